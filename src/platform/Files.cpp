@@ -1,0 +1,62 @@
+#include "Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qolt {
+
+std::optional<uint64_t> FileSize(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { Close(); }
+
+bool ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    // O_NONBLOCK keeps a FIFO without a writer from stalling the open; the
+    // regular-file test below then refuses it.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Fd = fd;
+    SizeAtOpen = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+void ReadOnlyFile::Close() {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+    SizeAtOpen = 0;
+}
+
+long ReadOnlyFile::Read(void* buffer, size_t size) {
+    if (Fd < 0) return -1;
+    for (;;) {
+        const ssize_t n = read(Fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+}  // namespace qolt

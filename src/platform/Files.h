@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qolt {
+
+// Size in bytes by a stat of the path itself (following links); none when it cannot be read.
+std::optional<uint64_t> FileSize(const std::string& path);
+
+bool FileExists(const std::string& path);       // a non-directory entry
+bool DirectoryExists(const std::string& path);  // following links
+
+// A file opened for reading only. Opening refuses anything that is not a
+// regular file (FIFO, socket, device, directory) without ever blocking.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return Fd >= 0; }
+    uint64_t Size() const { return SizeAtOpen; }
+
+    // Reads up to size bytes; returns the count, 0 at the end, -1 on error.
+    long Read(void* buffer, size_t size);
+
+private:
+    int Fd = -1;
+    uint64_t SizeAtOpen = 0;
+};
+
+}  // namespace qolt

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+namespace qolt {
+namespace {
+
+TEST(Text, RoundTripsChineseAndAstralCharacters) {
+    const std::string utf8 = "检查不通过：a😀z";
+    const std::u16string utf16 = Utf8ToUtf16(utf8);
+    EXPECT_EQ(utf16, u"检查不通过：a😀z");
+    EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
+}
+
+TEST(Text, MalformedInputBecomesReplacementCharacters) {
+    struct Case {
+        std::string in;
+        std::u16string out;
+    };
+    const Case cases[] = {
+        {"a\xFF" "b", u"a\uFFFDb"},           // byte that never starts a sequence
+        {"\xE6\xA3", u"\uFFFD"},              // truncated three-byte sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong encoding
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+}
+
+TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
+    const std::u16string lone{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+    EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+TEST(Path, SplitsAtTheLastDelimiter) {
+    EXPECT_EQ(ExtractFileDir("/photos/batch/a.jpg"), "/photos/batch/");
+    EXPECT_EQ(ExtractFileName("/photos/batch/a.jpg"), "a.jpg");
+    EXPECT_EQ(ExtractFileName("/photos/batch/"), "");
+    EXPECT_EQ(ExtractFileDir("a.jpg"), "");
+    EXPECT_EQ(ExtractFileName("a.jpg"), "a.jpg");
+    EXPECT_EQ(AsciiUpper("thumbs.db 考生"), "THUMBS.DB 考生");
+}
+
+}  // namespace
+}  // namespace qolt
