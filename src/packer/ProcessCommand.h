@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qolt {
+
+// A program and its arguments as a list, plus the layout text that the rendered
+// command line shows between them. The child receives exactly Argv(); Render()
+// is the form for people and logs and never reaches the child, so a name holding
+// a double quote can never turn into extra switches.
+class ProcessCommand {
+  public:
+    explicit ProcessCommand(std::string program);  // argv[0]; rendered inside double quotes
+
+    // One argument, rendered as is.
+    ProcessCommand& Arg(std::string value);
+    // One argument, rendered with a double quote in front unless it already starts
+    // with one, and one behind unless it (after that) already ends with one.
+    ProcessCommand& QuotedArg(std::string value);
+    // Text that only the rendering shows, typically the spaces between pieces.
+    ProcessCommand& Layout(std::string_view text);
+
+    const std::string& Program() const { return ProgramPath; }
+    std::vector<std::string> Argv() const;  // program first
+    std::string Render() const;
+
+  private:
+    enum class Kind { Layout, Arg, QuotedArg };
+    struct Piece {
+        Kind What;
+        std::string Text;
+    };
+
+    std::string ProgramPath;
+    std::vector<Piece> Pieces;
+};
+
+}  // namespace qolt

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "packer/ProcessCommand.h"
+
+namespace qolt {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ProcessCommand, RendersTheArchiverLineWhileKeepingArgumentsApart) {
+    ProcessCommand command("/opt/x/bin/rar");
+    command.Layout(" ").Arg("a").Layout(" ");
+    command.Layout(" ").Arg("-m3").Layout("  ").Arg("-hpPASS").Layout(" ").Arg("-rr5p");
+    command.Layout(" ").Layout(" ").Arg("-ep").Layout(" ");
+    command.Layout(" ").QuotedArg("/p/A.uif").Layout(" ");
+    command.Layout(" ").QuotedArg("/p/A/");
+
+    EXPECT_EQ(command.Render(),
+              R"("/opt/x/bin/rar" a  -m3  -hpPASS -rr5p  -ep  "/p/A.uif"  "/p/A/")");
+    EXPECT_EQ(command.Argv(),
+              (Args{"/opt/x/bin/rar", "a", "-m3", "-hpPASS", "-rr5p", "-ep", "/p/A.uif", "/p/A/"}));
+    EXPECT_EQ(command.Program(), "/opt/x/bin/rar");
+}
+
+TEST(ProcessCommand, RendersTheTestLineWithItsTrailingSpace) {
+    ProcessCommand command("/opt/x/bin/unrar");
+    command.Layout(" ").Arg("t").Layout(" ");
+    command.Layout(" ").Arg("-hpPASS");
+    command.Layout(" ").QuotedArg("/p/A.uif").Layout(" ");
+
+    EXPECT_EQ(command.Render(), "\"/opt/x/bin/unrar\" t  -hpPASS \"/p/A.uif\" ");
+    EXPECT_EQ(command.Argv(), (Args{"/opt/x/bin/unrar", "t", "-hpPASS", "/p/A.uif"}));
+}
+
+TEST(ProcessCommand, QuotesOnlyTheSidesThatLackAQuote) {
+    struct Case {
+        std::string value;
+        std::string rendered;
+    };
+    const Case cases[] = {
+        {"/p/A/", "\"/p/A/\""},
+        {"\"/p/A/", "\"/p/A/\""},
+        {"/p/A/\"", "\"/p/A/\""},
+        {"\"/p/A/\"", "\"/p/A/\""},
+        {"a\"b", "\"a\"b\""},
+        {"\"", "\""},  // starts with one, and then also ends with one
+        {"", "\""},    // the quote put in front is also the last character
+    };
+    for (const Case& c : cases) {
+        ProcessCommand command("p");
+        command.Layout(" ").QuotedArg(c.value);
+        EXPECT_EQ(command.Render(), "\"p\" " + c.rendered) << c.value;
+        EXPECT_EQ(command.Argv(), (Args{"p", c.value})) << c.value;
+    }
+}
+
+TEST(ProcessCommand, LayoutNeverReachesTheArguments) {
+    ProcessCommand command("/bin/x");
+    command.Layout("  \"-df\"  ").Arg("").Layout("\n");
+    EXPECT_EQ(command.Render(), "\"/bin/x\"  \"-df\"  \n");
+    EXPECT_EQ(command.Argv(), (Args{"/bin/x", ""}));
+}
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,242 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "packer/RunCommand.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const std::string kChild = RUNNER_CHILD;
+const std::string kPresetOutput = "as the caller set it";
+constexpr int32_t kPresetExit = 65536;
+
+ProcessCommand Child(std::initializer_list<std::string> args) {
+    ProcessCommand command(kChild);
+    for (const std::string& arg : args) command.Layout(" ").Arg(arg);
+    return command;
+}
+
+size_t OpenDescriptorCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// True when this process has no child at all, not even a zombie.
+bool NoChildLeft() {
+    int status = 0;
+    return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// Runs the test body from another directory, so the child's own one is told apart.
+class ElsewhereDirectory {
+  public:
+    ElsewhereDirectory() : Saved(fs::current_path()) { fs::current_path(Dir.Path()); }
+    ~ElsewhereDirectory() { fs::current_path(Saved); }
+    const TempDir& Temp() const { return Dir; }
+
+  private:
+    TempDir Dir;
+    fs::path Saved;
+};
+
+std::string AllByteValues() {
+    std::string bytes("a\0b", 3);
+    for (int c = 0; c < 256; ++c) bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
+TEST(RunCommand, ReportsWhatTheChildDid) {
+    struct Case {
+        const char* name;
+        ProcessCommand command;
+        std::string output;
+        int32_t exitCode;
+        bool result;
+    };
+    const Case cases[] = {
+        {"writes nothing", Child({"exit", "0"}), "", 0, true},
+        {"exit code 255", Child({"exit", "255"}), "", 255, true},
+        {"exit code 1", Child({"exit", "1"}), "", 1, true},
+        {"stdin at end of file", Child({"stdin"}), "eof /dev/null", 0, true},
+        {"working directory", Child({"cwd"}), "/", 0, true},
+        {"zero bytes kept", Child({"bytes"}), AllByteValues(), 0, true},
+        {"killed by SIGTERM", Child({"signal", std::to_string(SIGTERM)}), "before\n", 128 + SIGTERM,
+         false},
+        {"killed by SIGKILL", Child({"signal", std::to_string(SIGKILL)}), "before\n", 128 + SIGKILL,
+         false},
+    };
+    ElsewhereDirectory elsewhere;
+    const size_t descriptors = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        std::string output = kPresetOutput;
+        int32_t exitCode = kPresetExit;
+        EXPECT_EQ(RunCommand(c.command, 0, output, exitCode), c.result) << c.name;
+        EXPECT_EQ(output, c.output) << c.name;
+        EXPECT_EQ(exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.name;
+        EXPECT_TRUE(NoChildLeft()) << c.name;
+    }
+}
+
+TEST(RunCommand, StartFailureTouchesNothingAndLeavesNothing) {
+    TempDir dir;
+    const std::string notExecutable = dir.Str() + "plain.txt";
+    test::WriteFile(notExecutable, "#!/bin/sh\necho ran\n");
+    ASSERT_EQ(chmod(notExecutable.c_str(), 0644), 0);
+
+    struct Case {
+        const char* name;
+        ProcessCommand command;
+    };
+    const Case cases[] = {
+        {"missing program", ProcessCommand(dir.Str() + "no-such-program")},
+        {"missing program, relative", ProcessCommand("no-such-program")},
+        {"a directory", ProcessCommand(dir.Str())},
+        {"not executable", ProcessCommand(notExecutable)},
+        {"empty program", ProcessCommand("")},
+        {"zero byte in an argument", Child({"argv", std::string("a\0-rf", 5)})},
+        {"zero byte in the program", ProcessCommand(kChild + std::string("\0x", 2))},
+    };
+    const size_t descriptors = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        std::string output = kPresetOutput;
+        int32_t exitCode = kPresetExit;
+        EXPECT_FALSE(RunCommand(c.command, 0, output, exitCode)) << c.name;
+        EXPECT_EQ(output, kPresetOutput) << c.name;
+        EXPECT_EQ(exitCode, kPresetExit) << c.name;
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.name;
+        EXPECT_TRUE(NoChildLeft()) << c.name;
+    }
+}
+
+TEST(RunCommand, CapturesMegabytesFromBothStreamsInTheOrderWritten) {
+    constexpr int kBlocks = 2048;  // 8 MiB, far beyond what a pipe buffers
+    std::string expected;
+    for (int i = 0; i < kBlocks; ++i) {
+        char head[64];
+        std::snprintf(head, sizeof head, "block %06d on %s ", i, i % 2 == 0 ? "stdout" : "stderr");
+        std::string block(head);
+        block.resize(4095, static_cast<char>('a' + i % 26));
+        block.push_back('\n');
+        expected += block;
+    }
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    ASSERT_TRUE(RunCommand(Child({"flood", std::to_string(kBlocks)}), 0, output, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(output.size(), expected.size());
+    const auto mismatch = std::mismatch(output.begin(), output.end(), expected.begin());
+    EXPECT_TRUE(mismatch.first == output.end())
+        << "first difference at byte " << (mismatch.first - output.begin());
+}
+
+TEST(RunCommand, ArgumentsArriveIntactAndSeparate) {
+    const std::vector<std::string> args = {
+        "argv",
+        "a\" -df \"b",
+        "with  two spaces",
+        "line\nbreak",
+        "-leading-dash",
+        "\xFF\xFE not UTF-8 \xC0",
+        "",
+        "\"",
+        "$HOME `id` ; | > *",
+        "检查",
+    };
+    ProcessCommand command(kChild);
+    for (const std::string& arg : args) command.Layout(" ").QuotedArg(arg);
+
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    ASSERT_TRUE(RunCommand(command, 0, output, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    std::vector<std::string> received;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\0', start)) != std::string::npos; start = end + 1) {
+        received.push_back(output.substr(start, end - start));
+    }
+    EXPECT_EQ(start, output.size()) << "output does not end in a zero byte";
+    std::vector<std::string> sent = {kChild};
+    sent.insert(sent.end(), args.begin(), args.end());
+    EXPECT_EQ(received, sent);
+}
+
+TEST(RunCommand, ChildGetsOnlyItsStandardDescriptors) {
+    TempDir dir;
+    test::WriteFile(dir.Path() / "held", "x");
+    // Opened the careless way, without close-on-exec, as other code might.
+    const int careless = open((dir.Path() / "held").c_str(), O_RDONLY);
+    ASSERT_GE(careless, 3);
+    int blocked[2];
+    ASSERT_EQ(pipe(blocked), 0);
+
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    EXPECT_TRUE(RunCommand(Child({"fds"}), 0, output, exitCode));
+    EXPECT_EQ(output, "0 1 2");
+    EXPECT_EQ(exitCode, 0);
+    close(careless);
+    close(blocked[0]);
+    close(blocked[1]);
+}
+
+TEST(RunCommand, RelativeProgramCountsFromTheCallersDirectory) {
+    const fs::path child(kChild);
+    const fs::path saved = fs::current_path();
+    fs::current_path(child.parent_path());
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    const bool result =
+        RunCommand(ProcessCommand("./" + child.filename().string()).Layout(" ").Arg("cwd"), 0,
+                   output, exitCode);
+    fs::current_path(saved);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(output, "/");
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(RunCommand, TimeOutKillsTheChildAndKeepsWhatArrived) {
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    EXPECT_FALSE(RunCommand(Child({"hang"}), 0, output, exitCode, std::chrono::milliseconds(300)));
+    EXPECT_EQ(output, "waiting\n");
+    EXPECT_EQ(exitCode, 128 + SIGKILL);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(RunCommand, ChildThatEndsWithinTheTimeOutIsReportedNormally) {
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    EXPECT_TRUE(RunCommand(Child({"exit", "7"}), 0, output, exitCode, std::chrono::seconds(60)));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(exitCode, 7);
+}
+
+TEST(RunCommand, IgnoredSignalsOfTheCallerDoNotReachTheChild) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGTERM, &ignore, &saved), 0);
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    const bool result = RunCommand(Child({"signal", std::to_string(SIGTERM)}), 0, output, exitCode);
+    sigaction(SIGTERM, &saved, nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace qolt
