@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace qolt {
+
+// Renames from to to, never replacing an existing to. Returns 0 on success,
+// otherwise the errno of the failure (EEXIST when to is taken).
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+}  // namespace qolt
