@@ -25,7 +25,8 @@ bool DirectoryListing::Next(DirectoryEntry& entry) {
         case DT_LNK:
         case DT_UNKNOWN: {
             struct stat st;
-            entry.IsDirectory = fstatat(dirfd(Handle), raw->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            entry.IsDirectory =
+                fstatat(dirfd(Handle), raw->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             break;
         }
         default:

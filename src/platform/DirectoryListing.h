@@ -14,7 +14,7 @@ struct DirectoryEntry {
 // Lists one directory in the order the file system returns it, "." and ".."
 // included. A directory that cannot be opened lists nothing.
 class DirectoryListing {
-public:
+  public:
     explicit DirectoryListing(const std::string& dir);
     ~DirectoryListing();
     DirectoryListing(const DirectoryListing&) = delete;
@@ -23,7 +23,7 @@ public:
     // False once the listing is exhausted (or never opened).
     bool Next(DirectoryEntry& entry);
 
-private:
+  private:
     DIR* Handle = nullptr;
 };
 

@@ -24,7 +24,9 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-ReadOnlyFile::~ReadOnlyFile() { Close(); }
+ReadOnlyFile::~ReadOnlyFile() {
+    Close();
+}
 
 bool ReadOnlyFile::Open(const std::string& path) {
     Close();
@@ -57,6 +59,11 @@ long ReadOnlyFile::Read(void* buffer, size_t size) {
         if (n >= 0) return static_cast<long>(n);
         if (errno != EINTR) return -1;
     }
+}
+
+bool ReadOnlyFile::Skip(uint64_t bytes) {
+    if (Fd < 0) return false;
+    return lseek(Fd, static_cast<off_t>(bytes), SEEK_CUR) >= 0;
 }
 
 }  // namespace qolt

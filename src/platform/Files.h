@@ -16,7 +16,7 @@ bool DirectoryExists(const std::string& path);  // following links
 // A file opened for reading only. Opening refuses anything that is not a
 // regular file (FIFO, socket, device, directory) without ever blocking.
 class ReadOnlyFile {
-public:
+  public:
     ReadOnlyFile() = default;
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -30,7 +30,10 @@ public:
     // Reads up to size bytes; returns the count, 0 at the end, -1 on error.
     long Read(void* buffer, size_t size);
 
-private:
+    // Moves the read position forward without reading; false on error.
+    bool Skip(uint64_t bytes);
+
+  private:
     int Fd = -1;
     uint64_t SizeAtOpen = 0;
 };

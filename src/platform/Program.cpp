@@ -18,6 +18,8 @@ std::string ProgramFilePath() {
     }
 }
 
-std::string ProgramDirectory() { return ExtractFileDir(ProgramFilePath()); }
+std::string ProgramDirectory() {
+    return ExtractFileDir(ProgramFilePath());
+}
 
 }  // namespace qolt

@@ -19,10 +19,12 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
         std::u16string out;
     };
     const Case cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},           // byte that never starts a sequence
-        {"\xE6\xA3", u"\uFFFD"},              // truncated three-byte sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong encoding
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},                                      // byte that never starts a sequence
+        {"\xE6\xA3", u"\uFFFD"},                            // truncated three-byte sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong encoding
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
@@ -30,7 +32,9 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
 
 TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
     const std::u16string lone{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
-    EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 TEST(Path, SplitsAtTheLastDelimiter) {

@@ -32,8 +32,10 @@ std::string MakeJpeg(const JpegSpec& spec) {
     while (cinfo.next_scanline < cinfo.image_height) {
         const unsigned y = cinfo.next_scanline;
         for (int x = 0; x < spec.Width; ++x) {
-            row[x * 3 + 0] = static_cast<JSAMPLE>((x * 255) / (spec.Width > 1 ? spec.Width - 1 : 1));
-            row[x * 3 + 1] = static_cast<JSAMPLE>((y * 255) / (spec.Height > 1 ? spec.Height - 1 : 1));
+            row[x * 3 + 0] =
+                static_cast<JSAMPLE>((x * 255) / (spec.Width > 1 ? spec.Width - 1 : 1));
+            row[x * 3 + 1] =
+                static_cast<JSAMPLE>((y * 255) / (spec.Height > 1 ? spec.Height - 1 : 1));
             row[x * 3 + 2] = static_cast<JSAMPLE>((x + y) & 0xFF);
         }
         JSAMPROW rows[1] = {row.data()};

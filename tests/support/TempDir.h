@@ -7,7 +7,7 @@ namespace qolt::test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     // The directory's path as text, with a final "/".
     std::string Str() const { return Root.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path Root;
 };
 

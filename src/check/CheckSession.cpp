@@ -1,0 +1,9 @@
+#include "CheckSession.h"
+
+namespace qolt {
+
+void ResetSession(CheckSession& session) {
+    session = CheckSession{};
+}
+
+}  // namespace qolt

@@ -1,0 +1,113 @@
+#include "ReadJpegHeader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+static_assert(JPEG_LIB_VERSION == 62, "built against the libjpeg 6b API");
+
+#include "platform/Files.h"
+
+namespace qolt {
+namespace {
+
+// Headers sit in the first few KB; EXIF blocks before the frame are skipped by seeking.
+constexpr size_t ChunkSize = 4096;
+
+struct FileSource {
+    jpeg_source_mgr Public;
+    ReadOnlyFile* File;
+    JOCTET Buffer[ChunkSize];
+};
+
+struct ErrorTrap {
+    jpeg_error_mgr Public;
+    std::jmp_buf Jump;
+};
+
+void OnFatalError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->Jump, 1);
+}
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const long n = src->File->Read(src->Buffer, ChunkSize);
+    // The end of the data before the first scan, or a read error, ends the read:
+    // there is no use in libjpeg's fake end-of-image here.
+    if (n <= 0) ERREXIT(cinfo, JERR_INPUT_EOF);
+    src->Public.next_input_byte = src->Buffer;
+    src->Public.bytes_in_buffer = static_cast<size_t>(n);
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+    const auto wanted = static_cast<size_t>(count);
+    if (wanted <= src->Public.bytes_in_buffer) {
+        src->Public.next_input_byte += wanted;
+        src->Public.bytes_in_buffer -= wanted;
+        return;
+    }
+    const uint64_t beyond = wanted - src->Public.bytes_in_buffer;
+    src->Public.bytes_in_buffer = 0;
+    if (!src->File->Skip(beyond)) ERREXIT(cinfo, JERR_INPUT_EOF);
+}
+
+// Kept free of objects with destructors: libjpeg leaves it by longjmp.
+bool ParseHeader(ReadOnlyFile& file, JpegSize& size) {
+    jpeg_decompress_struct cinfo;
+    ErrorTrap trap;
+    FileSource source;
+    std::memset(&cinfo, 0, sizeof cinfo);
+
+    cinfo.err = jpeg_std_error(&trap.Public);
+    trap.Public.error_exit = OnFatalError;
+    trap.Public.emit_message = IgnoreMessage;
+    trap.Public.output_message = IgnoreOutput;
+    if (setjmp(trap.Jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+
+    source.Public.init_source = InitSource;
+    source.Public.fill_input_buffer = FillInputBuffer;
+    source.Public.skip_input_data = SkipInputData;
+    source.Public.resync_to_restart = jpeg_resync_to_restart;
+    source.Public.term_source = TermSource;
+    source.Public.next_input_byte = nullptr;
+    source.Public.bytes_in_buffer = 0;
+    source.File = &file;
+    cinfo.src = &source.Public;
+
+    const int status = jpeg_read_header(&cinfo, TRUE);
+    const bool ok = status == JPEG_HEADER_OK;
+    if (ok) {
+        size.Width = cinfo.image_width;
+        size.Height = cinfo.image_height;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<JpegSize> ReadJpegHeader(const std::string& path) {
+    ReadOnlyFile file;
+    if (!file.Open(path)) return std::nullopt;
+    if (file.Size() == 0) return JpegSize{};
+    JpegSize size;
+    if (!ParseHeader(file, size)) return std::nullopt;
+    return size;
+}
+
+}  // namespace qolt

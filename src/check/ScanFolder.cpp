@@ -1,0 +1,42 @@
+#include "ScanFolder.h"
+
+#include "PhotoChecks.h"
+#include "platform/DirectoryListing.h"
+#include "platform/Path.h"
+
+namespace qolt {
+
+std::string WithTrailingSlash(std::string_view path) {
+    std::string out(path);
+    if (out.empty() || out.back() != PathDelim) out += PathDelim;
+    return out;
+}
+
+bool IsDotEntry(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+namespace {
+
+// Files the capture software leaves beside the photos.
+bool IsSkippedName(const std::string& name) {
+    const std::string upper = AsciiUpper(name);
+    return upper == "THUMBS.DB" || upper == "考生证件编号.JPG";
+}
+
+}  // namespace
+
+std::string ScanFolder(CheckSession& session, std::string_view folder) {
+    const std::string dir = WithTrailingSlash(folder);
+    DirectoryListing listing(dir);
+    DirectoryEntry entry;
+    std::string path;
+    while (listing.Next(entry)) {
+        if (IsDotEntry(entry.Name) || entry.IsDirectory || IsSkippedName(entry.Name)) continue;
+        path.assign(dir).append(entry.Name);
+        ClassifyPhoto(session, path);
+    }
+    return dir;
+}
+
+}  // namespace qolt

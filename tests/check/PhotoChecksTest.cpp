@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "JpegFixtures.h"
+#include "TempDir.h"
+#include "check/PhotoChecks.h"
+
+namespace qolt {
+namespace {
+
+using test::JpegSpec;
+using test::MakeJpeg;
+using test::TempDir;
+using test::WriteFile;
+
+const std::u16string WrongType = u"   文件必须为JPG、JPEG类型";
+const std::u16string Unreadable = u"   文件为系统不能识别的类型";
+const std::u16string Proportion = u"   文件比例与系统需要求比例(宽*高：390*567)不符 ";
+
+enum class Verdict { Fail, Warn, Pass };
+
+struct Classified {
+    Verdict verdict;
+    CheckSession session;
+};
+
+Classified ClassifyOne(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    WriteFile(dir.Path() / name, bytes);
+    CheckSession s;
+    ClassifyPhoto(s, dir.Str() + name);
+    EXPECT_EQ(s.FailCount + s.WarnCount + s.PassCount, 1) << name;
+    const Verdict v = s.FailCount ? Verdict::Fail : s.WarnCount ? Verdict::Warn : Verdict::Pass;
+    return {v, s};
+}
+
+TEST(ClassifyPhoto, ExtensionDecidesBeforeTheFileIsOpened) {
+    TempDir dir;
+    const std::string photo = MakeJpeg({390, 567});
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a.JPEG", true}, {"b.jpeg", true},    {"c.Jpg", true},  {"d.jpg", true},
+        {"e.jpe", false}, {"f.png", false},    {"noext", false}, {"g.jpg.txt", false},
+        {".jpg", true},   {"h.tar.JPG", true},
+    };
+    for (const auto& c : cases) {
+        const auto r = ClassifyOne(dir, c.name, photo);
+        if (c.accepted) {
+            EXPECT_EQ(r.verdict, Verdict::Pass) << c.name;
+        } else {
+            EXPECT_EQ(
+                r.session.FailText,
+                u"检查不通过：\r\n1) " + std::u16string(c.name.begin(), c.name.end()) + WrongType);
+        }
+    }
+}
+
+TEST(ClassifyPhoto, WrongExtensionIsNeverOpened) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens files of any mode";
+    TempDir dir;
+    WriteFile(dir.Path() / "x.png", "");
+    chmod((dir.Path() / "x.png").c_str(), 0);
+    CheckSession s;
+    EXPECT_FALSE(CheckTypeReadable(s, dir.Str() + "x.png"));
+    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) x.png" + WrongType);
+}
+
+TEST(ClassifyPhoto, UnrecognisedContentFails) {
+    TempDir dir;
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"x.jpg", ""},
+                                      {"png.jpg", test::MakePng()},
+                                      {"tables.jpg", test::MakeTablesOnlyJpeg()}}) {
+        const auto r = ClassifyOne(dir, name, bytes);
+        EXPECT_EQ(r.verdict, Verdict::Fail) << name;
+        EXPECT_EQ(r.session.FailText,
+                  u"检查不通过：\r\n1) " + std::u16string(name.begin(), name.end()) + Unreadable);
+    }
+    const auto cut = ClassifyOne(dir, "cut.jpg", test::TruncateAfterFirstScanHeader(MakeJpeg({})));
+    EXPECT_EQ(cut.verdict, Verdict::Pass);
+}
+
+TEST(ClassifyPhoto, SizeLimitOnBothSides) {
+    TempDir dir;
+    const std::string photo = MakeJpeg({390, 567});
+    struct Case {
+        size_t bytes;
+        const char16_t* shownKb;  // null when accepted
+    };
+    const Case cases[] = {
+        {1048575, nullptr}, {1048576, nullptr}, {1048577, u"1025"}, {2097152, u"2049"}};
+    for (const auto& c : cases) {
+        const auto r = ClassifyOne(dir, "big.jpg", test::PadToSize(photo, c.bytes));
+        if (!c.shownKb) {
+            EXPECT_EQ(r.verdict, Verdict::Pass) << c.bytes;
+            continue;
+        }
+        EXPECT_EQ(r.session.FailText, std::u16string(u"检查不通过：\r\n1) big.jpg   文件大小") +
+                                          c.shownKb + u"KB,系统接受最大文件为1024KB")
+            << c.bytes;
+    }
+}
+
+TEST(ClassifyPhoto, TypeFailureHidesTheSize) {
+    TempDir dir;
+    const auto r = ClassifyOne(dir, "huge.png", std::string(2097152, 'x'));
+    EXPECT_EQ(r.session.FailCount, 1);
+    EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) huge.png" + WrongType);
+}
+
+TEST(ClassifyPhoto, ProportionBandAtWidth390AndBeyond) {
+    TempDir dir;
+    struct Case {
+        int width, height;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {390, 557, Verdict::Warn}, {390, 558, Verdict::Pass}, {390, 577, Verdict::Pass},
+        {390, 578, Verdict::Warn}, {390, 567, Verdict::Pass}, {780, 1134, Verdict::Pass},
+        {480, 640, Verdict::Warn},
+    };
+    for (const auto& c : cases) {
+        const auto r = ClassifyOne(dir, "p.jpg", MakeJpeg({c.width, c.height}));
+        EXPECT_EQ(r.verdict, c.verdict) << c.width << "x" << c.height;
+        if (c.verdict == Verdict::Warn) {
+            EXPECT_EQ(r.session.WarnText, u"检查警告：\r\n1) p.jpg" + Proportion);
+            EXPECT_TRUE(r.session.FailText.empty());
+        }
+    }
+}
+
+TEST(ClassifyPhoto, FailuresShareOneNumberingAndWarningsHaveTheirOwn) {
+    TempDir dir;
+    WriteFile(dir.Path() / "a.png", "x");
+    WriteFile(dir.Path() / "b.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152));
+    WriteFile(dir.Path() / "c.jpg", MakeJpeg({480, 640}));
+    WriteFile(dir.Path() / "d.jpg", MakeJpeg({390, 567}));
+    WriteFile(dir.Path() / "e.jpg", MakeJpeg({640, 480}));
+    WriteFile(dir.Path() / "考生 张三.jpg", "");
+
+    CheckSession s;
+    for (const char* name : {"a.png", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "考生 张三.jpg"})
+        ClassifyPhoto(s, dir.Str() + name);
+
+    EXPECT_EQ(s.FailCount, 3);
+    EXPECT_EQ(s.WarnCount, 2);
+    EXPECT_EQ(s.PassCount, 1);
+    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) a.png" + WrongType +
+                              u"\r\n2) b.jpg   文件大小2049KB,系统接受最大文件为1024KB" +
+                              u"\r\n3) 考生 张三.jpg" + Unreadable);
+    EXPECT_EQ(s.WarnText, u"检查警告：\r\n1) c.jpg" + Proportion + u"\r\n2) e.jpg" + Proportion);
+}
+
+TEST(ClassifyPhoto, NameBytesThatAreNotUtf8BecomeReplacementCharacters) {
+    TempDir dir;
+    const auto r = ClassifyOne(dir, "bad\xFF.png", "x");
+    EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) bad\uFFFD.png" + WrongType);
+}
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "JpegFixtures.h"
+#include "TempDir.h"
+#include "check/ReadJpegHeader.h"
+
+namespace qolt {
+namespace {
+
+using test::JpegSpec;
+using test::MakeJpeg;
+using test::TempDir;
+using test::WriteFile;
+
+// An APP1 segment of the given payload size, as cameras put EXIF before the frame.
+std::string WithLargeApp1(const std::string& jpeg, size_t payload) {
+    std::string segment = "\xFF\xE1";
+    const size_t length = payload + 2;
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += std::string(payload, 'E');
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+TEST(ReadJpegHeader, ReadsFrameSizeOfRealStreams) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"baseline.jpg", MakeJpeg({390, 567}), 390, 567},
+        {"progressive.jpg", MakeJpeg({.Width = 780, .Height = 1134, .Progressive = true}), 780,
+         1134},
+        {"exif.jpg", WithLargeApp1(MakeJpeg({480, 640}), 60000), 480, 640},
+        {"cut-after-scan-header.jpg", test::TruncateAfterFirstScanHeader(MakeJpeg({390, 558})), 390,
+         558},
+        {"empty.jpg", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.Path() / c.name, c.bytes);
+        const auto size = ReadJpegHeader((dir.Path() / c.name).string());
+        ASSERT_TRUE(size.has_value()) << c.name;
+        EXPECT_EQ(size->Width, c.width) << c.name;
+        EXPECT_EQ(size->Height, c.height) << c.name;
+    }
+}
+
+TEST(ReadJpegHeader, FailsOnAnythingThatIsNotAJpegUpToItsFirstScan) {
+    TempDir dir;
+    const std::string jpeg = MakeJpeg({390, 567});
+    const std::string scanCut = test::TruncateAfterFirstScanHeader(jpeg);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"png.jpg", test::MakePng()},
+        {"text.jpg", "hello, not a picture"},
+        {"tables-only.jpg", test::MakeTablesOnlyJpeg()},
+        {"cut-before-scan.jpg", scanCut.substr(0, scanCut.size() - 20)},
+        {"soi-only.jpg", "\xFF\xD8"},
+        {"exif-beyond-end.jpg", WithLargeApp1(jpeg, 60000).substr(0, 3000)},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.Path() / c.name, c.bytes);
+        EXPECT_FALSE(ReadJpegHeader((dir.Path() / c.name).string()).has_value()) << c.name;
+    }
+}
+
+TEST(ReadJpegHeader, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = (dir.Path() / "fifo.jpg").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    const std::string socketPath = (dir.Path() / "socket.jpg").string();
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    socketPath.copy(addr.sun_path, socketPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    std::filesystem::create_directory(dir.Path() / "folder.jpg");
+
+    for (const std::string& path :
+         {fifo, socketPath, std::string("/dev/null"), (dir.Path() / "folder.jpg").string(),
+          (dir.Path() / "missing.jpg").string()}) {
+        EXPECT_FALSE(ReadJpegHeader(path).has_value()) << path;
+    }
+    close(sock);
+}
+
+TEST(ReadJpegHeader, FailsOnAnUnreadableFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
+    TempDir dir;
+    const auto path = dir.Path() / "locked.jpg";
+    WriteFile(path, MakeJpeg({390, 567}));
+    chmod(path.c_str(), 0);
+    EXPECT_FALSE(ReadJpegHeader(path.string()).has_value());
+}
+
+}  // namespace
+}  // namespace qolt
