@@ -1,3 +1,4 @@
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -241,7 +242,7 @@ TEST(LoggerHeader, SystemPathsComeFromTheRunningProgram) {
     const Case cases[] = {
         {nullptr, program},
         {reinterpret_cast<const void*>(&FunctionInThisProgram), program},
-        {reinterpret_cast<const void*>(&::write), ""},
+        {reinterpret_cast<const void*>(&gnu_get_libc_version), ""},
     };
     int n = 0;
     for (const auto& c : cases) {
