@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,13 +56,20 @@ class ElsewhereDirectory {
     fs::path Saved;
 };
 
+// A runner that never returns kills this test program by SIGALRM instead of hanging it.
+class Runner : public ::testing::Test {
+  protected:
+    void SetUp() override { alarm(60); }
+    void TearDown() override { alarm(0); }
+};
+
 std::string AllByteValues() {
     std::string bytes("a\0b", 3);
     for (int c = 0; c < 256; ++c) bytes.push_back(static_cast<char>(c));
     return bytes;
 }
 
-TEST(RunCommand, ReportsWhatTheChildDid) {
+TEST_F(Runner, ReportsWhatTheChildDid) {
     struct Case {
         const char* name;
         ProcessCommand command;
@@ -70,7 +81,6 @@ TEST(RunCommand, ReportsWhatTheChildDid) {
         {"writes nothing", Child({"exit", "0"}), "", 0, true},
         {"exit code 255", Child({"exit", "255"}), "", 255, true},
         {"exit code 1", Child({"exit", "1"}), "", 1, true},
-        {"stdin at end of file", Child({"stdin"}), "eof /dev/null", 0, true},
         {"working directory", Child({"cwd"}), "/", 0, true},
         {"zero bytes kept", Child({"bytes"}), AllByteValues(), 0, true},
         {"killed by SIGTERM", Child({"signal", std::to_string(SIGTERM)}), "before\n", 128 + SIGTERM,
@@ -91,7 +101,28 @@ TEST(RunCommand, ReportsWhatTheChildDid) {
     }
 }
 
-TEST(RunCommand, StartFailureTouchesNothingAndLeavesNothing) {
+TEST_F(Runner, ChildReadsEndOfFileEvenWhenTheCallerHasInput) {
+    // The caller's own standard input holds unread data and stays open.
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    ASSERT_EQ(write(typed[1], "typed\n", 6), 6);
+    const int savedStdin = dup(0);
+    ASSERT_GE(savedStdin, 0);
+    ASSERT_EQ(dup2(typed[0], 0), 0);
+
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    const bool result = RunCommand(Child({"stdin"}), 0, output, exitCode);
+    dup2(savedStdin, 0);
+    close(savedStdin);
+    close(typed[0]);
+    close(typed[1]);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(output, "eof /dev/null");
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(Runner, StartFailureTouchesNothingAndLeavesNothing) {
     TempDir dir;
     const std::string notExecutable = dir.Str() + "plain.txt";
     test::WriteFile(notExecutable, "#!/bin/sh\necho ran\n");
@@ -122,7 +153,7 @@ TEST(RunCommand, StartFailureTouchesNothingAndLeavesNothing) {
     }
 }
 
-TEST(RunCommand, CapturesMegabytesFromBothStreamsInTheOrderWritten) {
+TEST_F(Runner, CapturesMegabytesFromBothStreamsInTheOrderWritten) {
     constexpr int kBlocks = 2048;  // 8 MiB, far beyond what a pipe buffers
     std::string expected;
     for (int i = 0; i < kBlocks; ++i) {
@@ -143,7 +174,7 @@ TEST(RunCommand, CapturesMegabytesFromBothStreamsInTheOrderWritten) {
         << "first difference at byte " << (mismatch.first - output.begin());
 }
 
-TEST(RunCommand, ArgumentsArriveIntactAndSeparate) {
+TEST_F(Runner, ArgumentsArriveIntactAndSeparate) {
     const std::vector<std::string> args = {
         "argv",
         "a\" -df \"b",
@@ -174,7 +205,7 @@ TEST(RunCommand, ArgumentsArriveIntactAndSeparate) {
     EXPECT_EQ(received, sent);
 }
 
-TEST(RunCommand, ChildGetsOnlyItsStandardDescriptors) {
+TEST_F(Runner, ChildGetsOnlyItsStandardDescriptors) {
     TempDir dir;
     test::WriteFile(dir.Path() / "held", "x");
     // Opened the careless way, without close-on-exec, as other code might.
@@ -193,7 +224,7 @@ TEST(RunCommand, ChildGetsOnlyItsStandardDescriptors) {
     close(blocked[1]);
 }
 
-TEST(RunCommand, RelativeProgramCountsFromTheCallersDirectory) {
+TEST_F(Runner, RelativeProgramCountsFromTheCallersDirectory) {
     const fs::path child(kChild);
     const fs::path saved = fs::current_path();
     fs::current_path(child.parent_path());
@@ -208,7 +239,7 @@ TEST(RunCommand, RelativeProgramCountsFromTheCallersDirectory) {
     EXPECT_EQ(exitCode, 0);
 }
 
-TEST(RunCommand, TimeOutKillsTheChildAndKeepsWhatArrived) {
+TEST_F(Runner, TimeOutKillsTheChildAndKeepsWhatArrived) {
     std::string output;
     int32_t exitCode = kPresetExit;
     EXPECT_FALSE(RunCommand(Child({"hang"}), 0, output, exitCode, std::chrono::milliseconds(300)));
@@ -217,7 +248,7 @@ TEST(RunCommand, TimeOutKillsTheChildAndKeepsWhatArrived) {
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST(RunCommand, ChildThatEndsWithinTheTimeOutIsReportedNormally) {
+TEST_F(Runner, ChildThatEndsWithinTheTimeOutIsReportedNormally) {
     std::string output;
     int32_t exitCode = kPresetExit;
     EXPECT_TRUE(RunCommand(Child({"exit", "7"}), 0, output, exitCode, std::chrono::seconds(60)));
@@ -225,7 +256,7 @@ TEST(RunCommand, ChildThatEndsWithinTheTimeOutIsReportedNormally) {
     EXPECT_EQ(exitCode, 7);
 }
 
-TEST(RunCommand, IgnoredSignalsOfTheCallerDoNotReachTheChild) {
+TEST_F(Runner, IgnoredSignalsOfTheCallerDoNotReachTheChild) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction saved {};
@@ -236,6 +267,39 @@ TEST(RunCommand, IgnoredSignalsOfTheCallerDoNotReachTheChild) {
     sigaction(SIGTERM, &saved, nullptr);
     EXPECT_FALSE(result);
     EXPECT_EQ(exitCode, 128 + SIGTERM);
+}
+
+std::atomic<int> interruptions{0};
+void CountInterruption(int) {
+    ++interruptions;
+}
+
+TEST_F(Runner, SignalsToTheCallerDoNotCutTheRunShort) {
+    struct sigaction count {};
+    count.sa_handler = CountInterruption;  // no SA_RESTART: blocking calls fail with EINTR
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGUSR1, &count, &saved), 0);
+    interruptions = 0;
+    std::atomic<bool> done{false};
+    const pthread_t caller = pthread_self();
+    std::thread nagger([&] {
+        while (!done) {
+            pthread_kill(caller, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    const bool result = RunCommand(Child({"sleep", "300"}), 0, output, exitCode);
+    done = true;
+    nagger.join();
+    sigaction(SIGUSR1, &saved, nullptr);
+
+    EXPECT_GT(interruptions.load(), 0);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(output, "slept\n");
+    EXPECT_EQ(exitCode, 0);
 }
 
 }  // namespace

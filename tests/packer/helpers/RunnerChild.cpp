@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         raise(number);
         return 0;
     }
+    if (mode == "sleep") {
+        usleep(static_cast<useconds_t>(number) * 1000);
+        WriteAll(1, "slept\n");
+        return 0;
+    }
     if (mode == "hang") {
         WriteAll(1, "waiting\n");
         for (;;) pause();
