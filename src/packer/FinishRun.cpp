@@ -1,0 +1,20 @@
+#include "FinishRun.h"
+
+#include "PackStep.h"
+#include "check/WriteReport.h"
+#include "platform/Program.h"
+
+namespace qolt {
+
+PackOutcome FinishRun(const CheckSession& session, const std::string& folder, ReportView& view) {
+    return FinishRun(session, folder, view, ProgramDirectory());
+}
+
+PackOutcome FinishRun(const CheckSession& session, const std::string& folder, ReportView& view,
+                      const std::string& programDir) {
+    const PackOutcome outcome = RunPackStep(session, folder, programDir);
+    WriteReport(session, outcome, view);
+    return outcome;
+}
+
+}  // namespace qolt

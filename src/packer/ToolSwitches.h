@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packer/ProcessCommand.h"
+
+namespace qolt {
+
+// A switches text that remembers where its arguments are, so that a password
+// holding spaces still reaches the tool as one argument.
+class ToolSwitches {
+  public:
+    ToolSwitches& Arg(std::string value);
+    ToolSwitches& Layout(std::string_view text);
+    ToolSwitches& Append(const ToolSwitches& more);
+
+    // The text as a command line shows it.
+    std::string Text() const;
+    void AppendTo(ProcessCommand& command) const;
+
+  private:
+    struct Piece {
+        bool IsArg;
+        std::string Text;
+    };
+    std::vector<Piece> Pieces;
+};
+
+}  // namespace qolt
