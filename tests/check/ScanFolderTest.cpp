@@ -27,7 +27,7 @@ TEST(ScanFolder, NothingToClassifyLeavesTheSessionEmpty) {
     std::filesystem::create_directories(dir.Path() / "only-subfolders" / "a");
     std::filesystem::create_directories(dir.Path() / "empty");
     WriteFile(dir.Path() / "only-subfolders" / "a" / "deep.png", "x");
-    for (const std::string folder :
+    for (const std::string& folder :
          {dir.Str() + "empty", dir.Str() + "only-subfolders", dir.Str() + "does-not-exist"}) {
         CheckSession s;
         EXPECT_EQ(ScanFolder(s, folder), folder + "/");
