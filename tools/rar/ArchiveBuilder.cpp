@@ -1,0 +1,185 @@
+#include "ArchiveBuilder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "ArchiveName.h"
+#include "FileCollector.h"
+#include "Rar5Writer.h"
+#include "TempArchiveFile.h"
+#include "WorkQueue.h"
+#include "platform/Files.h"
+
+namespace qolt {
+namespace {
+
+constexpr uint64_t kInFlightBytes = uint64_t{64} << 20;
+constexpr size_t kStreamChunk = size_t{1} << 20;
+
+struct Pending {
+    const SourceEntry* Entry;
+    uint64_t Bytes;
+    std::future<StoredData> Data;
+};
+
+bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem) {
+    ReadOnlyFile file;
+    if (!file.Open(e.DiskPath)) {
+        problem = "Cannot open " + e.DiskPath + ": " + std::strerror(errno);
+        return false;
+    }
+    EntryInfo info{e.StoredName, false, file.Size(), e.Mtime};
+    if (!writer.BeginFile(info)) return false;
+    std::vector<uint8_t> buffer(kStreamChunk);
+    uint64_t left = info.Size;
+    while (left > 0) {
+        const long n =
+            file.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(left, buffer.size())));
+        if (n < 0) {
+            problem = "Read error in " + e.DiskPath + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) {
+            problem = "File changed while archiving: " + e.DiskPath;
+            return false;
+        }
+        if (!writer.WriteData(buffer.data(), static_cast<size_t>(n))) return false;
+        left -= static_cast<uint64_t>(n);
+    }
+    return writer.EndFile();
+}
+
+}  // namespace
+
+ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settings, std::FILE* out,
+                      std::FILE* err) {
+    ExitCode status = ExitCode::Ok;
+    if (command.LevelGiven && command.Level != 0)
+        std::fprintf(out, "Note: -m%d asks for compression; entries are stored (method 0).\n",
+                     command.Level);
+    if (command.RecoveryRecord)
+        std::fprintf(out, "Note: %s accepted; this archiver writes no recovery record.\n",
+                     command.RecoverySwitch.c_str());
+
+    FileCollector collector(command.Names, command.Recurse);
+    struct stat st;
+    if (stat(command.Archive.c_str(), &st) == 0) collector.Exclude(st.st_dev, st.st_ino);
+    for (const std::string& path : command.Paths) collector.Add(path);
+    for (const std::string& line : collector.Messages())
+        std::fprintf(err, "WARNING: %s\n", Printable(line).c_str());
+    status = Combine(status, collector.Code());
+    if (collector.Code() != ExitCode::Ok && collector.Code() != ExitCode::Warning) {
+        std::fprintf(err, "Nothing written: %s\n", Printable(command.Archive).c_str());
+        return status;
+    }
+    const std::vector<SourceEntry>& entries = collector.Entries();
+    const bool anyFile = std::any_of(entries.begin(), entries.end(),
+                                     [](const SourceEntry& e) { return !e.IsDirectory; });
+    if (!anyFile) {
+        std::fprintf(err, "WARNING: No files to add\n");
+        return ExitCode::NoFiles;
+    }
+
+    TempArchiveFile file;
+    file.SetSpaceLimit(settings.SpaceLimit);
+    if (!file.Create(command.Archive)) {
+        std::fprintf(err, "ERROR: %s\n", Printable(file.ErrorText()).c_str());
+        return ExitCode::Create;
+    }
+    std::fprintf(out, "Creating archive %s\n\n", Printable(command.Archive).c_str());
+
+    SystemRandom systemRandom;
+    RandomSource& random = settings.Random ? *settings.Random : systemRandom;
+    Rar5Writer writer(file, random);
+    WriterOptions options;
+    options.Password = command.Password;
+    options.EncryptHeaders = command.EncryptHeaders;
+
+    auto failed = [&](const std::string& problem) {
+        const std::string text = problem.empty() ? writer.ErrorText() : problem;
+        const ExitCode code = problem.empty() ? writer.Error() : ExitCode::Open;
+        std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
+        file.Discard();
+        std::fprintf(err, "Nothing written: %s\n", Printable(command.Archive).c_str());
+        return Combine(status, code);
+    };
+    if (!writer.Begin(options)) return failed("");
+
+    unsigned threads = settings.Threads;
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const size_t maxJobs = threads * 4;
+    // Destroyed before the pending futures it fills.
+    std::deque<Pending> pending;
+    uint64_t inFlight = 0;
+    std::unique_ptr<WorkQueue> workers = std::make_unique<WorkQueue>(threads);
+
+    auto writeOldest = [&]() -> std::string {
+        Pending p = std::move(pending.front());
+        pending.pop_front();
+        inFlight -= p.Bytes;
+        const StoredData data = p.Data.get();
+        if (!data.Error.empty()) return data.Error;
+        EntryInfo info{p.Entry->StoredName, false, data.Size, p.Entry->Mtime};
+        if (!writer.AddStored(info, data)) return writer.ErrorText();
+        std::fprintf(out, "Adding    %-40s OK\n", Printable(p.Entry->StoredName).c_str());
+        return "";
+    };
+    auto fail = [&](const std::string& problem) {
+        workers.reset();
+        pending.clear();
+        return failed(problem == writer.ErrorText() ? "" : problem);
+    };
+
+    for (const SourceEntry& e : entries) {
+        if (!e.IsDirectory && e.Size <= settings.InMemoryLimit) {
+            while (!pending.empty() &&
+                   (pending.size() >= maxJobs || inFlight + e.Size > kInFlightBytes)) {
+                const std::string problem = writeOldest();
+                if (!problem.empty()) return fail(problem);
+            }
+            auto task = std::make_shared<std::packaged_task<StoredData()>>(
+                [path = e.DiskPath, limit = settings.InMemoryLimit, keys = writer.Keys(),
+                 iv = writer.NewIv()] { return PrepareStoredData(path, limit, keys, iv); });
+            pending.push_back({&e, e.Size, task->get_future()});
+            inFlight += e.Size;
+            workers->Submit([task] { (*task)(); });
+            continue;
+        }
+        // Directories and big files keep their place in the archive order.
+        while (!pending.empty()) {
+            const std::string problem = writeOldest();
+            if (!problem.empty()) return fail(problem);
+        }
+        if (e.IsDirectory) {
+            if (!writer.AddDirectory(EntryInfo{e.StoredName, true, 0, e.Mtime})) return fail("");
+            std::fprintf(out, "Adding    %-40s OK\n", Printable(e.StoredName + "/").c_str());
+            continue;
+        }
+        std::string problem;
+        if (!StreamFile(writer, e, problem)) return fail(problem);
+        std::fprintf(out, "Adding    %-40s OK\n", Printable(e.StoredName).c_str());
+    }
+    while (!pending.empty()) {
+        const std::string problem = writeOldest();
+        if (!problem.empty()) return fail(problem);
+    }
+    workers.reset();
+    if (!writer.Finish()) return fail("");
+    if (!file.Commit()) {
+        std::fprintf(err, "ERROR: %s\n", Printable(file.ErrorText()).c_str());
+        file.Discard();
+        std::fprintf(err, "Nothing written: %s\n", Printable(command.Archive).c_str());
+        return Combine(status, ExitCode::Write);
+    }
+    std::fprintf(out, "Done\n");
+    return status;
+}
+
+}  // namespace qolt

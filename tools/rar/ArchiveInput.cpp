@@ -1,0 +1,113 @@
+#include "ArchiveInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qolt {
+namespace {
+constexpr size_t kBufferSize = size_t{1} << 20;
+}
+
+bool MemoryInput::ReadExact(void* out, size_t size) {
+    if (size > Size - Pos) return false;
+    std::memcpy(out, Data + Pos, size);
+    Pos += size;
+    return true;
+}
+
+bool MemoryInput::Skip(uint64_t size) {
+    if (size > Size - Pos) return false;
+    Pos += static_cast<size_t>(size);
+    return true;
+}
+
+FileInput::~FileInput() {
+    if (Fd >= 0) close(Fd);
+}
+
+bool FileInput::Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    Fd = fd;
+    Size = static_cast<uint64_t>(st.st_size);
+    Buffer.resize(kBufferSize);
+    Error.clear();
+    return true;
+}
+
+bool FileInput::ReadRaw(uint8_t* out, size_t size) {
+    while (size > 0) {
+        const ssize_t n = pread(Fd, out, size, static_cast<off_t>(FilePos));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return false;  // the file shrank under us
+        out += n;
+        size -= static_cast<size_t>(n);
+        FilePos += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool FileInput::Fill() {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(Buffer.size(), Size - FilePos));
+    if (want == 0 || !ReadRaw(Buffer.data(), want)) return false;
+    BufStart = 0;
+    BufEnd = want;
+    return true;
+}
+
+bool FileInput::ReadExact(void* out, size_t size) {
+    if (Fd < 0 || size > Remaining()) return false;
+    uint8_t* p = static_cast<uint8_t*>(out);
+    const size_t buffered = std::min(size, BufEnd - BufStart);
+    std::memcpy(p, Buffer.data() + BufStart, buffered);
+    BufStart += buffered;
+    p += buffered;
+    size -= buffered;
+    Consumed += buffered;
+    if (size == 0) return true;
+    if (size >= Buffer.size()) {
+        if (!ReadRaw(p, size)) return false;
+        Consumed += size;
+        return true;
+    }
+    if (!Fill() || BufEnd < size) return false;
+    std::memcpy(p, Buffer.data(), size);
+    BufStart = size;
+    Consumed += size;
+    return true;
+}
+
+bool FileInput::Skip(uint64_t size) {
+    if (Fd < 0 || size > Remaining()) return false;
+    const size_t buffered = static_cast<size_t>(std::min<uint64_t>(size, BufEnd - BufStart));
+    BufStart += buffered;
+    size -= buffered;
+    Consumed += buffered;
+    if (size > 0) {
+        FilePos += size;
+        Consumed += size;
+    }
+    return true;
+}
+
+}  // namespace qolt

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qolt {
+
+// The bytes of an archive, read front to back. Remaining() lets a reader
+// check every length it is told before acting on it.
+class ArchiveInput {
+  public:
+    virtual ~ArchiveInput() = default;
+    // Exactly size bytes, or false (end of input or a read error).
+    virtual bool ReadExact(void* out, size_t size) = 0;
+    virtual bool Skip(uint64_t size) = 0;
+    virtual uint64_t Remaining() const = 0;
+    // Empty unless a read error (not the end of input) occurred.
+    virtual const std::string& ErrorText() const = 0;
+};
+
+class MemoryInput : public ArchiveInput {
+  public:
+    MemoryInput(const void* data, size_t size)
+        : Data(static_cast<const uint8_t*>(data)), Size(size) {}
+    bool ReadExact(void* out, size_t size) override;
+    bool Skip(uint64_t size) override;
+    uint64_t Remaining() const override { return Size - Pos; }
+    const std::string& ErrorText() const override { return Error; }
+
+  private:
+    const uint8_t* Data;
+    size_t Size;
+    size_t Pos = 0;
+    std::string Error;
+};
+
+// A file read through a large buffer; big reads go straight to the caller.
+class FileInput : public ArchiveInput {
+  public:
+    FileInput() = default;
+    ~FileInput() override;
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    // Only regular files open; a FIFO or device is refused without blocking.
+    bool Open(const std::string& path);
+    bool ReadExact(void* out, size_t size) override;
+    bool Skip(uint64_t size) override;
+    uint64_t Remaining() const override { return Size - Consumed; }
+    const std::string& ErrorText() const override { return Error; }
+
+  private:
+    bool Fill();
+    bool ReadRaw(uint8_t* out, size_t size);
+
+    int Fd = -1;
+    uint64_t Size = 0;
+    uint64_t Consumed = 0;  // bytes handed out or skipped
+    uint64_t FilePos = 0;   // where the next read(2) starts
+    std::vector<uint8_t> Buffer;
+    size_t BufStart = 0;
+    size_t BufEnd = 0;
+    std::string Error;
+};
+
+}  // namespace qolt

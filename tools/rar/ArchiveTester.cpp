@@ -1,0 +1,180 @@
+#include "ArchiveTester.h"
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "ArchiveInput.h"
+#include "ArchiveName.h"
+#include "ExtractTarget.h"
+#include "Rar5Reader.h"
+
+namespace qolt {
+namespace {
+
+bool Matches(const UnrarCommandLine& command, const std::string& name) {
+    if (command.Masks.empty()) return true;
+    for (const std::string& mask : command.Masks)
+        if (fnmatch(mask.c_str(), name.c_str(), 0) == 0) return true;
+    return false;
+}
+
+std::string LastPart(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string Date(const ReaderEntry& e) {
+    if (!e.HasMtime) return "                ";
+    const time_t t = e.Mtime;
+    struct tm tm;
+    char buf[32];
+    localtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char* Verb(UnrarCommand c) {
+    switch (c) {
+        case UnrarCommand::Test:
+            return "Testing";
+        case UnrarCommand::List:
+            return "Listing";
+        default:
+            return "Extracting";
+    }
+}
+
+}  // namespace
+
+ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    FileInput input;
+    if (!input.Open(command.Archive)) {
+        std::fprintf(err, "ERROR: Cannot open %s: %s\n", Printable(command.Archive).c_str(),
+                     input.ErrorText().c_str());
+        return ExitCode::Open;
+    }
+    const bool extracting =
+        command.Command == UnrarCommand::Extract || command.Command == UnrarCommand::ExtractFlat;
+    ExtractTarget target;
+    if (extracting && !target.Open(command.Destination)) {
+        std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
+        return ExitCode::Create;
+    }
+
+    Rar5Reader reader(input);
+    std::fprintf(out, "%s archive %s\n\n", Verb(command.Command),
+                 Printable(command.Archive).c_str());
+    ReadResult r = reader.Open(command.Password);
+    if (r != ReadResult::Ok) {
+        std::fprintf(err, "ERROR: %s: %s\n", Printable(command.Archive).c_str(),
+                     reader.ErrorText().c_str());
+        return reader.Error();
+    }
+    if (command.Command == UnrarCommand::List)
+        std::fprintf(out,
+                     " Attributes      Size     Date    Time   Name\n"
+                     "----------- ---------  ---------- -----  ----\n");
+
+    ExitCode status = ExitCode::Ok;
+    int matched = 0, errors = 0;
+    ReaderEntry e;
+    for (;;) {
+        r = reader.Next(e);
+        if (r == ReadResult::End) break;
+        if (r != ReadResult::Ok) {
+            std::fprintf(err, "ERROR: %s\n", Printable(reader.ErrorText()).c_str());
+            status = Combine(status, reader.Error());
+            ++errors;
+            break;
+        }
+        if (!Matches(command, e.Name)) continue;
+        ++matched;
+        const std::string shown = Printable(e.Name);
+        if (command.Command == UnrarCommand::List) {
+            std::fprintf(out, " %-10s %9llu  %s  %s\n", e.IsDirectory ? "D" : "A",
+                         static_cast<unsigned long long>(e.IsDirectory ? 0 : e.UnpackedSize),
+                         Date(e).c_str(), shown.c_str());
+            continue;
+        }
+        int fd = -1;
+        std::string outName =
+            command.Command == UnrarCommand::ExtractFlat ? LastPart(e.Name) : e.Name;
+        if (extracting) {
+            if (e.IsDirectory) {
+                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName)) {
+                    std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
+                    status = Combine(status, ExitCode::Create);
+                    ++errors;
+                }
+                continue;
+            }
+            if (!e.IsStored() || e.IsLink) {
+                // Reported by ReadData below without creating anything.
+            } else if ((fd = target.CreateFile(outName)) < 0) {
+                std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
+                status = Combine(status, ExitCode::Create);
+                ++errors;
+                continue;
+            }
+        }
+        std::function<bool(const uint8_t*, size_t)> sink;
+        if (fd >= 0) sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
+        r = reader.ReadData(sink);
+        bool keep = r == ReadResult::Ok || r == ReadResult::Warning;
+        if (fd >= 0) {
+            if (keep && e.HasMtime) {
+                const struct timespec times[2] = {{static_cast<time_t>(e.Mtime), 0},
+                                                  {static_cast<time_t>(e.Mtime), 0}};
+                futimens(fd, times);
+            }
+            if (close(fd) != 0 && keep) {
+                keep = false;
+                r = ReadResult::Failed;
+                status = Combine(status, ExitCode::Write);
+            }
+            if (!keep) target.Remove(outName);
+        }
+        if (r == ReadResult::Ok) {
+            std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command), shown.c_str());
+            continue;
+        }
+        std::fprintf(err, "%s: %s\n", r == ReadResult::Warning ? "WARNING" : "ERROR",
+                     Printable(reader.ErrorText()).c_str());
+        status = Combine(status, reader.Error());
+        if (r == ReadResult::Warning) continue;
+        ++errors;
+        if (r == ReadResult::Fatal) break;
+    }
+    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
+        std::fprintf(err, "No files to extract\n");
+        return ExitCode::NoFiles;
+    }
+    if (errors > 0) {
+        std::fprintf(err, "Total errors: %d\n", errors);
+    } else if (command.Command == UnrarCommand::List) {
+        std::fprintf(out, "\n%d entries\n", matched);
+    } else if (status == ExitCode::Ok) {
+        std::fprintf(out, "All OK\n");
+    }
+    return status;
+}
+
+}  // namespace qolt

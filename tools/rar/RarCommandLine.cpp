@@ -1,0 +1,99 @@
+#include "RarCommandLine.h"
+
+#include "SwitchText.h"
+
+namespace qolt {
+namespace {
+
+bool ParseRecovery(const std::string& value, std::string& error) {
+    // -rr, -rr<N>, -rr<N>p, -rr<N>%: N from 1 to 100 percent.
+    if (value.empty()) return true;
+    std::string digits = value;
+    const char last = digits.back();
+    if (last == 'p' || last == 'P' || last == '%') digits.pop_back();
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        error = "Bad recovery record size: -rr" + value;
+        return false;
+    }
+    const int n = std::stoi(digits);
+    if (n < 1 || n > 100) {
+        error = "Bad recovery record size: -rr" + value;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& out,
+                         std::string& error) {
+    out = RarCommandLine{};
+    std::vector<std::string> plain;
+    bool switchesDone = false;
+    for (const std::string& arg : args) {
+        if (arg.empty()) continue;
+        if (switchesDone || arg[0] != '-' || arg == "-") {
+            plain.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            switchesDone = true;
+            continue;
+        }
+        std::string value;
+        if (SwitchValue(arg, "-hp", value) || SwitchValue(arg, "-p", value)) {
+            if (value.empty()) {
+                error = "A password must follow " + arg + " (no prompting)";
+                return false;
+            }
+            if (value.size() > 127) {
+                error = "The password is longer than 127 characters";
+                return false;
+            }
+            out.Password = value;
+            out.EncryptHeaders = LowerAscii(arg.substr(0, 3)) == "-hp";
+        } else if (SwitchValue(arg, "-rr", value)) {
+            if (!ParseRecovery(value, error)) return false;
+            out.RecoveryRecord = true;
+            out.RecoverySwitch = arg;
+        } else if (SwitchValue(arg, "-m", value)) {
+            if (value.size() != 1 || value[0] < '0' || value[0] > '5') {
+                error = "Unknown switch: " + arg;
+                return false;
+            }
+            out.Level = value[0] - '0';
+            out.LevelGiven = true;
+        } else if (LowerAscii(arg) == "-ep") {
+            out.Names = NameMode::NoPath;
+        } else if (LowerAscii(arg) == "-ep1") {
+            out.Names = NameMode::NoBaseFolder;
+        } else if (LowerAscii(arg) == "-r") {
+            out.Recurse = true;
+        } else {
+            error = "Unknown switch: " + arg;
+            return false;
+        }
+    }
+    if (plain.empty()) {
+        error = "No command given";
+        return false;
+    }
+    if (LowerAscii(plain[0]) != "a") {
+        error = "Unknown command: " + plain[0] + " (only \"a\" is supported)";
+        return false;
+    }
+    if (plain.size() < 2) {
+        error = "No archive name given";
+        return false;
+    }
+    out.Archive = plain[1];
+    out.Paths.assign(plain.begin() + 2, plain.end());
+    if (out.Paths.empty()) {
+        error = "No files to add given";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qolt

@@ -1,0 +1,52 @@
+#include "StoredData.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "AesCbc.h"
+#include "Rar5Format.h"
+#include "platform/Files.h"
+
+namespace qolt {
+
+StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Rar5Keys* keys,
+                             const Iv& iv) {
+    StoredData out;
+    out.DataIv = iv;
+    ReadOnlyFile file;
+    if (!file.Open(path)) {
+        out.Error = std::string("Cannot open ") + path + ": " + std::strerror(errno);
+        return out;
+    }
+    if (file.Size() > maxSize) {
+        out.Error = "File grew while archiving: " + path;
+        return out;
+    }
+    out.Size = file.Size();
+    out.Bytes.resize(static_cast<size_t>(keys ? rar5::RoundUp16(out.Size) : out.Size));
+    uint64_t got = 0;
+    while (got < out.Size) {
+        const long n = file.Read(out.Bytes.data() + got, static_cast<size_t>(out.Size - got));
+        if (n < 0) {
+            out.Error = std::string("Read error in ") + path + ": " + std::strerror(errno);
+            return out;
+        }
+        if (n == 0) break;
+        got += static_cast<uint64_t>(n);
+    }
+    if (got != out.Size) {
+        out.Error = "File changed while archiving: " + path;
+        return out;
+    }
+    out.Crc = static_cast<uint32_t>(crc32_z(0, out.Bytes.data(), static_cast<size_t>(out.Size)));
+    if (keys && !out.Bytes.empty()) {
+        AesCbc aes;
+        aes.StartEncrypt(keys->Key, iv);
+        aes.Update(out.Bytes.data(), out.Bytes.data(), out.Bytes.size());
+    }
+    return out;
+}
+
+}  // namespace qolt

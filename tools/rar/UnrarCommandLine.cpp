@@ -1,0 +1,70 @@
+#include "UnrarCommandLine.h"
+
+#include "SwitchText.h"
+
+namespace qolt {
+
+bool ParseUnrarCommandLine(const std::vector<std::string>& args, UnrarCommandLine& out,
+                           std::string& error) {
+    out = UnrarCommandLine{};
+    std::vector<std::string> plain;
+    bool switchesDone = false;
+    for (const std::string& arg : args) {
+        if (arg.empty()) continue;
+        if (switchesDone || arg[0] != '-' || arg == "-") {
+            plain.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            switchesDone = true;
+            continue;
+        }
+        std::string value;
+        if (SwitchValue(arg, "-hp", value) || SwitchValue(arg, "-p", value)) {
+            if (value.empty()) {
+                error = "A password must follow " + arg + " (no prompting)";
+                return false;
+            }
+            out.Password = value;
+        } else {
+            error = "Unknown switch: " + arg;
+            return false;
+        }
+    }
+    if (plain.empty()) {
+        error = "No command given";
+        return false;
+    }
+    const std::string command = LowerAscii(plain[0]);
+    if (command == "t") {
+        out.Command = UnrarCommand::Test;
+    } else if (command == "l") {
+        out.Command = UnrarCommand::List;
+    } else if (command == "x") {
+        out.Command = UnrarCommand::Extract;
+    } else if (command == "e") {
+        out.Command = UnrarCommand::ExtractFlat;
+    } else {
+        error = "Unknown command: " + plain[0];
+        return false;
+    }
+    if (plain.size() < 2) {
+        error = "No archive name given";
+        return false;
+    }
+    out.Archive = plain[1];
+    for (size_t i = 2; i < plain.size(); ++i) {
+        if (plain[i].back() == '/') {
+            if (!out.Destination.empty()) {
+                error = "More than one destination folder";
+                return false;
+            }
+            out.Destination = plain[i];
+        } else {
+            out.Masks.push_back(plain[i]);
+        }
+    }
+    return true;
+}
+
+}  // namespace qolt

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qolt {
+
+enum class UnrarCommand { Test, List, Extract, ExtractFlat };  // t, l, x, e
+
+struct UnrarCommandLine {
+    UnrarCommand Command = UnrarCommand::Test;
+    std::string Password;  // -hp or -p; empty when none was given
+    std::string Archive;
+    std::vector<std::string> Masks;  // wildcards * and ? on the stored name
+    std::string Destination;         // an argument ending in "/"; empty: the current folder
+};
+
+// Parses "t|l|x|e <switches> <archive> [masks...] [destination/]". Empty
+// arguments are ignored. False with error text on a command-line error.
+bool ParseUnrarCommandLine(const std::vector<std::string>& args, UnrarCommandLine& out,
+                           std::string& error);
+
+}  // namespace qolt

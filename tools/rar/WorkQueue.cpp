@@ -1,0 +1,40 @@
+#include "WorkQueue.h"
+
+namespace qolt {
+
+WorkQueue::WorkQueue(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) Threads.emplace_back([this] { Run(); });
+}
+
+WorkQueue::~WorkQueue() {
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Stopping = true;
+    }
+    Wake.notify_all();
+    for (std::thread& t : Threads) t.join();
+}
+
+void WorkQueue::Submit(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Jobs.push_back(std::move(job));
+    }
+    Wake.notify_one();
+}
+
+void WorkQueue::Run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> guard(Lock);
+            Wake.wait(guard, [this] { return Stopping || !Jobs.empty(); });
+            if (Jobs.empty()) return;
+            job = std::move(Jobs.front());
+            Jobs.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace qolt
