@@ -1,0 +1,118 @@
+#include "ReferenceLoops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace qolt::bench {
+namespace {
+
+template <typename PerFile>
+void ForEachFile(const std::string& dir, PerFile perFile) {
+    DIR* handle = opendir(dir.c_str());
+    if (!handle) return;
+    std::string path;
+    while (const dirent* entry = readdir(handle)) {
+        if (entry->d_type == DT_DIR) continue;
+        path.assign(dir).append("/").append(entry->d_name);
+        perFile(path);
+    }
+    closedir(handle);
+}
+
+void ReadFirstBlock(const std::string& path, LoopTally& tally) {
+    unsigned char block[4096];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (read(fd, block, sizeof block) > 0) tally.Checksum += block[0];
+    close(fd);
+}
+
+struct ErrorTrap {
+    jpeg_error_mgr Public;
+    std::jmp_buf Jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->Jump, 1);
+}
+void Quiet(j_common_ptr, int) {}
+
+// Only plain data lives in this frame: libjpeg leaves it by longjmp.
+uint32_t HeaderWidth(std::FILE* file) {
+    jpeg_decompress_struct cinfo;
+    ErrorTrap trap;
+    cinfo.err = jpeg_std_error(&trap.Public);
+    trap.Public.error_exit = OnError;
+    trap.Public.emit_message = Quiet;
+    if (setjmp(trap.Jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return 0;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    const uint32_t width = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK ? cinfo.image_width : 0;
+    jpeg_destroy_decompress(&cinfo);
+    return width;
+}
+
+void ParseHeader(const std::string& path, LoopTally& tally) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    tally.Checksum += HeaderWidth(file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+LoopTally StatAndReadTwice(const std::string& dir) {
+    LoopTally tally;
+    ForEachFile(dir, [&](const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return;
+        ++tally.Files;
+        tally.Bytes += static_cast<uint64_t>(st.st_size);
+        ReadFirstBlock(path, tally);
+        ReadFirstBlock(path, tally);
+    });
+    return tally;
+}
+
+LoopTally StatAndParseTwice(const std::string& dir) {
+    LoopTally tally;
+    ForEachFile(dir, [&](const std::string& path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) return;
+        ++tally.Files;
+        tally.Bytes += static_cast<uint64_t>(st.st_size);
+        ParseHeader(path, tally);
+        ParseHeader(path, tally);
+    });
+    return tally;
+}
+
+LoopTally ReadEverything(const std::string& dir) {
+    LoopTally tally;
+    std::vector<unsigned char> buffer(1 << 20);
+    ForEachFile(dir, [&](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        ++tally.Files;
+        for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) {
+            tally.Bytes += static_cast<uint64_t>(n);
+            tally.Checksum += buffer[0];
+        }
+        close(fd);
+    });
+    return tally;
+}
+
+}  // namespace qolt::bench

@@ -1,0 +1,119 @@
+#include "SyntheticJpeg.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace qolt::bench {
+namespace {
+
+constexpr size_t MaxSegmentPayload = 65533;
+
+std::string RandomBytes(std::mt19937_64& rng, size_t count) {
+    std::string out(count, '\0');
+    for (size_t i = 0; i < count; i += 8) {
+        const uint64_t word = rng();
+        for (size_t b = 0; b < 8 && i + b < count; ++b)
+            out[i + b] = static_cast<char>(word >> (8 * b));
+    }
+    return out;
+}
+
+// Camera files carry their EXIF block in one APP1 segment; the bulk is a thumbnail.
+std::string ExifPayload(std::mt19937_64& rng, size_t bytes) {
+    std::string payload("Exif\0\0II*\0\x08\0\0\0", 14);
+    if (bytes > payload.size()) payload += RandomBytes(rng, bytes - payload.size());
+    if (payload.size() > MaxSegmentPayload) payload.resize(MaxSegmentPayload);
+    return payload;
+}
+
+// Comment segments just before EOI grow a file without touching what a header reader sees.
+void PadBeforeEnd(std::string& jpeg, size_t target, std::mt19937_64& rng) {
+    if (jpeg.size() >= target || jpeg.size() < 4) return;
+    jpeg.resize(jpeg.size() - 2);  // drop EOI
+    size_t missing = target - jpeg.size() - 2;
+    while (missing > 0) {
+        if (missing < 4) {  // a segment needs 4 bytes at least; overshoot by a few
+            missing = 4;
+        }
+        const size_t payload = std::min(missing - 4, MaxSegmentPayload);
+        jpeg += '\xFF';
+        jpeg += '\xFE';
+        jpeg += static_cast<char>((payload + 2) >> 8);
+        jpeg += static_cast<char>((payload + 2) & 0xFF);
+        jpeg += RandomBytes(rng, payload);
+        missing -= payload + 4;
+    }
+    jpeg += "\xFF\xD9";
+}
+
+}  // namespace
+
+std::string MakeSyntheticJpeg(const SyntheticJpegSpec& spec) {
+    std::mt19937_64 rng(spec.Seed);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+
+    cinfo.image_width = static_cast<JDIMENSION>(spec.Width);
+    cinfo.image_height = static_cast<JDIMENSION>(spec.Height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, spec.Quality, TRUE);
+    if (spec.Progressive) jpeg_simple_progression(&cinfo);
+    if (spec.ExifBytes > 0) cinfo.write_JFIF_header = FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    if (spec.ExifBytes > 0) {
+        const std::string exif = ExifPayload(rng, spec.ExifBytes);
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                          static_cast<unsigned>(exif.size()));
+    }
+
+    // A lit face-like blob on a gradient backdrop, plus sensor noise.
+    const int w = spec.Width, h = spec.Height;
+    const int cx = w / 2 + static_cast<int>(rng() % 21) - 10, cy = h * 2 / 5;
+    const int r2 = (w / 3) * (w / 3);
+    const int amp = spec.NoiseAmplitude;
+    uint64_t state = rng() | 1;
+    std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - cx, dy = y - cy;
+            const bool face = dx * dx + dy * dy * 2 / 3 < r2;
+            int base[3] = {face ? 220 : 60 + (x * 120) / w, face ? 180 : 90 + (y * 100) / h,
+                           face ? 150 : 200 - (y * 80) / h};
+            for (int c = 0; c < 3; ++c) {
+                int v = base[c];
+                if (amp > 0) {
+                    state ^= state << 13;
+                    state ^= state >> 7;
+                    state ^= state << 17;
+                    v += static_cast<int>(state % static_cast<uint64_t>(2 * amp + 1)) - amp;
+                }
+                row[static_cast<size_t>(x) * 3 + c] = static_cast<JSAMPLE>(v < 0     ? 0
+                                                                           : v > 255 ? 255
+                                                                                     : v);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    free(buffer);
+    PadBeforeEnd(out, spec.TargetBytes, rng);
+    return out;
+}
+
+}  // namespace qolt::bench
