@@ -1,0 +1,99 @@
+#include "PackerFixtures.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+#include "log/qoltLogger.h"
+
+namespace qolt::test {
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+const std::string Rule = std::string(61, '=') + "\r\n";
+
+}  // namespace
+
+ToolBench::ToolBench() {
+    std::filesystem::create_directories(ToolDir());
+}
+
+void ToolBench::Install(const std::string& tool, const StandIn& standIn) {
+    const std::string path = ToolDir() + tool;
+    std::string script = "#!/bin/sh\n";
+    script += "printf '%s\\0' \"$@\" > " + ShellQuoted(Root() + tool + ".calls") + "\n";
+    if (!standIn.Output.empty()) script += "printf '%s' " + ShellQuoted(standIn.Output) + "\n";
+    script += standIn.Script + "\n";
+    script += "exit " + std::to_string(standIn.ExitCode) + "\n";
+    WriteFile(path, script);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::optional<std::vector<std::string>> ToolBench::Calls(const std::string& tool) const {
+    const std::filesystem::path record = Root() + tool + ".calls";
+    if (!std::filesystem::exists(record)) return std::nullopt;
+    const std::string bytes = ReadFile(record);
+    std::vector<std::string> args;
+    size_t from = 0;
+    for (size_t end = bytes.find('\0'); end != std::string::npos; end = bytes.find('\0', from)) {
+        args.push_back(bytes.substr(from, end - from));
+        from = end + 1;
+    }
+    return args;
+}
+
+RunLogCapture::RunLogCapture(const std::filesystem::path& file) : File(file) {
+    LogEnvironment env;
+    env.Now = [] { return LogTime{2024, 6, 15, 13, 45, 1, 123}; };
+    env.ProcessId = [] { return 420u; };
+    env.ThreadId = [] { return 300u; };
+    env.TimeSeparator = [] { return ':'; };
+    RunLog().SetEnvironment(env);
+    RunLog().Config().LogFileName = File.string();
+    if (!RunLog().Open()) throw std::runtime_error("cannot open the run log " + File.string());
+}
+
+RunLogCapture::~RunLogCapture() {
+    RunLog().Close();
+    RunLog().SetEnvironment({});
+}
+
+std::string RunLogCapture::Lines() const {
+    const std::string text = ReadFile(File);
+    const size_t first = text.find(Rule);
+    const size_t second = first == std::string::npos ? first : text.find(Rule, first + 1);
+    if (second == std::string::npos) throw std::runtime_error("run log without its header");
+    return text.substr(second + Rule.size());
+}
+
+std::string LogLine(const std::string& message, const std::string& level) {
+    return "[24/06/15-13:45:01 123][" + level + "][Px01A4][Tx012C] " + message + "\r\n";
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : Name(name) {
+    if (const char* old = getenv(name)) Saved = old;
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (Saved)
+        setenv(Name.c_str(), Saved->c_str(), 1);
+    else
+        unsetenv(Name.c_str());
+}
+
+}  // namespace qolt::test
