@@ -311,10 +311,6 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
     if (e.IsDirectory) return SkipData();
     if (e.IsLink)
         return skipWith(ReadResult::Warning, ExitCode::Warning, "Link not supported: " + name);
-    if (!e.IsStored())
-        return skipWith(
-            ReadResult::Failed, ExitCode::Fatal,
-            "Unsupported compression method " + std::to_string(e.Method()) + ": " + name);
     const Rar5Keys* keys = nullptr;
     if (e.Encrypted) {
         if (e.Encryption.Version != 0)
@@ -331,12 +327,16 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
             const std::string text = Text;
             return skipWith(failure, code, text);
         }
-        if (e.DataSize % 16 != 0 || e.UnpackedSize > e.DataSize)
-            return skipWith(ReadResult::Failed, ExitCode::Checksum, "Damaged sizes: " + name);
-    } else if (e.UnpackedSize != e.DataSize) {
-        return skipWith(ReadResult::Failed, ExitCode::Checksum, "Damaged sizes: " + name);
     }
-
+    if (!e.IsStored())
+        return skipWith(
+            ReadResult::Failed, ExitCode::Fatal,
+            "Unsupported compression method " + std::to_string(e.Method()) + ": " + name);
+    const bool sizesFit = keys ? e.DataSize % 16 == 0 && e.UnpackedSize <= e.DataSize &&
+                                     e.DataSize - e.UnpackedSize < 16
+                               : e.UnpackedSize == e.DataSize;
+    if (!sizesFit)
+        return skipWith(ReadResult::Failed, ExitCode::Checksum, "Damaged sizes: " + name);
     DataPending = false;
     if (Chunk.empty()) Chunk.resize(kChunkSize);
     AesCbc& aes = Cipher;
