@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace qolt {
+
+// The modal folder chooser, behind a seam so that tests answer it instead of an operator.
+class FolderChooser {
+  public:
+    virtual ~FolderChooser() = default;
+
+    // Lets the operator pick a directory. root empty: start at the top of the
+    // file system; directory on entry: the folder to preselect, empty for none.
+    // True with the chosen folder's full path in directory ("/" keeps its final
+    // delimiter, any other path has none); false when the operator cancels or
+    // no chooser can be shown, directory then unchanged.
+    virtual bool BrowseForFolder(const QString& title, const QString& root, QString& directory) = 0;
+};
+
+// The chooser the program uses: Qt's directory dialog, directories only.
+class DialogFolderChooser : public FolderChooser {
+  public:
+    bool BrowseForFolder(const QString& title, const QString& root, QString& directory) override;
+};
+
+}  // namespace qolt

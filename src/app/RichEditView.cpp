@@ -1,0 +1,109 @@
+#include "RichEditView.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "platform/Text.h"
+
+namespace qolt {
+namespace {
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Bytes of the sequence that starts at text[i]: as many as its lead byte
+// announces, cut short where a non-continuation byte interrupts it.
+size_t SequenceLength(std::string_view text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t n = 1;
+    while (n < wanted && i + n < text.size() &&
+           IsContinuation(static_cast<unsigned char>(text[i + n])))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+RichEditView::RichEditView(QTextEdit& edit) : Edit(edit) {
+    Edit.document()->setUndoRedoEnabled(false);
+    const QString designed = Edit.toPlainText();
+    Edit.clear();
+    if (!designed.isEmpty()) {
+        QByteArray bytes = designed.toUtf8();
+        bytes.replace('\n', "\r\n");
+        AddLine(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+}
+
+void RichEditView::Clear() {
+    Edit.clear();
+    Edit.document()->setUndoRedoEnabled(false);
+    Content.clear();
+    Positions.assign(1, 0);
+}
+
+void RichEditView::AddLine(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+
+    // Every piece of the line becomes exactly the document characters counted
+    // here; any line break (CR LF, lone CR, lone LF) becomes one separator.
+    QString piece;
+    piece.reserve(static_cast<qsizetype>(line.size()));
+    int pos = Positions.back();
+    Positions.pop_back();
+    Positions.reserve(Content.size() + line.size() + 1);
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '\r' || c == '\n') {
+            const bool pair = c == '\r' && i + 1 < line.size() && line[i + 1] == '\n';
+            piece += QChar(QChar::ParagraphSeparator);
+            Positions.push_back(pos);
+            if (pair) Positions.push_back(pos + 1);
+            pos += 1;
+            i += pair ? 2 : 1;
+            continue;
+        }
+        const size_t n = SequenceLength(line, i);
+        const std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
+        piece += QStringView(units);
+        const int width = static_cast<int>(units.size());
+        Positions.push_back(pos);
+        for (size_t k = 1; k < n; ++k) Positions.push_back(pos + width);
+        pos += width;
+        i += n;
+    }
+    Positions.push_back(pos);
+    Content += line;
+
+    QTextCursor cursor(Edit.document());
+    cursor.movePosition(QTextCursor::End);
+    // An explicit plain format: new text must not take on the colour of the
+    // character before it.
+    cursor.insertText(piece, QTextCharFormat());
+}
+
+int RichEditView::DocumentPosition(size_t offset) const {
+    return Positions[std::min(offset, Positions.size() - 1)];
+}
+
+void RichEditView::ColourRange(size_t start, size_t length, Rgb colour) {
+    start = std::min(start, Content.size());
+    length = std::min(length, Content.size() - start);
+
+    QTextCursor cursor(Edit.document());
+    cursor.setPosition(DocumentPosition(start));
+    cursor.setPosition(DocumentPosition(start + length), QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setForeground(QColor(colour.R, colour.G, colour.B));
+    cursor.mergeCharFormat(format);
+    Edit.setTextCursor(cursor);
+    Edit.ensureCursorVisible();
+}
+
+}  // namespace qolt

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/ReportView.h"
+
+class QTextEdit;
+
+namespace qolt {
+
+// The results view over a read-only QTextEdit. It keeps its own copy of the
+// text exactly as added, so Text() hands back the same bytes that were added,
+// and maps byte offsets onto document positions (UTF-16 code units, each line
+// break one paragraph separator) so that a colouring covers exactly the bytes
+// asked for. A character is coloured when its first byte lies in the range.
+class RichEditView : public ReportView {
+  public:
+    // Adopts the text the edit already shows as its first line(s).
+    explicit RichEditView(QTextEdit& edit);
+
+    void Clear() override;
+    void AddLine(std::string_view text) override;
+    std::string Text() const override { return Content; }
+    void ColourRange(size_t start, size_t length, Rgb colour) override;
+
+    // The document position that byte offset maps to; offsets past the end map to the end.
+    int DocumentPosition(size_t offset) const;
+
+  private:
+    QTextEdit& Edit;
+    std::string Content;
+    // One entry per byte of Content plus one for its end.
+    std::vector<int> Positions{0};
+};
+
+}  // namespace qolt

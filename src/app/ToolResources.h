@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qolt {
+
+// True when directory holds a file (not a directory) whose name equals name
+// without regard to the case of a-z.
+bool HasFileIgnoringCase(const std::string& directory, std::string_view name);
+
+// Makes sure directory holds the tool fileName. When it is missing, the Qt
+// resource ":/" + resourceName is written there byte for byte and made
+// executable. Throws std::runtime_error "Resource <name> not found" when the
+// program carries no such resource, or "Cannot create file "<path>". <reason>"
+// when the file cannot be written.
+void ProvisionTool(const std::string& directory, std::string_view fileName,
+                   std::string_view resourceName);
+
+}  // namespace qolt
