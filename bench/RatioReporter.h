@@ -14,7 +14,9 @@ namespace qolt::bench {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     using Pair = std::pair<std::string, std::string>;  // measured, baseline
-    explicit RatioReporter(std::vector<Pair> pairs) : Pairs(std::move(pairs)) {}
+    // Uncoloured: the tables go to files and documents.
+    explicit RatioReporter(std::vector<Pair> pairs)
+        : ConsoleReporter(OO_Tabular), Pairs(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void PrintRatios() const;
