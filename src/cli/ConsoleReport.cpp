@@ -1,0 +1,50 @@
+#include "ConsoleReport.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace qolt {
+
+namespace {
+
+constexpr const char* Reset = "\x1b[0m";
+
+// A colour as one number, with NoColour for bytes left uncoloured.
+constexpr uint32_t NoColour = 0xFFFFFFFF;
+
+uint32_t ColourKey(const std::optional<Rgb>& colour) {
+    return colour ? (uint32_t{colour->R} << 16) | (uint32_t{colour->G} << 8) | colour->B : NoColour;
+}
+
+std::string ColourSequence(const Rgb& colour) {
+    if (colour == ReportRed) return "\x1b[31m";
+    if (colour == ReportBlue) return "\x1b[34m";
+    return "\x1b[38;2;" + std::to_string(colour.R) + ";" + std::to_string(colour.G) + ";" +
+           std::to_string(colour.B) + "m";
+}
+
+}  // namespace
+
+std::string ConsoleReport(const MemoryReportView& view, bool colour) {
+    const std::string text = view.Text();
+    std::string out;
+    out.reserve(text.size());
+    uint32_t active = NoColour;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (colour) {
+            const std::optional<Rgb> wanted = c == '\n' ? std::nullopt : view.ColourAt(i);
+            if (ColourKey(wanted) != active) {
+                if (active != NoColour) out += Reset;
+                if (wanted) out += ColourSequence(*wanted);
+                active = ColourKey(wanted);
+            }
+        }
+        out += c;
+    }
+    if (active != NoColour) out += Reset;
+    return out;
+}
+
+}  // namespace qolt

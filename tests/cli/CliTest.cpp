@@ -1,0 +1,331 @@
+// photopack-cli as a black box, with stand-in tools beside a copy of the program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "CliRun.h"
+#include "JpegFixtures.h"
+#include "PackerFixtures.h"
+#include "check/MemoryReportView.h"
+#include "check/ScanFolder.h"
+#include "check/WriteReport.h"
+
+namespace qolt {
+namespace {
+
+using test::MakeJpeg;
+using test::MakePng;
+using test::ProgramRun;
+using test::ReadFile;
+using test::RunProgram;
+using test::RunSpec;
+using test::StandIn;
+using test::ToolBench;
+using test::WriteFile;
+
+namespace fs = std::filesystem;
+
+const std::string Password = "k3v9q2m7x1p8r4t6w0z5ab";
+const std::string RealCli = std::string(QOLT_OUT_DIR) + "/photopack-cli";
+
+std::string WithLf(std::string text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+enum class FolderKind { Good, Failing, Empty };
+
+class CliTest : public ::testing::Test {
+  public:
+    CliTest() {
+        fs::copy_file(RealCli, Cli);
+        Bench.Install("rar", {0, "", "printf RAR > \"$6\""});
+        Bench.Install("unrar", {});
+    }
+
+    std::string MakeFolder(const std::string& name, FolderKind kind) {
+        const std::string dir = Bench.Root() + name + "/";
+        fs::create_directories(dir);
+        if (kind == FolderKind::Good || kind == FolderKind::Failing)
+            WriteFile(dir + "考生001.jpg", MakeJpeg({}));
+        if (kind == FolderKind::Failing) WriteFile(dir + "考生002.png", MakePng());
+        return dir;
+    }
+
+    ProgramRun Run(std::vector<std::string> args,
+                   std::map<std::string, std::optional<std::string>> env = {}) {
+        RunSpec spec;
+        spec.Argv = {Cli};
+        spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
+        spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+        for (auto& [name, value] : env) spec.Env[name] = value;
+        return RunProgram(spec);
+    }
+
+    // The report as the library writes it for the folder, with line feeds.
+    static std::string InProcessReport(const std::string& folder, PackResult result) {
+        CheckSession session;
+        const std::string dir = ScanFolder(session, folder);
+        MemoryReportView view;
+        PackOutcome outcome{result, dir.substr(0, dir.size() - 1) + ".uif", ""};
+        if (result == PackResult::NotAttempted) outcome.ArchivePath.clear();
+        WriteReport(session, outcome, view);
+        return WithLf(view.Text());
+    }
+
+    ToolBench Bench;
+    std::string Cli = Bench.ProgramDir() + "photopack-cli";
+};
+
+TEST(CliSmoke, Version) {
+    RunSpec spec;
+    spec.Argv = {RealCli, "--version"};
+    const ProgramRun run = RunProgram(spec);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, std::string("photopack-cli ") + PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(CliSmoke, Help) {
+    RunSpec spec;
+    spec.Argv = {RealCli, "--help"};
+    const ProgramRun run = RunProgram(spec);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out.rfind("Usage: photopack-cli [options] FOLDER...\n", 0), 0u) << run.Out;
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(CliTest, UsageErrorsRunNothing) {
+    const std::string folder = MakeFolder("批次01", FolderKind::Good);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", folder},
+        {"--color=sometimes", folder},
+        {""},
+        {folder, ""},
+        {"--color=never", "", folder},
+        {"-x"},
+        {"--"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.Status, 64);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find("Try 'photopack-cli --help'"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
+    EXPECT_FALSE(fs::exists("/.uif"));
+}
+
+struct StatusCase {
+    std::string Name;
+    std::vector<FolderKind> Folders;
+    int RarExit;
+    int Expected;
+};
+
+TEST(CliExitStatus, WorstFolderDecides) {
+    using K = FolderKind;
+    const std::vector<StatusCase> cases = {
+        {"packed", {K::Good}, 0, 0},
+        {"failed photo", {K::Failing}, 0, 1},
+        {"no photo", {K::Empty}, 0, 1},
+        {"pack failed", {K::Good}, 9, 2},
+        {"packed and not attempted", {K::Good, K::Failing}, 0, 1},
+        {"not attempted and packed", {K::Empty, K::Good}, 0, 1},
+        {"pack failed wins", {K::Good, K::Empty}, 9, 2},
+        {"pack failed wins after", {K::Failing, K::Good}, 9, 2},
+        {"all packed", {K::Good, K::Good}, 0, 0},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct Fresh : CliTest {
+            void TestBody() override {}
+        } bench;
+        bench.Bench.Install("rar", {c.RarExit, "", "printf RAR > \"$6\""});
+        std::vector<std::string> args;
+        for (size_t i = 0; i < c.Folders.size(); ++i)
+            args.push_back(bench.MakeFolder("批次" + std::to_string(i), c.Folders[i]));
+        const ProgramRun run = bench.Run(args);
+        EXPECT_EQ(run.Status, c.Expected) << run.Out << run.Err;
+        if (c.Folders.size() > 1) {
+            EXPECT_EQ(run.Out.rfind("==> " + args[0] + " <==\n", 0), 0u);
+        }
+    }
+}
+
+TEST_F(CliTest, PackedFolderPrintsTheReportWithLineFeeds) {
+    const std::string folder = MakeFolder("批次01", FolderKind::Good);
+    const ProgramRun run = Run({folder});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    const std::string archive = Bench.Root() + "批次01.uif";
+    EXPECT_EQ(run.Out,
+              "\n\n检查结果:\n未通过检查文件数 ( 0 )     警告文件数 ( 0 )     "
+              "通过检查文件数 ( 1 )     \n" +
+                  std::string(ReportSeparator) +
+                  "\n压包结果:\n压包成功！\n照片检查通过，对照片文件夹压包任务完成。\n"
+                  "生成的文件路径:  " +
+                  archive + "\n");
+    EXPECT_EQ(ReadFile(archive), "RAR");
+    EXPECT_EQ(Bench.Calls("unrar"), (std::vector<std::string>{"t", "-hp" + Password, archive}));
+}
+
+TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
+    const std::string folder = MakeFolder("批次02", FolderKind::Failing);
+    const ProgramRun run = Run({folder});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, InProcessReport(folder, PackResult::NotAttempted));
+    EXPECT_NE(run.Out.find("检查不通过：\n1) "), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find('\r'), std::string::npos);
+    EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
+}
+
+TEST_F(CliTest, FailedToolRunPrintsItsMaskedLogLine) {
+    Bench.Install("rar", {9, "boom\n", ""});
+    const std::string folder = MakeFolder("批次03", FolderKind::Good);
+    const std::string archive = Bench.Root() + "批次03.uif";
+    const ProgramRun run = Run({folder});
+    EXPECT_EQ(run.Status, 2);
+    const std::string message = "TQoltCompress.Rar Command:[\"" + Bench.ToolDir() +
+                                "rar\" a  -m3  -hp*************** -rr5p  -ep  \"" + archive +
+                                "\"  \"" + folder + "\"], ExitCode:[9], RarMsg:[boom\n]\r\n\r\n";
+    const std::string report = InProcessReport(folder, PackResult::Failed);
+    ASSERT_TRUE(EndsWith(run.Out, message + report)) << run.Out;
+    EXPECT_EQ(run.Out.rfind("[", 0), 0u);
+    EXPECT_NE(run.Out.find("][ERR][Px"), std::string::npos);
+    EXPECT_TRUE(EndsWith(run.Out, "压包结果:\n压包失败！\n"));
+    EXPECT_EQ(run.Out.find(Password), std::string::npos);
+    EXPECT_EQ(run.Err.find(Password), std::string::npos);
+    EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
+}
+
+TEST_F(CliTest, MissingPasswordIsExplainedAndNothingRuns) {
+    const std::string folder = MakeFolder("批次04", FolderKind::Good);
+    const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err,
+              "photopack-cli: 未设置压包密码：请管理员设置环境变量 QOLT_ARCHIVE_PASSWORD，"
+              "或在程序目录的 archive-password 文件中写入密码。\n");
+    EXPECT_NE(run.Out.find("] ArchivePassword missing: set QOLT_ARCHIVE_PASSWORD or " +
+                           Bench.ProgramDir() + "archive-password\r\n\r\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_TRUE(EndsWith(run.Out, "压包结果:\n压包失败！\n"));
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
+    EXPECT_FALSE(fs::exists(Bench.Root() + "批次04.uif"));
+}
+
+TEST_F(CliTest, PasswordFileBesideTheProgram) {
+    WriteFile(Bench.ProgramDir() + "archive-password", Password + "\n");
+    const std::string folder = MakeFolder("批次05", FolderKind::Good);
+    const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hp" + Password);
+}
+
+TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
+    const std::string folder = MakeFolder("批次06", FolderKind::Good);
+    const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", "Odd Pass"}});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err,
+              "photopack-cli: warning: the archive password is not 22 lower-case letters and "
+              "digits; it is used as given\n");
+    EXPECT_EQ(run.Out.find("Odd Pass"), std::string::npos);
+    EXPECT_EQ(run.Out.find("WAN"), std::string::npos);
+    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hpOdd Pass");
+}
+
+std::string WithoutEscapes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b') {
+            i = text.find('m', i);
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+TEST_F(CliTest, ColourOnRequest) {
+    const std::string folder = MakeFolder("批次07", FolderKind::Failing);
+    const ProgramRun always = Run({"--color=always", folder});
+    const ProgramRun bare = Run({"--color", folder});
+    const ProgramRun never = Run({"--color=never", folder});
+    const ProgramRun automatic = Run({folder});
+    EXPECT_EQ(always.Status, 1);
+    EXPECT_NE(always.Out.find("\x1b[31m检查不通过：\x1b[0m\n\x1b[31m1) "), std::string::npos)
+        << always.Out;
+    EXPECT_NE(always.Out.find("\n\x1b[31m压包失败！\x1b[0m\n"), std::string::npos);
+    EXPECT_NE(always.Out.find("\n建议调整相片的比例为390*567,大小小于1024KB后重新压包。\n"),
+              std::string::npos);
+    EXPECT_EQ(bare.Out, always.Out);
+    EXPECT_EQ(never.Out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(automatic.Out, never.Out);  // a file is not a terminal
+    EXPECT_EQ(WithoutEscapes(always.Out), never.Out);
+}
+
+TEST_F(CliTest, OnATerminalColoursAndProgress) {
+    const std::string folder = MakeFolder("批次08", FolderKind::Good);
+    RunSpec spec;
+    spec.Argv = {Cli, folder};
+    spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    spec.OnTerminal = true;
+    const ProgramRun run = RunProgram(spec);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Terminal.find("\x1b[34m压包成功！\x1b[0m"), std::string::npos) << run.Terminal;
+    EXPECT_NE(run.Terminal.find("正在检查 " + folder), std::string::npos);
+    EXPECT_NE(run.Terminal.find("正在压包 " + folder), std::string::npos);
+
+    const ProgramRun piped = Run({folder});
+    EXPECT_EQ(piped.Err, "");
+}
+
+TEST_F(CliTest, RelativeFoldersAreTakenFromTheWorkingDirectory) {
+    MakeFolder("批次09", FolderKind::Good);
+    MakeFolder("-批 次\"10", FolderKind::Good);
+    RunSpec spec;
+    spec.Argv = {Cli, "批次09", "--", "./-批 次\"10/"};
+    spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    spec.WorkingDir = Bench.Root();
+    const ProgramRun run = RunProgram(spec);
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(ReadFile(Bench.Root() + "批次09.uif"), "RAR");
+    EXPECT_EQ(ReadFile(Bench.Root() + "-批 次\"10.uif"), "RAR");
+    EXPECT_EQ(Bench.Calls("rar")->back(), Bench.Root() + "-批 次\"10/");
+
+    spec.Argv = {Cli, "-批 次\"10"};
+    EXPECT_EQ(RunProgram(spec).Status, 64);  // without "--" it is an option
+}
+
+TEST_F(CliTest, MissingFolderIsNamed) {
+    const ProgramRun run = Run({Bench.Root() + "没有"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "photopack-cli: " + Bench.Root() + "没有: 不是文件夹\n");
+    EXPECT_TRUE(EndsWith(run.Out, "该文件夹下没有考生照片 ，程序未对所选照片文件夹进行压包。\n"));
+}
+
+TEST_F(CliTest, RootFolderIsRefused) {
+    const ProgramRun run = Run({"/"});
+    // The root holds no photos, so this is normally not attempted; never packed either way.
+    EXPECT_NE(run.Status, 0);
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
+    EXPECT_FALSE(fs::exists("/.uif"));
+}
+
+}  // namespace
+}  // namespace qolt
