@@ -46,7 +46,8 @@ async function main() {
     return 2;
 }
 
-main().then((code) => process.exit(code), (e) => {
+// exitCode rather than exit(): a pipe must get all of the output first.
+main().then((code) => { process.exitCode = code; }, (e) => {
     console.log(JSON.stringify({ ok: false, reason: e.reason ?? String(e.message ?? e), file: e.file }));
-    process.exit(1);
+    process.exitCode = 1;
 });
