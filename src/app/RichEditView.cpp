@@ -27,6 +27,13 @@ size_t SequenceLength(std::string_view text, size_t i) {
     return n;
 }
 
+// Whether bytes decoded to exactly one character, rather than replacements for bad bytes.
+bool IsOneCharacter(const std::u16string& units, std::string_view bytes) {
+    if (units == u"\uFFFD") return bytes == "\xEF\xBF\xBD";
+    return units.size() == 1 || (units.size() == 2 && QChar::isHighSurrogate(units[0]) &&
+                                 QChar::isLowSurrogate(units[1]));
+}
+
 }  // namespace
 
 RichEditView::RichEditView(QTextEdit& edit) : Edit(edit) {
@@ -69,8 +76,13 @@ void RichEditView::AddLine(std::string_view text) {
             i += pair ? 2 : 1;
             continue;
         }
-        const size_t n = SequenceLength(line, i);
-        const std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
+        size_t n = SequenceLength(line, i);
+        std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
+        if (!IsOneCharacter(units, std::string_view(line).substr(i, n))) {
+            // As QString::fromUtf8 does: one replacement character per bad byte.
+            n = 1;
+            units.assign(1, u'\uFFFD');
+        }
         piece += QStringView(units);
         const int width = static_cast<int>(units.size());
         Positions.push_back(pos);

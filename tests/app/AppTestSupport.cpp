@@ -1,0 +1,116 @@
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+namespace qolt::test {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static const auto* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+bool ScriptedFolderChooser::BrowseForFolder(const QString& title, const QString& root,
+                                            QString& directory) {
+    Calls.push_back({title, root, directory});
+    if (Answers.empty()) {
+        ADD_FAILURE() << "the chooser was opened without a prepared answer";
+        return false;
+    }
+    const std::optional<QString> answer = Answers.front();
+    Answers.pop_front();
+    if (!answer) return false;
+    directory = *answer;
+    return true;
+}
+
+void RecordingErrorBox::Show(const QString& title, const QString& text) {
+    Boxes.push_back({title, text});
+}
+
+void ProgramDir::AddTool(const std::string& name) {
+    std::filesystem::create_directories(Dir.Path() / "bin");
+    WriteFile(Dir.Path() / "bin" / name, "#!/bin/sh\nexit 0\n");
+}
+
+bool ProgramDir::LinkBuiltTools() {
+    const std::filesystem::path built(QOLT_TOOLS_DIR);
+    if (!std::filesystem::exists(built / "rar") || !std::filesystem::exists(built / "unrar"))
+        return false;
+    std::filesystem::create_directories(Dir.Path() / "bin");
+    for (const char* tool : {"rar", "unrar"})
+        std::filesystem::create_symlink(built / tool, Dir.Path() / "bin" / tool);
+    return true;
+}
+
+std::optional<QColor> ColourAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position < fragment.position() || position >= fragment.position() + fragment.length())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        if (!format.hasProperty(QTextFormat::ForegroundBrush)) return std::nullopt;
+        return format.foreground().color();
+    }
+    ADD_FAILURE() << "no character at document position " << position;
+    return std::nullopt;
+}
+
+std::vector<Paragraph> Paragraphs(const QTextDocument& document) {
+    std::vector<Paragraph> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Paragraph p;
+        p.Text = block.text().toUtf8().toStdString();
+        for (int i = 0; i < block.length() - 1; ++i)
+            p.Colours.push_back(ColourAt(document, block.position() + i));
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+            return;
+        }
+        if (++*ticks > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window appeared";
+        }
+    });
+    timer->start(10);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : Name(name) {
+    if (const char* old = getenv(name)) Saved = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (Saved)
+        setenv(Name.c_str(), Saved->c_str(), 1);
+    else
+        unsetenv(Name.c_str());
+}
+
+}  // namespace qolt::test

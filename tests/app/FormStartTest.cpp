@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResource>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "ReportTextEdit.h"
+#include "Unit1.h"
+#include "check/ReportView.h"
+
+namespace qolt {
+namespace {
+
+using test::ProgramDir;
+using test::ReadFile;
+using test::RecordingErrorBox;
+using test::ScriptedFolderChooser;
+
+struct StartCase {
+    const char* Name;
+    std::vector<std::string> Tools;  // files put into bin/ before start; "-" for no bin/ at all
+    QString Box;                     // empty: no box
+};
+
+class FormStart : public ::testing::TestWithParam<StartCase> {
+  protected:
+    void SetUp() override { test::EnsureApplication(); }
+};
+
+TEST_P(FormStart, ProvisionsOrReportsTheMissingTool) {
+    const StartCase& c = GetParam();
+    ProgramDir program;
+    const bool noBin = c.Tools.size() == 1 && c.Tools[0] == "-";
+    if (!noBin) std::filesystem::create_directory(program.Path() / "bin");
+    for (const std::string& tool : c.Tools)
+        if (!noBin) program.AddTool(tool);
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
+
+    EXPECT_TRUE(std::filesystem::is_directory(program.Path() / "bin"));
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    EXPECT_TRUE(chooser.Calls.empty());
+    if (c.Box.isEmpty()) {
+        EXPECT_TRUE(box.Boxes.empty());
+        EXPECT_TRUE(form.RichEdit1->toPlainText().isEmpty());
+        EXPECT_EQ(form.View().Text(), "");
+    } else {
+        ASSERT_EQ(box.Boxes.size(), 1u);
+        EXPECT_EQ(box.Boxes[0].Text, c.Box);
+        EXPECT_EQ(box.Boxes[0].Title, QStringLiteral("photopack"));
+        // The reset after provisioning was skipped.
+        EXPECT_EQ(form.RichEdit1->document()->firstBlock().text(), QStringLiteral("RichEdit1"));
+        EXPECT_EQ(form.View().Text(), "RichEdit1\r\n");
+    }
+    // Nothing was written in place of a missing tool.
+    for (const char* tool : {"rar", "unrar"}) {
+        const bool given = std::find(c.Tools.begin(), c.Tools.end(), tool) != c.Tools.end();
+        if (!given) {
+            EXPECT_FALSE(std::filesystem::exists(program.Path() / "bin" / tool)) << tool;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormStart,
+    ::testing::Values(
+        StartCase{"BothToolsPresent", {"rar", "unrar"}, QString()},
+        StartCase{"UpperCaseNamesCount", {"RAR", "UNRAR"}, QString()},
+        StartCase{"MixedCaseNamesCount", {"Rar", "UnRAR"}, QString()},
+        StartCase{"NoToolsDirectory", {"-"}, QStringLiteral("Resource rar not found.")},
+        StartCase{"EmptyToolsDirectory", {}, QStringLiteral("Resource rar not found.")},
+        StartCase{"ExtractorMissing", {"rar"}, QStringLiteral("Resource UnRAR not found.")},
+        StartCase{"ArchiverMissing", {"unrar"}, QStringLiteral("Resource rar not found.")}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.Name; });
+
+TEST(FormStartEmpty, ADirectoryNamedLikeAToolIsNotATool) {
+    test::EnsureApplication();
+    ProgramDir program;
+    program.AddTool("unrar");
+    std::filesystem::create_directory(program.Path() / "bin" / "rar");
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("Resource rar not found."));
+}
+
+// A deployment that carries the tools as resources writes them out at start-up.
+class FormStartWithResources : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::EnsureApplication();
+        ASSERT_TRUE(QResource::registerResource(QStringLiteral(QOLT_TOOL_RESOURCES)));
+    }
+    void TearDown() override { QResource::unregisterResource(QStringLiteral(QOLT_TOOL_RESOURCES)); }
+};
+
+TEST_F(FormStartWithResources, WritesEachMissingToolByteForByte) {
+    ProgramDir program;
+    program.AddTool("RAR");
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
+
+    EXPECT_TRUE(box.Boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(program.Path() / "bin" / "rar"));
+    const std::filesystem::path written = program.Path() / "bin" / "unrar";
+    const std::filesystem::path source =
+        std::filesystem::path(QOLT_SOURCE_DIR) / "tests/app/resources/UnRAR";
+    EXPECT_EQ(ReadFile(written), ReadFile(source));
+    struct stat st;
+    ASSERT_EQ(stat(written.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0111u);
+    EXPECT_TRUE(form.RichEdit1->toPlainText().isEmpty());
+}
+
+TEST_F(FormStartWithResources, AToolThatCannotBeWrittenIsReportedWithItsPath) {
+    ProgramDir program;
+    test::WriteFile(program.Path() / "bin", "a file where the tools directory belongs");
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("Cannot create file \"") +
+                                     QString::fromUtf8(program.Str()) +
+                                     QStringLiteral("bin/rar\". Not a directory."));
+    EXPECT_EQ(form.RichEdit1->toPlainText(), QStringLiteral("RichEdit1\n"));
+}
+
+}  // namespace
+}  // namespace qolt

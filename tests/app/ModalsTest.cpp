@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "AppTestSupport.h"
+#include "ApplicationTitle.h"
+#include "ErrorBox.h"
+#include "FolderChooser.h"
+
+namespace qolt {
+namespace {
+
+TEST(ErrorBoxText, AddsAFinalPeriodOnlyAfterABytesAboveIt) {
+    struct Case {
+        std::string Text, Shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Resource rar not found", "Resource rar not found."},
+             {"Resource rar not found.", "Resource rar not found."},
+             {"磁盘已满", "磁盘已满."},
+             {"压包失败！", "压包失败！."},  // the last byte of "！" sorts above "."
+             {"ends with a dash-", "ends with a dash-"},
+             {"ends with a comma,", "ends with a comma,"},
+             {"ends with a slash/", "ends with a slash/."},
+             {"ends with a digit 0", "ends with a digit 0."},
+             {"", ""},
+         })
+        EXPECT_EQ(ErrorBoxText(c.Text), c.Shown) << c.Text;
+}
+
+TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotWithTheRestInLowerCase) {
+    struct Case {
+        std::string Path;
+        QString Title;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/opt/photopack/photopack", QStringLiteral("photopack")},
+             {"/opt/PhotoPack.Exe", QStringLiteral("Photopack")},
+             {"/opt/PHOTO.PACK.bin", QStringLiteral("Photo")},
+             {"relative/Ä Ö.x", QStringLiteral("Ä ö")},
+             {"/opt/.hidden", QString()},
+         })
+        EXPECT_EQ(ApplicationTitle(c.Path), c.Title) << c.Path;
+}
+
+TEST(MessageErrorBox, IsAStopBoxWithOneOkButton) {
+    test::EnsureApplication();
+    bool seen = false;
+    test::OnNextModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box) {
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("photopack"));
+            EXPECT_EQ(box->text(), QStringLiteral("Resource rar not found."));
+            EXPECT_EQ(box->icon(), QMessageBox::Critical);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            EXPECT_EQ(box->buttons().size(), 1);
+        }
+        modal->close();
+    });
+    MessageErrorBox().Show(QStringLiteral("photopack"), QStringLiteral("Resource rar not found."));
+    EXPECT_TRUE(seen);
+}
+
+class DialogChooser : public ::testing::Test {
+  protected:
+    void SetUp() override { test::EnsureApplication(); }
+};
+
+TEST_F(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
+    bool seen = false;
+    test::OnNextModal([&seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog) {
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("请指定文件夹"));
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+            EXPECT_EQ(dialog->directory().absolutePath(), QDir::rootPath());
+        }
+        modal->close();
+    });
+    QString directory;
+    EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(QStringLiteral("请指定文件夹"), QString(),
+                                                       directory));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(directory.isEmpty());
+}
+
+TEST_F(DialogChooser, AChoiceComesBackWithoutAFinalDelimiter) {
+    test::TempDir dir;
+    const std::filesystem::path chosen = dir.Path() / "照片";
+    std::filesystem::create_directory(chosen);
+    test::OnNextModal([&chosen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog) {
+            dialog->setDirectory(QString::fromUtf8(chosen.string() + "/"));
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+        } else {
+            modal->close();
+        }
+    });
+    QString directory;
+    ASSERT_TRUE(DialogFolderChooser().BrowseForFolder(QStringLiteral("请指定文件夹"), QString(),
+                                                      directory));
+    EXPECT_EQ(directory, QString::fromUtf8(chosen.string()));
+}
+
+}  // namespace
+}  // namespace qolt

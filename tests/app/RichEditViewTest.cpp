@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "RichEditView.h"
+#include "check/HighlightPhrase.h"
+
+namespace qolt {
+namespace {
+
+using test::ColourAt;
+
+// The document text Qt itself would make of the view's bytes, every line break
+// one paragraph separator: the oracle the mapping is checked against.
+QString ExpectedDocumentText(const std::string& bytes) {
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.replace(QStringLiteral("\r\n"), QString(QChar::ParagraphSeparator));
+    text.replace(QChar(u'\r'), QChar::ParagraphSeparator);
+    text.replace(QChar(u'\n'), QChar::ParagraphSeparator);
+    return text;
+}
+
+class RichEditViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::EnsureApplication(); }
+    QTextEdit Edit;
+};
+
+TEST_F(RichEditViewTest, AdoptsTheDesignedTextUntilCleared) {
+    Edit.setPlainText(QStringLiteral("RichEdit1"));
+    RichEditView view(Edit);
+    EXPECT_EQ(view.Text(), "RichEdit1\r\n");
+    EXPECT_EQ(Edit.document()->firstBlock().text(), QStringLiteral("RichEdit1"));
+    view.Clear();
+    EXPECT_EQ(view.Text(), "");
+    EXPECT_TRUE(Edit.document()->isEmpty());
+}
+
+TEST_F(RichEditViewTest, TextIsEveryAddedTextFollowedByCrLf) {
+    RichEditView view(Edit);
+    view.AddLine("检查不通过：\r\n1) 张三.png   文件必须为JPG、JPEG类型");
+    view.AddLine("");
+    view.AddLine("压包失败！");
+    EXPECT_EQ(view.Text(),
+              "检查不通过：\r\n1) 张三.png   文件必须为JPG、JPEG类型\r\n\r\n压包失败！\r\n");
+    EXPECT_EQ(
+        Edit.toPlainText(),
+        QStringLiteral("检查不通过：\n1) 张三.png   文件必须为JPG、JPEG类型\n\n压包失败！\n"));
+}
+
+TEST_F(RichEditViewTest, ByteOffsetsMapToDocumentPositions) {
+    RichEditView view(Edit);
+    view.AddLine(
+        "a\xF0\x9F\x98\x80"
+        "b");  // a, U+1F600 (two code units), b
+    view.AddLine("照");
+    struct Case {
+        size_t Offset;
+        int Position;
+    };
+    // A byte inside a character maps to the end of that character.
+    for (const Case c : std::vector<Case>{{0, 0},
+                                          {1, 1},
+                                          {2, 3},
+                                          {4, 3},
+                                          {5, 3},
+                                          {6, 4},
+                                          {7, 5},
+                                          {8, 5},
+                                          {9, 6},
+                                          {10, 6},
+                                          {11, 6},
+                                          {12, 7},
+                                          {13, 7},
+                                          {99, 7}})
+        EXPECT_EQ(view.DocumentPosition(c.Offset), c.Position) << "byte " << c.Offset;
+    EXPECT_EQ(Edit.document()->characterCount() - 1, 7);
+}
+
+struct HighlightCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    std::string Phrase;
+    size_t Occurrences;
+};
+
+class HighlightMapping : public RichEditViewTest,
+                         public ::testing::WithParamInterface<HighlightCase> {};
+
+TEST_P(HighlightMapping, ColoursExactlyTheOccurrencesFound) {
+    const HighlightCase& c = GetParam();
+    RichEditView view(Edit);
+    view.AddLine("旧的一行");
+    view.Clear();
+    for (const std::string& line : c.Lines) view.AddLine(line);
+    HighlightPhrase(c.Phrase, view, ReportRed);
+
+    const QTextDocument& doc = *Edit.document();
+    const QString expected = ExpectedDocumentText(view.Text());
+    ASSERT_EQ(doc.characterCount() - 1, expected.size());
+    const QString phrase = ExpectedDocumentText(c.Phrase);
+    std::set<int> coloured;
+    int last = -1;
+    for (qsizetype at = expected.indexOf(phrase); at >= 0;
+         at = expected.indexOf(phrase, at + phrase.size())) {
+        for (qsizetype k = 0; k < phrase.size(); ++k) coloured.insert(static_cast<int>(at + k));
+        last = static_cast<int>(at);
+    }
+    ASSERT_EQ(coloured.size(), c.Occurrences * static_cast<size_t>(phrase.size()));
+
+    for (int p = 0; p < expected.size(); ++p) {
+        ASSERT_EQ(doc.characterAt(p), expected.at(p)) << "position " << p;
+        if (expected.at(p) == QChar::ParagraphSeparator) continue;
+        const std::optional<QColor> colour = ColourAt(doc, p);
+        if (coloured.count(p))
+            EXPECT_EQ(colour, QColor(255, 0, 0)) << "position " << p;
+        else
+            EXPECT_EQ(colour, std::nullopt) << "position " << p;
+    }
+
+    const QTextCursor selection = Edit.textCursor();
+    EXPECT_EQ(selection.selectionStart(), last);
+    EXPECT_EQ(selection.selectionEnd(), last + phrase.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighlightMapping,
+    ::testing::Values(
+        HighlightCase{"Ascii", {"abc", "xabcx", "ab"}, "abc", 2},
+        HighlightCase{"Cjk",
+                      {"检查不通过：", "1) 张三.png   文件必须为JPG、JPEG类型", "2) 张三张三.jpg"},
+                      "张三",
+                      3},
+        HighlightCase{"Astral",
+                      {"\xF0\x9F\x98\x80照片\xF0\x9F\x98\x80", "\xF0\xA0\x80\x8Bx"},
+                      "\xF0\x9F\x98\x80照",
+                      1},
+        HighlightCase{
+            "AstralAlone", {"\xF0\xA0\x80\x8B", "x\xF0\xA0\x80\x8Bx"}, "\xF0\xA0\x80\x8B", 2},
+        HighlightCase{"MultiLinePhrase",
+                      {"头", "检查不通过：\r\n1) a.png\r\n2) b.jpg", "尾"},
+                      "检查不通过：\r\n1) a.png\r\n2) b.jpg",
+                      1},
+        HighlightCase{"AcrossAddedLines", {"警告：", "1) 照片"}, "：\r\n1)", 1},
+        HighlightCase{"AfterEmptyLines", {"", "", "压包失败！", "压包失败！"}, "压包失败！", 2},
+        HighlightCase{"AfterInvalidBytes",
+                      {"\xFF\xC3 abc", "\xE4\xB8 abc",
+                       "\xC0\x80\xED\xA0\x80"
+                       "abc"},
+                      "abc",
+                      3},
+        HighlightCase{"NonOverlapping", {"aaaaa"}, "aa", 2}),
+    [](const ::testing::TestParamInfo<HighlightCase>& info) { return info.param.Name; });
+
+TEST_F(RichEditViewTest, LinesAddedAfterAColouringAreUncoloured) {
+    RichEditView view(Edit);
+    view.AddLine("压包失败！");
+    HighlightPhrase("压包失败！", view, ReportRed);
+    view.AddLine("下一行");
+    const std::vector<test::Paragraph> paragraphs = test::Paragraphs(*Edit.document());
+    ASSERT_GE(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[1].Text, "下一行");
+    for (const auto& colour : paragraphs[1].Colours) EXPECT_EQ(colour, std::nullopt);
+}
+
+TEST_F(RichEditViewTest, LaterColouringsWinAndOtherAttributesStay) {
+    RichEditView view(Edit);
+    view.AddLine("但有1个图片");
+    view.ColourRange(0, view.Text().size(), ReportBlue);
+    view.ColourRange(3, 3, ReportRed);  // "有"
+    EXPECT_EQ(ColourAt(*Edit.document(), 0), QColor(0, 0, 255));
+    EXPECT_EQ(ColourAt(*Edit.document(), 1), QColor(255, 0, 0));
+    EXPECT_EQ(ColourAt(*Edit.document(), 2), QColor(0, 0, 255));
+    EXPECT_EQ(Edit.textCursor().selectedText(), QStringLiteral("有"));
+}
+
+}  // namespace
+}  // namespace qolt
