@@ -15,6 +15,8 @@ constexpr size_t kBufferSize = size_t{1} << 20;
 
 bool MemoryInput::ReadExact(void* out, size_t size) {
     if (size > Size - Pos) return false;
+    // An empty read may come with a null buffer, which memcpy must never see.
+    if (size == 0) return true;
     std::memcpy(out, Data + Pos, size);
     Pos += size;
     return true;
@@ -77,6 +79,7 @@ bool FileInput::Fill() {
 
 bool FileInput::ReadExact(void* out, size_t size) {
     if (Fd < 0 || size > Remaining()) return false;
+    if (size == 0) return true;
     uint8_t* p = static_cast<uint8_t*>(out);
     const size_t buffered = std::min(size, BufEnd - BufStart);
     std::memcpy(p, Buffer.data() + BufStart, buffered);
