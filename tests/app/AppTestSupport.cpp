@@ -12,13 +12,25 @@
 
 namespace qolt::test {
 
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static const auto* app = new QApplication(argc, argv);
-    (void)app;
-}
+namespace {
+
+// Every test runs under one QApplication, made before the first test and its fixture.
+class QtApplicationEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
+    void TearDown() override { App.reset(); }
+
+  private:
+    int Argc = 1;
+    char Name[10] = "app_tests";
+    char* Argv[2] = {Name, nullptr};
+    std::unique_ptr<QApplication> App;
+};
+
+const ::testing::Environment* const Registered =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+}  // namespace
 
 bool ScriptedFolderChooser::BrowseForFolder(const QString& title, const QString& root,
                                             QString& directory) {

@@ -17,9 +17,6 @@ class QWidget;
 
 namespace qolt::test {
 
-// The QApplication every test of this binary runs under, made on first use.
-void EnsureApplication();
-
 // Answers the chooser from a queue: a path is a choice, none a cancel.
 class ScriptedFolderChooser : public FolderChooser {
   public:

@@ -15,7 +15,6 @@ namespace {
 class FormBrowse : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::EnsureApplication();
         program.AddTool("rar");
         program.AddTool("unrar");
         form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));

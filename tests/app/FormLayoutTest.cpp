@@ -17,7 +17,6 @@ namespace {
 class FormLayout : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::EnsureApplication();
         program.AddTool("rar");
         program.AddTool("unrar");
         form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));

@@ -53,8 +53,6 @@ std::string Joined(const std::vector<Line>& lines) {
 
 class FormRun : public ::testing::Test {
   protected:
-    void SetUp() override { test::EnsureApplication(); }
-
     void Start() {
         form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
         ASSERT_TRUE(box.Boxes.empty());
@@ -75,7 +73,6 @@ class FormRun : public ::testing::Test {
 class FormRunWithFailures : public FormRun {
   protected:
     void SetUp() override {
-        FormRun::SetUp();
         program.AddTool("rar");
         program.AddTool("unrar");
         std::filesystem::create_directory(folder);

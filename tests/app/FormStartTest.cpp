@@ -28,10 +28,11 @@ struct StartCase {
     QString Box;                     // empty: no box
 };
 
-class FormStart : public ::testing::TestWithParam<StartCase> {
-  protected:
-    void SetUp() override { test::EnsureApplication(); }
-};
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FormStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(FormStart, ProvisionsOrReportsTheMissingTool) {
     const StartCase& c = GetParam();
@@ -82,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.Name; });
 
 TEST(FormStartEmpty, ADirectoryNamedLikeAToolIsNotATool) {
-    test::EnsureApplication();
     ProgramDir program;
     program.AddTool("unrar");
     std::filesystem::create_directory(program.Path() / "bin" / "rar");
@@ -97,7 +97,6 @@ TEST(FormStartEmpty, ADirectoryNamedLikeAToolIsNotATool) {
 class FormStartWithResources : public ::testing::Test {
   protected:
     void SetUp() override {
-        test::EnsureApplication();
         ASSERT_TRUE(QResource::registerResource(QStringLiteral(QOLT_TOOL_RESOURCES)));
     }
     void TearDown() override { QResource::unregisterResource(QStringLiteral(QOLT_TOOL_RESOURCES)); }

@@ -47,7 +47,6 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotWithTheRestInLowerCase) {
 }
 
 TEST(MessageErrorBox, IsAStopBoxWithOneOkButton) {
-    test::EnsureApplication();
     bool seen = false;
     test::OnNextModal([&seen](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -65,12 +64,7 @@ TEST(MessageErrorBox, IsAStopBoxWithOneOkButton) {
     EXPECT_TRUE(seen);
 }
 
-class DialogChooser : public ::testing::Test {
-  protected:
-    void SetUp() override { test::EnsureApplication(); }
-};
-
-TEST_F(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
+TEST(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
     bool seen = false;
     test::OnNextModal([&seen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -90,7 +84,7 @@ TEST_F(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
     EXPECT_TRUE(directory.isEmpty());
 }
 
-TEST_F(DialogChooser, AChoiceComesBackWithoutAFinalDelimiter) {
+TEST(DialogChooser, AChoiceComesBackWithoutAFinalDelimiter) {
     test::TempDir dir;
     const std::filesystem::path chosen = dir.Path() / "照片";
     std::filesystem::create_directory(chosen);

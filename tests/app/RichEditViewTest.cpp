@@ -29,7 +29,6 @@ QString ExpectedDocumentText(const std::string& bytes) {
 
 class RichEditViewTest : public ::testing::Test {
   protected:
-    void SetUp() override { test::EnsureApplication(); }
     QTextEdit Edit;
 };
 
@@ -90,6 +89,10 @@ struct HighlightCase {
     std::string Phrase;
     size_t Occurrences;
 };
+
+void PrintTo(const HighlightCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class HighlightMapping : public RichEditViewTest,
                          public ::testing::WithParamInterface<HighlightCase> {};
