@@ -75,8 +75,7 @@ class Progress {
 
 // The run's folder as an absolute path, since the tools run in "/".
 std::string AbsoluteFolder(const std::string& folder) {
-    std::string path = std::filesystem::absolute(folder).lexically_normal().string();
-    return path;
+    return std::filesystem::absolute(folder).lexically_normal().string();
 }
 
 int PackOneFolder(const std::string& folder, const std::string& programDir, bool colour,
