@@ -65,6 +65,9 @@ bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitche
         result = RunRar(command, switches, archivePath, folderPath);
         if (result) {
             std::string archiverOutput = LastOutput;
+            // Until the test has vouched for the archive, an escaping error must not
+            // leave the archiver's success standing.
+            result = false;
             result = TestArchive(archivePath, ExtractFileName(folderPath));
             LastOutput = std::move(archiverOutput) + LastOutput;
         }

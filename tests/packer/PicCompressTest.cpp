@@ -244,7 +244,7 @@ TEST_F(PicCompressTest, ArchiverExceptionLine) {
     EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
 }
 
-TEST_F(PicCompressTest, TestExceptionLineAndTheResultReachedSoFar) {
+TEST_F(PicCompressTest, TestExceptionLineAndNoSuccessWithoutAFinishedTest) {
     Bench.Install("rar", {0, "", ""});
     Bench.Install("unrar", {6, "", ""});
     bool result = false;
@@ -256,9 +256,9 @@ TEST_F(PicCompressTest, TestExceptionLineAndTheResultReachedSoFar) {
                                    "], ExitCode:[6], RarMsg:[]") +
                                LogLine("TQoltCompress.UnRar Command:[" + UnRarLine() +
                                        "], Message:[" + ConsoleFailure() + "]"));
-    // The second failure escapes the test run; what escapes is swallowed with the
-    // result reached so far, which the archiver run had already made true.
-    EXPECT_TRUE(result);
+    // The second failure escapes the test run and is swallowed, but an archive
+    // whose test never finished is not reported as made.
+    EXPECT_FALSE(result);
 }
 
 }  // namespace
