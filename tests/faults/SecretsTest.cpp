@@ -1,0 +1,94 @@
+// A pack that fails, run through photopack-cli as deployed: neither the
+// report, nor the run log lines on the console, nor any file the run leaves
+// holds the archive password, in UTF-8 or in UTF-16.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+#include "FaultSupport.h"
+#include "JpegFixtures.h"
+#include "TempDir.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Failure {
+    const char* Label;
+    // Breaks the run: changes the program directory or adds variables.
+    void (*Arrange)(const fs::path& programDir,
+                    std::map<std::string, std::optional<std::string>>& env);
+};
+
+class SecretNeverWritten : public ::testing::TestWithParam<Failure> {};
+
+std::string Utf16(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST_P(SecretNeverWritten, InAnyByteTheRunWrote) {
+    TempDir root;
+    const fs::path program = test::MakeProgramDir(root.Path());
+    // The program finds its tools beside its own file, so it is copied, not linked.
+    fs::copy_file(fs::path(QOLT_OUT_DIR) / "photopack-cli", program / "photopack-cli");
+    fs::permissions(program / "photopack-cli", fs::perms::owner_all);
+    const fs::path folder = root.Path() / "parent" / "batch";
+    fs::create_directories(folder);
+    for (int i = 0; i < 3; ++i)
+        test::WriteFile(folder / ("p" + std::to_string(i) + ".jpg"),
+                        test::PadToSize(test::MakeJpeg({}), 200000));
+    fs::create_directory(root.Path() / "tmp");
+
+    test::RunSpec spec;
+    spec.Argv = {(program / "photopack-cli").string(), "--", folder.string()};
+    spec.Env["QOLT_ARCHIVE_PASSWORD"] = std::string(test::TestPassword);
+    spec.Env["TMPDIR"] = (root.Path() / "tmp").string();
+    spec.WorkingDir = root.Path().string();
+    GetParam().Arrange(program, spec.Env);
+    const test::ProgramRun run = test::RunProgram(spec);
+
+    EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+    // The failed tool run was logged, with the password masked.
+    EXPECT_NE(run.Out.find("-hp***************"), std::string::npos) << run.Out;
+
+    std::map<std::string, std::string> written = test::Snapshot(root.Path());
+    written.erase((program / "photopack-cli").lexically_relative(root.Path()).string());
+    written["(standard output)"] = run.Out;
+    written["(standard error)"] = run.Err;
+    for (const auto& [where, bytes] : written) {
+        EXPECT_EQ(bytes.find(test::TestPassword), std::string::npos) << "password in " << where;
+        EXPECT_EQ(bytes.find(Utf16(test::TestPassword)), std::string::npos)
+            << "UTF-16 password in " << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SecretNeverWritten,
+    ::testing::Values(
+        Failure{"DiskFullWhileArchiving",
+                [](const fs::path&, auto& env) { env["QOLT_RAR_SPACE_LIMIT"] = "100000"; }},
+        // An extractor that fails loudly, printing its usage and its complaint.
+        Failure{"TesterRejectsItsCommandLine",
+                [](const fs::path& program, auto&) {
+                    fs::remove(program / "bin" / "unrar");
+                    fs::create_symlink(fs::path(QOLT_TOOLS_DIR) / "rar", program / "bin" / "unrar");
+                }},
+        Failure{"TesterMissing",
+                [](const fs::path& program, auto&) { fs::remove(program / "bin" / "unrar"); }},
+        Failure{"ArchiverMissing",
+                [](const fs::path& program, auto&) { fs::remove(program / "bin" / "rar"); }}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+}  // namespace
+}  // namespace qolt
