@@ -48,6 +48,10 @@ struct FolderCase {
     std::string Folder;
 };
 
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
 class HostileNames : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(HostileNames, PackOnlyTheFolderUnderItsOwnNames) {

@@ -165,9 +165,8 @@ TEST_P(ArchiverKilled, FailsTheRunAndClaimsNoArchive) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!done && std::chrono::steady_clock::now() < deadline) {
             const pid_t pid = FindChild(rar);
-            if (pid > 0) {
-                // Let it write a little first, so that a half archive exists.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Mid-run: once something beside the folder is being written.
+            if (pid > 0 && !Leftovers(folder.parent_path(), folder).empty()) {
                 killed = kill(pid, signal) == 0;
                 return;
             }
@@ -186,9 +185,15 @@ TEST_P(ArchiverKilled, FailsTheRunAndClaimsNoArchive) {
         EXPECT_NE(run.Log.find("ExitCode:[137]"), std::string::npos) << run.Log;
     }
     EXPECT_EQ(run.Log.find("TQoltCompress.UnRar"), std::string::npos) << "tested a half archive";
+    const auto left = Leftovers(folder.parent_path(), folder);
     if (signal != SIGKILL) {
-        EXPECT_TRUE(Leftovers(folder.parent_path(), folder).empty())
-            << "the archiver left its temporary file behind";
+        EXPECT_TRUE(left.empty()) << "the archiver left its temporary file behind";
+    } else {
+        // Nothing can clean up after SIGKILL; whatever is left must not pass for an archive.
+        for (const std::string& name : left) {
+            EXPECT_EQ(name.find(".uif", name.size() - 4), std::string::npos) << name;
+            RecordProperty("LeftAfterKill", name);
+        }
     }
 }
 

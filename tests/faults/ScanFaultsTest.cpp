@@ -66,6 +66,10 @@ struct Change {
     std::function<void(const fs::path&)> Apply;
 };
 
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ChangedAfterListing : public ::testing::TestWithParam<Change> {};
 
 TEST_P(ChangedAfterListing, FailsAsUnrecognised) {
@@ -134,6 +138,10 @@ struct Special {
     // Makes the thing at path; returns a reason to skip, or "".
     std::function<std::string(const fs::path&)> Make;
 };
+
+void PrintTo(const Special& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class SpecialEntry : public ::testing::TestWithParam<Special> {};
 

@@ -26,6 +26,10 @@ struct Failure {
                     std::map<std::string, std::optional<std::string>>& env);
 };
 
+void PrintTo(const Failure& c, std::ostream* os) {
+    *os << c.Label;
+}
+
 class SecretNeverWritten : public ::testing::TestWithParam<Failure> {};
 
 std::string Utf16(const std::string& ascii) {
