@@ -61,6 +61,14 @@ class DebPackage : public ::testing::Test {
         return RunTool(argv);
     }
 
+    // An empty package database under the root.
+    static void CreateDatabase(const InstallRoot& root) {
+        const fs::path admin = root.Root() / "var/lib/dpkg";
+        fs::create_directories(admin / "updates");
+        fs::create_directories(admin / "info");
+        WriteFile(admin / "status", "");
+    }
+
     TempDir Out;
     std::set<std::string> Debs;
     std::string Deb;
@@ -126,11 +134,7 @@ TEST_F(DebPackage, DataIsOwnedByRootAndLaidOutAsCmakeInstallDoes) {
 
 TEST_F(DebPackage, InstallsIntoAThrowawayRootRunsFromThereAndRemovesCleanly) {
     InstallRoot root;
-    const fs::path admin = root.Root() / "var/lib/dpkg";
-    fs::create_directories(admin / "updates");
-    fs::create_directories(admin / "info");
-    WriteFile(admin / "status", "");
-
+    CreateDatabase(root);
     const ProgramRun installed = Dpkg(root, {"--install", Deb});
     ASSERT_EQ(installed.Status, 0) << installed.Out << installed.Err;
     test::ExpectVersion(root.Usr());
@@ -148,6 +152,40 @@ TEST_F(DebPackage, InstallsIntoAThrowawayRootRunsFromThereAndRemovesCleanly) {
     const ProgramRun purged = Dpkg(root, {"--purge", "photopack"});
     EXPECT_EQ(purged.Status, 0) << purged.Out << purged.Err;
     EXPECT_EQ(test::NonDirectoryEntries(root.Usr()), std::vector<std::string>{});
+}
+
+// The deployment notes' way to the real RAR for Linux: divert ours, drop the others in;
+// installing the package again (an upgrade) leaves them in place and they are run.
+TEST_F(DebPackage, DivertedToolsStayInPlaceOverAReinstallAndAreTheOnesRun) {
+    InstallRoot root;
+    CreateDatabase(root);
+    ASSERT_EQ(Dpkg(root, {"--install", Deb}).Status, 0);
+    const fs::path calls = root.Root() / "tool-calls";
+    for (const std::string tool : {"rar", "unrar"}) {
+        const std::string path = "/usr/lib/photopack/bin/" + tool;
+        const ProgramRun diverted =
+            RunTool({"/usr/bin/dpkg-divert", "--root=" + root.Root().string(), "--local",
+                     "--rename", "--divert", path + ".photopack", "--add", path});
+        ASSERT_EQ(diverted.Status, 0) << diverted.Out << diverted.Err;
+        // Stand-ins for the real programs: they log their run, then hand over to ours.
+        const fs::path dropped = root.ToolsDir() / tool;
+        WriteFile(dropped, "#!/bin/sh\necho " + tool + " >>'" + calls.string() + "'\nexec '" +
+                               dropped.string() + ".photopack' \"$@\"\n");
+        fs::permissions(dropped, fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    }
+    const std::string before = test::ReadFile(root.ToolsDir() / "rar");
+
+    const ProgramRun reinstalled = Dpkg(root, {"--install", Deb});
+    ASSERT_EQ(reinstalled.Status, 0) << reinstalled.Out << reinstalled.Err;
+    EXPECT_EQ(test::ReadFile(root.ToolsDir() / "rar"), before);
+    EXPECT_TRUE(fs::is_regular_file(root.ToolsDir() / "rar.photopack"));
+    EXPECT_TRUE(fs::is_regular_file(root.ToolsDir() / "unrar.photopack"));
+
+    test::ExpectChecksAndPacks(root.Usr(), test::WithPassword(Password), Password);
+    // The pack step's archiver and test, then the three unrar runs of the check above.
+    EXPECT_EQ(test::ReadFile(calls), "rar\nunrar\nunrar\nunrar\nunrar\n");
 }
 
 }  // namespace
