@@ -189,7 +189,11 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
                      (Root.Usr() / "share/applications/photopack.desktop").string()};
         const ProgramRun run = RunProgram(spec);
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        EXPECT_EQ(run.Out + run.Err, "");
+        // Hints are advice (two main categories, listed in both menus on purpose);
+        // errors and warnings are not.
+        std::istringstream lines(run.Out + run.Err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find(": hint: "), std::string::npos) << line;
     }
 }
 
