@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/photopack.svg")));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("photopack"));
 
     qolt::DialogFolderChooser chooser;
     qolt::MessageErrorBox errorBox;
