@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
@@ -56,14 +58,26 @@ TEST(ClassifyPhoto, ExtensionDecidesBeforeTheFileIsOpened) {
     }
 }
 
-TEST(ClassifyPhoto, WrongExtensionIsNeverOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens files of any mode";
-    TempDir dir;
-    WriteFile(dir.Path() / "x.png", "");
-    chmod((dir.Path() / "x.png").c_str(), 0);
+// Whether the checks opened the file, as the kernel saw it.
+bool CheckOpensFile(const std::string& path) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
     CheckSession s;
-    EXPECT_FALSE(CheckTypeReadable(s, dir.Str() + "x.png"));
-    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) x.png" + WrongType);
+    CheckTypeReadable(s, path);
+    alignas(inotify_event) char events[4096];
+    const bool opened = read(watch, events, sizeof events) > 0;
+    close(watch);
+    return opened;
+}
+
+TEST(ClassifyPhoto, WrongExtensionIsNeverOpened) {
+    TempDir dir;
+    const std::string photo = MakeJpeg({390, 567});
+    WriteFile(dir.Path() / "x.png", photo);
+    WriteFile(dir.Path() / "x.jpg", photo);
+    EXPECT_FALSE(CheckOpensFile(dir.Str() + "x.png"));
+    EXPECT_TRUE(CheckOpensFile(dir.Str() + "x.jpg"));
 }
 
 TEST(ClassifyPhoto, UnrecognisedContentFails) {
