@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <exception>
 
@@ -105,7 +106,9 @@ void TForm1::Button2Click() {
     {
         const WaitCursor wait;
         ResetSession();
-        const std::string folder = ScanFolder(Check, Edit1->text().toUtf8().toStdString());
+        // The file system's own encoding, the inverse of what the chooser decoded.
+        const std::string folder =
+            ScanFolder(Check, QFile::encodeName(Edit1->text()).toStdString());
         outcome = FinishRun(Check, folder, *Report, ProgramDirectory);
     }
     if (!outcome.Reason.empty()) Box.Show(Title, FromUtf8(outcome.Reason));
