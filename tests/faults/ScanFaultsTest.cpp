@@ -281,6 +281,9 @@ TEST(HugeFolder, HundredThousandEntriesCostOnlyTheirMessages) {
 
     const size_t messageBytes = s.FailText.capacity() * sizeof(char16_t);
     const size_t heapGrowth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+    RecordProperty("MessageBytes", std::to_string(messageBytes));
+    RecordProperty("HeapGrowthBytes", std::to_string(heapGrowth));
+    RecordProperty("PeakGrowthKb", std::to_string(peakAfter - peakBefore));
     EXPECT_LE(heapGrowth, messageBytes + (size_t{1} << 20))
         << "heap grew by " << heapGrowth << " bytes for " << messageBytes << " bytes of messages";
 #ifndef QOLT_ASAN
