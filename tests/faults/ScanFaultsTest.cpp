@@ -230,6 +230,23 @@ TEST(BrokenLinks, LoopsAndDanglingLinksAreUnrecognised) {
     EXPECT_EQ(s.FailText.find(u"folder.jpg"), std::u16string::npos);
 }
 
+// The chosen folder itself is not a folder: nothing is classified, nothing blocks.
+TEST(BrokenFolder, AFolderPathThatIsNoFolderClassifiesNothing) {
+    TempDir dir;
+    const fs::path fifo = dir.Path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_symlink("loop", dir.Path() / "loop");
+    test::WriteFile(dir.Path() / "file.jpg", test::MakeJpeg({}));
+    test::Watchdog watchdog(60);
+    for (const fs::path& p : {fifo, dir.Path() / "loop", dir.Path() / "file.jpg",
+                              fs::path("/dev/zero"), dir.Path() / "missing"}) {
+        CheckSession s;
+        EXPECT_EQ(ScanFolder(s, p.string()), p.string() + "/");
+        EXPECT_EQ(s.FailCount + s.WarnCount + s.PassCount, 0) << p;
+        EXPECT_TRUE(s.FailText.empty() && s.WarnText.empty()) << p;
+    }
+}
+
 // Bytes the heap holds for the program (not the sanitizer's quarantine).
 size_t HeapInUse() {
 #ifdef QOLT_ASAN
