@@ -110,19 +110,4 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     timer->start(10);
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : Name(name) {
-    if (const char* old = getenv(name)) Saved = old;
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (Saved)
-        setenv(Name.c_str(), Saved->c_str(), 1);
-    else
-        unsetenv(Name.c_str());
-}
-
 }  // namespace qolt::test

@@ -10,6 +10,7 @@
 
 #include "ErrorBox.h"
 #include "FolderChooser.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 class QTextDocument;
@@ -67,18 +68,5 @@ std::vector<Paragraph> Paragraphs(const QTextDocument& document);
 // Runs act on the next modal widget once it is shown; act must close it.
 // Gives up (with a test failure) when none appears within a few seconds.
 void OnNextModal(std::function<void(QWidget*)> act);
-
-// Sets an environment variable for the scope and restores what was there.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value);  // value null: unset
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string Name;
-    std::optional<std::string> Saved;
-};
 
 }  // namespace qolt::test

@@ -174,7 +174,7 @@ TEST_F(FormRun, PacksTheFolderIntoAnArchiveBesideIt) {
 }
 
 TEST_F(FormRun, AMissingPasswordIsExplainedInTheBox) {
-    const test::ScopedEnv password("QOLT_ARCHIVE_PASSWORD", nullptr);
+    const test::ScopedEnv password("QOLT_ARCHIVE_PASSWORD", std::nullopt);
     program.AddTool("rar");
     program.AddTool("unrar");
     std::filesystem::create_directory(folder);

@@ -81,19 +81,4 @@ std::string LogLine(const std::string& message, const std::string& level) {
     return "[24/06/15-13:45:01 123][" + level + "][Px01A4][Tx012C] " + message + "\r\n";
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : Name(name) {
-    if (const char* old = getenv(name)) Saved = old;
-    if (value)
-        setenv(name, value->c_str(), 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (Saved)
-        setenv(Name.c_str(), Saved->c_str(), 1);
-    else
-        unsetenv(Name.c_str());
-}
-
 }  // namespace qolt::test

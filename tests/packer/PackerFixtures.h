@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "log/LogEnvironment.h"
 
@@ -54,18 +55,5 @@ class RunLogCapture {
 
 // "[24/06/15-13:45:01 123][ERR][Px01A4][Tx012C] " + message + "\r\n", as the capture stamps it.
 std::string LogLine(const std::string& message, const std::string& level = "ERR");
-
-// Sets or removes an environment variable for the lifetime of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    std::string Name;
-    std::optional<std::string> Saved;
-};
 
 }  // namespace qolt::test
