@@ -1,7 +1,9 @@
 #include "Rar5Keys.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/sha.h>
 
 #include <cstring>
@@ -10,13 +12,65 @@
 namespace qolt {
 namespace {
 
-std::array<uint8_t, 32> Pbkdf2(const std::string& password, const Salt& salt, uint64_t rounds) {
-    std::array<uint8_t, 32> out{};
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), static_cast<int>(rounds), EVP_sha256(),
-                          static_cast<int>(out.size()), out.data()) != 1)
-        throw std::runtime_error("PBKDF2 failed");
-    return out;
+using Block = std::array<uint8_t, 32>;
+
+// HMAC-SHA256 keyed with the password once; each Next() feeds the previous block.
+class PasswordMac {
+  public:
+    explicit PasswordMac(const std::string& password)
+        : Mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr)), Ctx(Mac ? EVP_MAC_CTX_new(Mac) : nullptr) {
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_end()};
+        if (!Ctx || !EVP_MAC_init(Ctx, reinterpret_cast<const unsigned char*>(password.data()),
+                                  password.size(), params))
+            throw std::runtime_error("HMAC-SHA256 unavailable");
+    }
+    ~PasswordMac() {
+        EVP_MAC_CTX_free(Ctx);
+        EVP_MAC_free(Mac);
+    }
+    PasswordMac(const PasswordMac&) = delete;
+    PasswordMac& operator=(const PasswordMac&) = delete;
+
+    void Compute(const uint8_t* data, size_t size, Block& out) {
+        size_t length = 0;
+        // A null key re-initialises with the password's precomputed pads.
+        if (!EVP_MAC_init(Ctx, nullptr, 0, nullptr) || !EVP_MAC_update(Ctx, data, size) ||
+            !EVP_MAC_final(Ctx, out.data(), &length, out.size()) || length != out.size())
+            throw std::runtime_error("HMAC-SHA256 failed");
+    }
+
+  private:
+    EVP_MAC* Mac;
+    EVP_MAC_CTX* Ctx;
+};
+
+// PBKDF2-HMAC-SHA256 of one block is the XOR of the chain U1..Un. The key, the hash
+// key and the check value sit at n, n + 16 and n + 32 of one chain, so the chain
+// is walked once rather than three times.
+void DerivePbkdf2Points(const std::string& password, const Salt& salt, uint64_t n, Block& key,
+                        Block& hashKey, Block& checkSource) {
+    PasswordMac mac(password);
+    uint8_t first[sizeof(Salt) + 4];
+    std::memcpy(first, salt.data(), salt.size());
+    const uint8_t blockIndex[4] = {0, 0, 0, 1};
+    std::memcpy(first + salt.size(), blockIndex, 4);
+
+    Block u;
+    mac.Compute(first, sizeof first, u);
+    Block sum = u;
+    for (uint64_t round = 1;; ++round) {
+        if (round == n) key = sum;
+        if (round == n + 16) hashKey = sum;
+        if (round == n + 32) {
+            checkSource = sum;
+            return;
+        }
+        mac.Compute(u.data(), u.size(), u);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] ^= u[i];
+    }
 }
 
 std::array<uint8_t, 32> HmacSha256(const std::array<uint8_t, 32>& key, const uint8_t* data,
@@ -34,9 +88,8 @@ Rar5Keys DeriveRar5Keys(const std::string& password, const Salt& salt, int kdfCo
     if (kdfCount < 0 || kdfCount > MaxKdfCount) throw std::invalid_argument("KDF count");
     const uint64_t n = uint64_t{1} << kdfCount;
     Rar5Keys keys;
-    keys.Key = Pbkdf2(password, salt, n);
-    keys.HashKey = Pbkdf2(password, salt, n + 16);
-    const std::array<uint8_t, 32> value = Pbkdf2(password, salt, n + 32);
+    Block value;
+    DerivePbkdf2Points(password, salt, n, keys.Key, keys.HashKey, value);
     for (int i = 0; i < 8; ++i)
         keys.Check[i] = value[i] ^ value[i + 8] ^ value[i + 16] ^ value[i + 24];
     uint8_t digest[SHA256_DIGEST_LENGTH];

@@ -172,6 +172,8 @@ ReadResult Rar5Reader::ReadBlock(Block& block) {
             ++sizeLen;
             if ((b & 0x80) == 0) break;
         }
+        // Every header holds at least its type and flags.
+        if (size < 2) return Damaged("Header damaged");
         if (size > In.Remaining()) return Damaged("Header damaged or archive truncated");
         block.Bytes.resize(static_cast<size_t>(size));
         if (!In.ReadExact(block.Bytes.data(), block.Bytes.size()))
