@@ -30,23 +30,10 @@ bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& o
                          std::string& error) {
     out = RarCommandLine{};
     std::vector<std::string> plain;
-    bool switchesDone = false;
-    for (const std::string& arg : args) {
-        if (arg.empty()) continue;
-        if (switchesDone || arg[0] != '-' || arg == "-") {
-            plain.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            switchesDone = true;
-            continue;
-        }
+    const bool parsed = SplitArguments(args, plain, error, [&](const std::string& arg) {
         std::string value;
-        if (SwitchValue(arg, "-hp", value) || SwitchValue(arg, "-p", value)) {
-            if (value.empty()) {
-                error = "A password must follow " + arg + " (no prompting)";
-                return false;
-            }
+        if (PasswordSwitch(arg, value, error)) {
+            if (value.empty()) return false;
             if (value.size() > 127) {
                 error = "The password is longer than 127 characters";
                 return false;
@@ -74,11 +61,9 @@ bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& o
             error = "Unknown switch: " + arg;
             return false;
         }
-    }
-    if (plain.empty()) {
-        error = "No command given";
-        return false;
-    }
+        return true;
+    });
+    if (!parsed) return false;
     if (LowerAscii(plain[0]) != "a") {
         error = "Unknown command: " + plain[0] + " (only \"a\" is supported)";
         return false;

@@ -8,33 +8,16 @@ bool ParseUnrarCommandLine(const std::vector<std::string>& args, UnrarCommandLin
                            std::string& error) {
     out = UnrarCommandLine{};
     std::vector<std::string> plain;
-    bool switchesDone = false;
-    for (const std::string& arg : args) {
-        if (arg.empty()) continue;
-        if (switchesDone || arg[0] != '-' || arg == "-") {
-            plain.push_back(arg);
-            continue;
+    const bool parsed = SplitArguments(args, plain, error, [&](const std::string& arg) {
+        std::string password;
+        if (PasswordSwitch(arg, password, error)) {
+            out.Password = password;
+            return !password.empty();
         }
-        if (arg == "--") {
-            switchesDone = true;
-            continue;
-        }
-        std::string value;
-        if (SwitchValue(arg, "-hp", value) || SwitchValue(arg, "-p", value)) {
-            if (value.empty()) {
-                error = "A password must follow " + arg + " (no prompting)";
-                return false;
-            }
-            out.Password = value;
-        } else {
-            error = "Unknown switch: " + arg;
-            return false;
-        }
-    }
-    if (plain.empty()) {
-        error = "No command given";
+        error = "Unknown switch: " + arg;
         return false;
-    }
+    });
+    if (!parsed) return false;
     const std::string command = LowerAscii(plain[0]);
     if (command == "t") {
         out.Command = UnrarCommand::Test;
