@@ -21,22 +21,24 @@ std::string MakeJpeg(const JpegSpec& spec) {
 
     cinfo.image_width = static_cast<JDIMENSION>(spec.Width);
     cinfo.image_height = static_cast<JDIMENSION>(spec.Height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    const int components = spec.Gray ? 1 : 3;
+    cinfo.input_components = components;
+    cinfo.in_color_space = spec.Gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, spec.Quality, TRUE);
     if (spec.Progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = spec.RestartInterval;
     jpeg_start_compress(&cinfo, TRUE);
 
-    std::vector<JSAMPLE> row(static_cast<size_t>(spec.Width) * 3);
+    std::vector<JSAMPLE> row(static_cast<size_t>(spec.Width) * components);
     while (cinfo.next_scanline < cinfo.image_height) {
         const unsigned y = cinfo.next_scanline;
         for (int x = 0; x < spec.Width; ++x) {
-            row[x * 3 + 0] =
-                static_cast<JSAMPLE>((x * 255) / (spec.Width > 1 ? spec.Width - 1 : 1));
-            row[x * 3 + 1] =
-                static_cast<JSAMPLE>((y * 255) / (spec.Height > 1 ? spec.Height - 1 : 1));
-            row[x * 3 + 2] = static_cast<JSAMPLE>((x + y) & 0xFF);
+            const JSAMPLE shades[3] = {
+                static_cast<JSAMPLE>((x * 255) / (spec.Width > 1 ? spec.Width - 1 : 1)),
+                static_cast<JSAMPLE>((y * 255) / (spec.Height > 1 ? spec.Height - 1 : 1)),
+                static_cast<JSAMPLE>((x + y) & 0xFF)};
+            for (int c = 0; c < components; ++c) row[x * components + c] = shades[c];
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);

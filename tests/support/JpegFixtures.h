@@ -9,6 +9,8 @@ struct JpegSpec {
     int Height = 567;
     bool Progressive = false;
     int Quality = 75;
+    bool Gray = false;
+    unsigned RestartInterval = 0;  // in MCUs; 0 for none
 };
 
 // A real JPEG stream made by libjpeg's compressor: a gradient image of the given size.
