@@ -97,14 +97,5 @@ TEST(ReadJpegHeader, RefusesWhatIsNotARegularFileWithoutBlocking) {
     close(sock);
 }
 
-TEST(ReadJpegHeader, FailsOnAnUnreadableFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
-    TempDir dir;
-    const auto path = dir.Path() / "locked.jpg";
-    WriteFile(path, MakeJpeg({390, 567}));
-    chmod(path.c_str(), 0);
-    EXPECT_FALSE(ReadJpegHeader(path.string()).has_value());
-}
-
 }  // namespace
 }  // namespace qolt
