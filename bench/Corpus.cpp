@@ -40,21 +40,21 @@ Size2 PickSize(std::mt19937_64& rng) {
 }
 
 Image MakeImage(std::mt19937_64& rng) {
-    SyntheticJpegSpec spec;
+    SyntheticJpegSpec shape;
     const Size2 size = PickSize(rng);
-    spec.Width = size.W;
-    spec.Height = size.H;
-    spec.Quality = 70 + static_cast<int>(rng() % 23);
-    spec.Progressive = rng() % 100 < 15;
-    spec.ExifBytes = rng() % 100 < 25 ? 20 * 1024 + rng() % (40 * 1024) : 0;
-    spec.NoiseAmplitude = static_cast<int>(rng() % 25);
-    spec.TargetBytes = 20 * 1024 + rng() % (180 * 1024);
-    spec.Seed = rng();
-    Image image{MakeSyntheticJpeg(spec), spec.Progressive, spec.ExifBytes > 0};
+    shape.Width = size.W;
+    shape.Height = size.H;
+    shape.Quality = 70 + static_cast<int>(rng() % 23);
+    shape.Progressive = rng() % 100 < 15;
+    shape.ExifBytes = rng() % 100 < 25 ? 20 * 1024 + rng() % (40 * 1024) : 0;
+    shape.NoiseAmplitude = static_cast<int>(rng() % 25);
+    shape.TargetBytes = 20 * 1024 + rng() % (180 * 1024);
+    shape.Seed = rng();
+    Image image{MakeSyntheticJpeg(shape), shape.Progressive, shape.ExifBytes > 0};
     // Too much noise for the size class: calm it down rather than exceed 200 KB.
-    while (image.Bytes.size() > 200 * 1024 && spec.NoiseAmplitude > 0) {
-        spec.NoiseAmplitude /= 2;
-        image.Bytes = MakeSyntheticJpeg(spec);
+    while (image.Bytes.size() > 200 * 1024 && shape.NoiseAmplitude > 0) {
+        shape.NoiseAmplitude /= 2;
+        image.Bytes = MakeSyntheticJpeg(shape);
     }
     return image;
 }

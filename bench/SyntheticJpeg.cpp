@@ -52,8 +52,8 @@ void PadBeforeEnd(std::string& jpeg, size_t target, std::mt19937_64& rng) {
 
 }  // namespace
 
-std::string MakeSyntheticJpeg(const SyntheticJpegSpec& spec) {
-    std::mt19937_64 rng(spec.Seed);
+std::string MakeSyntheticJpeg(const SyntheticJpegSpec& shape) {
+    std::mt19937_64 rng(shape.Seed);
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -62,26 +62,26 @@ std::string MakeSyntheticJpeg(const SyntheticJpegSpec& spec) {
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
 
-    cinfo.image_width = static_cast<JDIMENSION>(spec.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.Height);
+    cinfo.image_width = static_cast<JDIMENSION>(shape.Width);
+    cinfo.image_height = static_cast<JDIMENSION>(shape.Height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.Quality, TRUE);
-    if (spec.Progressive) jpeg_simple_progression(&cinfo);
-    if (spec.ExifBytes > 0) cinfo.write_JFIF_header = FALSE;
+    jpeg_set_quality(&cinfo, shape.Quality, TRUE);
+    if (shape.Progressive) jpeg_simple_progression(&cinfo);
+    if (shape.ExifBytes > 0) cinfo.write_JFIF_header = FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    if (spec.ExifBytes > 0) {
-        const std::string exif = ExifPayload(rng, spec.ExifBytes);
+    if (shape.ExifBytes > 0) {
+        const std::string exif = ExifPayload(rng, shape.ExifBytes);
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
                           static_cast<unsigned>(exif.size()));
     }
 
     // A lit face-like blob on a gradient backdrop, plus sensor noise.
-    const int w = spec.Width, h = spec.Height;
+    const int w = shape.Width, h = shape.Height;
     const int cx = w / 2 + static_cast<int>(rng() % 21) - 10, cy = h * 2 / 5;
     const int r2 = (w / 3) * (w / 3);
-    const int amp = spec.NoiseAmplitude;
+    const int amp = shape.NoiseAmplitude;
     uint64_t state = rng() | 1;
     std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -112,7 +112,7 @@ std::string MakeSyntheticJpeg(const SyntheticJpegSpec& spec) {
 
     std::string out(reinterpret_cast<char*>(buffer), size);
     free(buffer);
-    PadBeforeEnd(out, spec.TargetBytes, rng);
+    PadBeforeEnd(out, shape.TargetBytes, rng);
     return out;
 }
 

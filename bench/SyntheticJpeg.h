@@ -18,6 +18,6 @@ struct SyntheticJpegSpec {
 };
 
 // A real libjpeg stream of a gradient with noise, shaped like a camera or scanner photo.
-std::string MakeSyntheticJpeg(const SyntheticJpegSpec& spec);
+std::string MakeSyntheticJpeg(const SyntheticJpegSpec& shape);
 
 }  // namespace qolt::bench

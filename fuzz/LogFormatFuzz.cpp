@@ -34,11 +34,11 @@ LogArg ParseArg(std::string_view raw) {
     return LogArg(raw.size() > 0 && raw[0] == 't' ? raw.substr(1) : raw);
 }
 
-std::string Printf(const char* spec, auto value) {
-    const int n = std::snprintf(nullptr, 0, spec, value);
+std::string Printf(const char* directive, auto value) {
+    const int n = std::snprintf(nullptr, 0, directive, value);
     if (n < 0) abort();
     std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec, value);
+    std::snprintf(out.data(), out.size(), directive, value);
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -85,10 +85,10 @@ std::optional<std::string> Expected(std::string_view format, const qolt::LogArgs
         if (next >= args.size()) return std::nullopt;
         const LogArg& arg = args[next++];
         const bool text = arg.GetKind() == LogArg::Kind::Text;
-        std::string spec = left ? "%-" : "%";
-        spec += std::to_string(width);
-        if (hasPrecision) spec += '.';
-        if (hasPrecision && precision > 0) spec += std::to_string(precision);
+        std::string directive = left ? "%-" : "%";
+        directive += std::to_string(width);
+        if (hasPrecision) directive += '.';
+        if (hasPrecision && precision > 0) directive += std::to_string(precision);
         if (type == 's' || type == 'S') {
             if (!text) return std::nullopt;
             // Text may hold NULs, which printf would stop at: cut and pad by hand.
@@ -102,16 +102,16 @@ std::optional<std::string> Expected(std::string_view format, const qolt::LogArgs
             // Zero with a zero precision prints no digit in C; the formatter keeps it.
             const bool zero =
                 arg.GetKind() == LogArg::Kind::Signed ? arg.Signed() == 0 : arg.Unsigned() == 0;
-            if (hasPrecision && precision == 0 && zero) spec += '1';
+            if (hasPrecision && precision == 0 && zero) directive += '1';
             if (hex) {
                 unsigned long long v = arg.GetKind() == LogArg::Kind::Unsigned ? arg.Unsigned()
                                        : arg.Wide() ? static_cast<unsigned long long>(arg.Signed())
                                                     : static_cast<uint32_t>(arg.Signed());
-                out += Printf((spec + "llX").c_str(), v);
+                out += Printf((directive + "llX").c_str(), v);
             } else if (arg.GetKind() == LogArg::Kind::Unsigned) {
-                out += Printf((spec + "llu").c_str(), arg.Unsigned());
+                out += Printf((directive + "llu").c_str(), arg.Unsigned());
             } else {
-                out += Printf((spec + "lld").c_str(), arg.Signed());
+                out += Printf((directive + "lld").c_str(), arg.Signed());
             }
         }
     }

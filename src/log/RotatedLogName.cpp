@@ -13,7 +13,10 @@ std::string RotatedLogName(std::string_view logFileName, const LogTime& at, unsi
     std::string name(base);
     name += '_';
     name += FormatRotationStamp(at);
-    if (attempt > 0) name += "_" + std::to_string(attempt);
+    if (attempt > 0) {
+        name += '_';
+        name += std::to_string(attempt);
+    }
     name += ".log";
     return name;
 }

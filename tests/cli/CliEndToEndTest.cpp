@@ -68,18 +68,18 @@ std::set<std::string> DirectoryNames(const fs::path& dir) {
 }
 
 ProgramRun RunCli(const std::vector<std::string>& args, const std::string& workingDir) {
-    RunSpec spec;
-    spec.Argv = {Cli};
-    spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
-    spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
-    spec.WorkingDir = workingDir;
-    return RunProgram(spec);
+    RunSpec request;
+    request.Argv = {Cli};
+    request.Argv.insert(request.Argv.end(), args.begin(), args.end());
+    request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    request.WorkingDir = workingDir;
+    return RunProgram(request);
 }
 
 ProgramRun Run(const std::vector<std::string>& argv) {
-    RunSpec spec;
-    spec.Argv = argv;
-    return RunProgram(spec);
+    RunSpec request;
+    request.Argv = argv;
+    return RunProgram(request);
 }
 
 // Entry paths as 7-Zip lists them, after the archive's own block.
@@ -104,11 +104,11 @@ std::set<std::string> WasmNames(const std::string& listJson) {
 }
 
 ProgramRun RunWasm(const std::vector<std::string>& args) {
-    RunSpec spec;
-    spec.Argv = {"/usr/bin/node", std::string(QOLT_SOURCE_DIR) + "/tests/tools/unrar-wasm.mjs"};
-    spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
-    spec.Env = {{"QOLT_NODE_UNRAR", std::string(QOLT_NODE_DIR) + "/node-unrar-js"}};
-    return RunProgram(spec);
+    RunSpec request;
+    request.Argv = {"/usr/bin/node", std::string(QOLT_SOURCE_DIR) + "/tests/tools/unrar-wasm.mjs"};
+    request.Argv.insert(request.Argv.end(), args.begin(), args.end());
+    request.Env = {{"QOLT_NODE_UNRAR", std::string(QOLT_NODE_DIR) + "/node-unrar-js"}};
+    return RunProgram(request);
 }
 
 // The archive holds exactly the folder's files, without paths, for both readers.

@@ -22,14 +22,14 @@ namespace {
 
 constexpr auto Limit = std::chrono::seconds(60);
 
-std::vector<std::string> Environment(const RunSpec& spec) {
+std::vector<std::string> Environment(const RunSpec& request) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('='));
-        if (!spec.Env.count(name)) env.push_back(text);
+        if (!request.Env.count(name)) env.push_back(text);
     }
-    for (const auto& [name, value] : spec.Env) {
+    for (const auto& [name, value] : request.Env) {
         if (value) env.push_back(name + "=" + *value);
     }
     return env;
@@ -71,7 +71,7 @@ int WaitBounded(pid_t pid, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-ProgramRun RunProgram(const RunSpec& spec) {
+ProgramRun RunProgram(const RunSpec& request) {
     TempDir streams;
     const std::string outPath = (streams.Path() / "out").string();
     const std::string errPath = (streams.Path() / "err").string();
@@ -80,7 +80,7 @@ ProgramRun RunProgram(const RunSpec& spec) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (spec.OnTerminal) {
+    if (request.OnTerminal) {
         if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
         posix_spawn_file_actions_adddup2(&actions, slave, 1);
@@ -91,11 +91,11 @@ ProgramRun RunProgram(const RunSpec& spec) {
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
     }
-    if (!spec.WorkingDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, spec.WorkingDir.c_str());
+    if (!request.WorkingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, request.WorkingDir.c_str());
 
-    std::vector<std::string> argv = spec.Argv;
-    std::vector<std::string> env = Environment(spec);
+    std::vector<std::string> argv = request.Argv;
+    std::vector<std::string> env = Environment(request);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(env);
     pid_t pid = 0;
@@ -115,7 +115,7 @@ ProgramRun RunProgram(const RunSpec& spec) {
         close(master);
     }
     run.Status = WaitBounded(pid, deadline);
-    if (!spec.OnTerminal) {
+    if (!request.OnTerminal) {
         run.Out = ReadFile(outPath);
         run.Err = ReadFile(errPath);
     }

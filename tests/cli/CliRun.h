@@ -23,6 +23,6 @@ struct RunSpec {
 };
 
 // Runs the program to its end, killing it after a minute; never hangs.
-ProgramRun RunProgram(const RunSpec& spec);
+ProgramRun RunProgram(const RunSpec& request);
 
 }  // namespace qolt::test

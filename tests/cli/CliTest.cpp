@@ -65,12 +65,12 @@ class CliTest : public ::testing::Test {
 
     ProgramRun Run(std::vector<std::string> args,
                    std::map<std::string, std::optional<std::string>> env = {}) {
-        RunSpec spec;
-        spec.Argv = {Cli};
-        spec.Argv.insert(spec.Argv.end(), args.begin(), args.end());
-        spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
-        for (auto& [name, value] : env) spec.Env[name] = value;
-        return RunProgram(spec);
+        RunSpec request;
+        request.Argv = {Cli};
+        request.Argv.insert(request.Argv.end(), args.begin(), args.end());
+        request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+        for (auto& [name, value] : env) request.Env[name] = value;
+        return RunProgram(request);
     }
 
     // The report as the library writes it for the folder, with line feeds.
@@ -89,18 +89,18 @@ class CliTest : public ::testing::Test {
 };
 
 TEST(CliSmoke, Version) {
-    RunSpec spec;
-    spec.Argv = {RealCli, "--version"};
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {RealCli, "--version"};
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string("photopack-cli ") + PROJECT_VERSION + "\n");
     EXPECT_EQ(run.Err, "");
 }
 
 TEST(CliSmoke, Help) {
-    RunSpec spec;
-    spec.Argv = {RealCli, "--help"};
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {RealCli, "--help"};
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("Usage: photopack-cli [options] FOLDER...\n", 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
@@ -281,11 +281,11 @@ TEST_F(CliTest, ColourOnRequest) {
 
 TEST_F(CliTest, OnATerminalColoursAndProgress) {
     const std::string folder = MakeFolder("批次08", FolderKind::Good);
-    RunSpec spec;
-    spec.Argv = {Cli, folder};
-    spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
-    spec.OnTerminal = true;
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {Cli, folder};
+    request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    request.OnTerminal = true;
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Terminal.find("\x1b[34m压包成功！\x1b[0m"), std::string::npos) << run.Terminal;
     EXPECT_NE(run.Terminal.find("正在检查 " + folder), std::string::npos);
@@ -298,18 +298,18 @@ TEST_F(CliTest, OnATerminalColoursAndProgress) {
 TEST_F(CliTest, RelativeFoldersAreTakenFromTheWorkingDirectory) {
     MakeFolder("批次09", FolderKind::Good);
     MakeFolder("-批 次\"10", FolderKind::Good);
-    RunSpec spec;
-    spec.Argv = {Cli, "批次09", "--", "./-批 次\"10/"};
-    spec.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
-    spec.WorkingDir = Bench.Root();
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {Cli, "批次09", "--", "./-批 次\"10/"};
+    request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    request.WorkingDir = Bench.Root();
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_EQ(ReadFile(Bench.Root() + "批次09.uif"), "RAR");
     EXPECT_EQ(ReadFile(Bench.Root() + "-批 次\"10.uif"), "RAR");
     EXPECT_EQ(Bench.Calls("rar")->back(), Bench.Root() + "-批 次\"10/");
 
-    spec.Argv = {Cli, "-批 次\"10"};
-    EXPECT_EQ(RunProgram(spec).Status, 64);  // without "--" it is an option
+    request.Argv = {Cli, "-批 次\"10"};
+    EXPECT_EQ(RunProgram(request).Status, 64);  // without "--" it is an option
 }
 
 TEST_F(CliTest, MissingFolderIsNamed) {

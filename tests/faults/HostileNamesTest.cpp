@@ -60,8 +60,8 @@ TEST_P(HostileNames, PackOnlyTheFolderUnderItsOwnNames) {
     const fs::path folder = parent / GetParam().Folder;
     fs::create_directories(folder);
     std::map<std::string, std::string> packed;
-    for (const auto& [name, spec] : Photos) {
-        const std::string bytes = test::MakeJpeg(spec);
+    for (const auto& [name, shape] : Photos) {
+        const std::string bytes = test::MakeJpeg(shape);
         test::WriteFile(folder / name, bytes);
         packed[ArchiveName(name)] = bytes;
     }

@@ -54,13 +54,13 @@ TEST_P(SecretNeverWritten, InAnyByteTheRunWrote) {
                         test::PadToSize(test::MakeJpeg({}), 200000));
     fs::create_directory(root.Path() / "tmp");
 
-    test::RunSpec spec;
-    spec.Argv = {(program / "photopack-cli").string(), "--", folder.string()};
-    spec.Env["QOLT_ARCHIVE_PASSWORD"] = std::string(test::TestPassword);
-    spec.Env["TMPDIR"] = (root.Path() / "tmp").string();
-    spec.WorkingDir = root.Path().string();
-    GetParam().Arrange(program, spec.Env);
-    const test::ProgramRun run = test::RunProgram(spec);
+    test::RunSpec request;
+    request.Argv = {(program / "photopack-cli").string(), "--", folder.string()};
+    request.Env["QOLT_ARCHIVE_PASSWORD"] = std::string(test::TestPassword);
+    request.Env["TMPDIR"] = (root.Path() / "tmp").string();
+    request.WorkingDir = root.Path().string();
+    GetParam().Arrange(program, request.Env);
+    const test::ProgramRun run = test::RunProgram(request);
 
     EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
     // The failed tool run was logged, with the password masked.

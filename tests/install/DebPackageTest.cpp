@@ -28,9 +28,9 @@ const std::string Password = "d8s2f6g0h4j7k1l5a9z3xq";
 const std::string DebName = std::string("photopack_") + PROJECT_VERSION + "_amd64.deb";
 
 ProgramRun RunTool(const std::vector<std::string>& argv) {
-    RunSpec spec;
-    spec.Argv = argv;
-    return RunProgram(spec);
+    RunSpec request;
+    request.Argv = argv;
+    return RunProgram(request);
 }
 
 class DebPackage : public ::testing::Test {

@@ -9,11 +9,11 @@ namespace qolt::test {
 namespace fs = std::filesystem;
 
 bool CmakeInstall(const InstallRoot& root, std::string& message) {
-    RunSpec spec;
-    spec.Argv = {QOLT_CMAKE, "--install", QOLT_BUILD_DIR, "--prefix", root.Usr().string()};
+    RunSpec request;
+    request.Argv = {QOLT_CMAKE, "--install", QOLT_BUILD_DIR, "--prefix", root.Usr().string()};
     // A DESTDIR from the caller's environment would move the tree elsewhere.
-    spec.Env = {{"DESTDIR", std::nullopt}};
-    const ProgramRun run = RunProgram(spec);
+    request.Env = {{"DESTDIR", std::nullopt}};
+    const ProgramRun run = RunProgram(request);
     message = run.Out + run.Err;
     return run.Status == 0;
 }

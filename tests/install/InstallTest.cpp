@@ -104,10 +104,11 @@ TEST_F(Installed, WithoutAPasswordPacksNothingAndSaysWhy) {
     const fs::path folder = work.Path() / "考场 02";
     fs::create_directories(folder);
     WriteFile(folder / "考生0001.jpg", test::MakeJpeg({}));
-    RunSpec spec;
-    spec.Argv = {(Root.Usr() / "bin" / "photopack-cli").string(), "--color=never", folder.string()};
-    spec.Env = test::WithoutPassword();
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {(Root.Usr() / "bin" / "photopack-cli").string(), "--color=never",
+                    folder.string()};
+    request.Env = test::WithoutPassword();
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("压包失败！"), std::string::npos) << run.Out;
     EXPECT_NE(run.Err.find("未设置压包密码"), std::string::npos) << run.Err;
@@ -184,10 +185,10 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
     }
     EXPECT_TRUE(fs::is_symlink(Root.Usr() / "bin" / keys.at("Exec")));
     if (fs::exists("/usr/bin/desktop-file-validate")) {
-        RunSpec spec;
-        spec.Argv = {"/usr/bin/desktop-file-validate",
-                     (Root.Usr() / "share/applications/photopack.desktop").string()};
-        const ProgramRun run = RunProgram(spec);
+        RunSpec request;
+        request.Argv = {"/usr/bin/desktop-file-validate",
+                        (Root.Usr() / "share/applications/photopack.desktop").string()};
+        const ProgramRun run = RunProgram(request);
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
         // Hints are advice (two main categories, listed in both menus on purpose);
         // errors and warnings are not.
@@ -214,10 +215,10 @@ TEST_F(Installed, ManPagesAreGzippedTroffWithThisVersion) {
     std::vector<std::pair<std::string, std::string>> pages = {{"photopack-cli", "PHOTOPACK-CLI"}};
     if (QOLT_WITH_APP) pages.emplace_back("photopack", "PHOTOPACK");
     for (const auto& [name, title] : pages) {
-        RunSpec spec;
-        spec.Argv = {"/bin/gzip", "-dc",
-                     (Root.Usr() / "share/man/man1" / (name + ".1.gz")).string()};
-        const ProgramRun run = RunProgram(spec);
+        RunSpec request;
+        request.Argv = {"/bin/gzip", "-dc",
+                        (Root.Usr() / "share/man/man1" / (name + ".1.gz")).string()};
+        const ProgramRun run = RunProgram(request);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(run.Out.rfind(".TH " + title + " 1 ", 0), 0u) << run.Out.substr(0, 80);
         EXPECT_NE(run.Out.find(std::string("photopack ") + PROJECT_VERSION), std::string::npos);

@@ -22,9 +22,9 @@ Files ReadFolder(const fs::path& dir) {
 }
 
 ProgramRun Run(const std::vector<std::string>& argv) {
-    RunSpec spec;
-    spec.Argv = argv;
-    return RunProgram(spec);
+    RunSpec request;
+    request.Argv = argv;
+    return RunProgram(request);
 }
 
 }  // namespace
@@ -38,9 +38,9 @@ Environment WithPassword(const std::string& password) {
 }
 
 void ExpectVersion(const fs::path& usr) {
-    RunSpec spec;
-    spec.Argv = {(usr / "bin" / "photopack-cli").string(), "--version"};
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {(usr / "bin" / "photopack-cli").string(), "--version"};
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, std::string("photopack-cli ") + PROJECT_VERSION + "\n");
 }
@@ -56,11 +56,11 @@ void ExpectChecksAndPacks(const fs::path& usr, const Environment& env,
     fs::create_directories(folder);
     for (const auto& [name, bytes] : photos) WriteFile(folder / name, bytes);
 
-    RunSpec spec;
-    spec.Argv = {(usr / "bin" / "photopack-cli").string(), "--color=never", folder.string()};
-    spec.Env = env;
-    spec.WorkingDir = work.Path().string();
-    const ProgramRun run = RunProgram(spec);
+    RunSpec request;
+    request.Argv = {(usr / "bin" / "photopack-cli").string(), "--color=never", folder.string()};
+    request.Env = env;
+    request.WorkingDir = work.Path().string();
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("压包成功！"), std::string::npos) << run.Out;
 

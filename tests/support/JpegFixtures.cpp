@@ -9,7 +9,7 @@
 
 namespace qolt::test {
 
-std::string MakeJpeg(const JpegSpec& spec) {
+std::string MakeJpeg(const JpegSpec& shape) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -19,24 +19,24 @@ std::string MakeJpeg(const JpegSpec& spec) {
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
 
-    cinfo.image_width = static_cast<JDIMENSION>(spec.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.Height);
-    const int components = spec.Gray ? 1 : 3;
+    cinfo.image_width = static_cast<JDIMENSION>(shape.Width);
+    cinfo.image_height = static_cast<JDIMENSION>(shape.Height);
+    const int components = shape.Gray ? 1 : 3;
     cinfo.input_components = components;
-    cinfo.in_color_space = spec.Gray ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.in_color_space = shape.Gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, spec.Quality, TRUE);
-    if (spec.Progressive) jpeg_simple_progression(&cinfo);
-    cinfo.restart_interval = spec.RestartInterval;
+    jpeg_set_quality(&cinfo, shape.Quality, TRUE);
+    if (shape.Progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = shape.RestartInterval;
     jpeg_start_compress(&cinfo, TRUE);
 
-    std::vector<JSAMPLE> row(static_cast<size_t>(spec.Width) * components);
+    std::vector<JSAMPLE> row(static_cast<size_t>(shape.Width) * components);
     while (cinfo.next_scanline < cinfo.image_height) {
         const unsigned y = cinfo.next_scanline;
-        for (int x = 0; x < spec.Width; ++x) {
+        for (int x = 0; x < shape.Width; ++x) {
             const JSAMPLE shades[3] = {
-                static_cast<JSAMPLE>((x * 255) / (spec.Width > 1 ? spec.Width - 1 : 1)),
-                static_cast<JSAMPLE>((y * 255) / (spec.Height > 1 ? spec.Height - 1 : 1)),
+                static_cast<JSAMPLE>((x * 255) / (shape.Width > 1 ? shape.Width - 1 : 1)),
+                static_cast<JSAMPLE>((y * 255) / (shape.Height > 1 ? shape.Height - 1 : 1)),
                 static_cast<JSAMPLE>((x + y) & 0xFF)};
             for (int c = 0; c < components; ++c) row[x * components + c] = shades[c];
         }

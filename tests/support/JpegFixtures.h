@@ -14,7 +14,7 @@ struct JpegSpec {
 };
 
 // A real JPEG stream made by libjpeg's compressor: a gradient image of the given size.
-std::string MakeJpeg(const JpegSpec& spec);
+std::string MakeJpeg(const JpegSpec& shape);
 
 // The same stream cut right after its first start-of-scan header.
 std::string TruncateAfterFirstScanHeader(const std::string& jpeg);
