@@ -110,4 +110,10 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     timer->start(10);
 }
 
+void FormWithTools::SetUp() {
+    program.AddTool("rar");
+    program.AddTool("unrar");
+    form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
+}
+
 }  // namespace qolt::test

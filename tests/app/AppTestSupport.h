@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "FolderChooser.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "Unit1.h"
 
 class QTextDocument;
 class QWidget;
@@ -57,6 +61,16 @@ class ProgramDir {
 // The colour of the character at a document position: none when it has no
 // colour of its own. Positions of paragraph separators are not asked for.
 std::optional<QColor> ColourAt(const QTextDocument& document, int position);
+
+// A window started over a program directory that holds both tools.
+class FormWithTools : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    ProgramDir program;
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    std::unique_ptr<TForm1> form;
+};
 
 // Each paragraph of the document as UTF-8, with the colour of each of its characters.
 struct Paragraph {

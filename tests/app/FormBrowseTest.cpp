@@ -12,18 +12,7 @@
 namespace qolt {
 namespace {
 
-class FormBrowse : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        program.AddTool("rar");
-        program.AddTool("unrar");
-        form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
-    }
-    test::ProgramDir program;
-    test::ScriptedFolderChooser chooser;
-    test::RecordingErrorBox box;
-    std::unique_ptr<TForm1> form;
-};
+class FormBrowse : public test::FormWithTools {};
 
 TEST_F(FormBrowse, CancelChangesNothing) {
     form->View().AddLine("任何文字");

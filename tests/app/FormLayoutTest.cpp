@@ -14,18 +14,7 @@
 namespace qolt {
 namespace {
 
-class FormLayout : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        program.AddTool("rar");
-        program.AddTool("unrar");
-        form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
-    }
-    test::ProgramDir program;
-    test::ScriptedFolderChooser chooser;
-    test::RecordingErrorBox box;
-    std::unique_ptr<TForm1> form;
-};
+class FormLayout : public test::FormWithTools {};
 
 TEST_F(FormLayout, WindowIsAFixedDialogFrameAtItsPlace) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("检查并压缩批量导入的相片"));
