@@ -73,30 +73,30 @@ void ParseHeader(const std::string& path, LoopTally& tally) {
 
 }  // namespace
 
-LoopTally StatAndReadTwice(const std::string& dir) {
+namespace {
+
+// Both references stat each file, then look at its start twice, as the checks do.
+LoopTally StatAndTwice(const std::string& dir, void (*look)(const std::string&, LoopTally&)) {
     LoopTally tally;
     ForEachFile(dir, [&](const std::string& path) {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return;
         ++tally.Files;
         tally.Bytes += static_cast<uint64_t>(st.st_size);
-        ReadFirstBlock(path, tally);
-        ReadFirstBlock(path, tally);
+        look(path, tally);
+        look(path, tally);
     });
     return tally;
 }
 
+}  // namespace
+
+LoopTally StatAndReadTwice(const std::string& dir) {
+    return StatAndTwice(dir, ReadFirstBlock);
+}
+
 LoopTally StatAndParseTwice(const std::string& dir) {
-    LoopTally tally;
-    ForEachFile(dir, [&](const std::string& path) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) return;
-        ++tally.Files;
-        tally.Bytes += static_cast<uint64_t>(st.st_size);
-        ParseHeader(path, tally);
-        ParseHeader(path, tally);
-    });
-    return tally;
+    return StatAndTwice(dir, ParseHeader);
 }
 
 LoopTally ReadEverything(const std::string& dir) {

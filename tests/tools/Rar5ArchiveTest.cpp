@@ -29,21 +29,11 @@ TEST(Rar5Writer, WorkedExampleComesOutByteForByte) {
     }
 }
 
-std::string Pattern(size_t size, int seed) {
-    std::string s(size, '\0');
-    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
-    for (char& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 TEST(Rar5Writer, RoundTripsEveryModeAndSize) {
-    const std::vector<FixtureFile> files = {{"考生 1.jpg", Pattern(1234, 1)},
+    const std::vector<FixtureFile> files = {{"考生 1.jpg", test::PseudoRandomBytes(1234, 1)},
                                             {"empty.jpg", ""},
-                                            {"exact4096.jpg", Pattern(4096, 2)},
-                                            {"big_300k.jpg", Pattern(307207, 3)},
+                                            {"exact4096.jpg", test::PseudoRandomBytes(4096, 2)},
+                                            {"big_300k.jpg", test::PseudoRandomBytes(307207, 3)},
                                             {"sub/.dot", "x"}};
     struct Mode {
         std::string Password;

@@ -8,6 +8,7 @@
 #include "ArchiveFixtures.h"
 #include "TempArchiveFile.h"
 #include "TempDir.h"
+#include "TestBytes.h"
 #include "ToolRun.h"
 
 namespace qolt {
@@ -22,28 +23,18 @@ using test::WriteFile;
 
 const std::string kPassword = "k3v9x2m7q1w8e5r4t6y0ua";
 
-std::string Bytes(size_t size, int seed) {
-    std::string s(size, '\0');
-    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 7;
-    for (char& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 23);
-    }
-    return s;
-}
-
 // The names and contents of a photo folder like the packer's, and a
 // subfolder whose content must stay out without -r.
 std::map<std::string, std::string> MakePhotoFolder(const fs::path& dir, int smallFiles) {
     std::map<std::string, std::string> files;
-    files["考生 张三 01.jpg"] = Bytes(1234, 1);
+    files["考生 张三 01.jpg"] = test::PseudoRandomBytes(1234, 1);
     files["empty.jpg"] = "";
-    files["big 300k.jpg"] = Bytes(300 * 1024, 2);
+    files["big 300k.jpg"] = test::PseudoRandomBytes(300 * 1024, 2);
     files[".hidden.jpg"] = "dot file";
     for (int i = 0; i < smallFiles; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "p%04d.jpg", i);
-        files[name] = Bytes(50 + i % 100, 100 + i);
+        files[name] = test::PseudoRandomBytes(50 + i % 100, 100 + i);
     }
     fs::create_directories(dir / "sub");
     WriteFile(dir / "sub" / "inner.jpg", "not without -r");
@@ -218,7 +209,7 @@ TEST(RarTools, ArchiverExitCodes) {
     test::TempDir tmp;
     const fs::path dir = tmp.Path() / "in";
     fs::create_directories(dir);
-    WriteFile(dir / "a.jpg", Bytes(300 * 1024, 5));
+    WriteFile(dir / "a.jpg", test::PseudoRandomBytes(300 * 1024, 5));
     const std::string pw = "-hp" + kPassword;
     const std::string folder = dir.string() + "/";
     const std::string archive = (tmp.Path() / "x.uif").string();
@@ -285,8 +276,9 @@ TEST(RarTools, DiskFullLeavesNoArchive) {
     test::TempDir tmp;
     const fs::path dir = tmp.Path() / "in";
     fs::create_directories(dir);
-    WriteFile(dir / "a.jpg", Bytes(300 * 1024, 9));
-    WriteFile(dir / "huge.jpg", Bytes(5 * 1024 * 1024, 10));  // streamed, not buffered
+    WriteFile(dir / "a.jpg", test::PseudoRandomBytes(300 * 1024, 9));
+    WriteFile(dir / "huge.jpg",
+              test::PseudoRandomBytes(5 * 1024 * 1024, 10));  // streamed, not buffered
     const fs::path archive = tmp.Path() / "x.uif";
     for (const char* limit : {"100", "200000", "2000000"}) {
         const ToolResult r = RunTool(

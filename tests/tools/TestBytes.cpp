@@ -22,4 +22,14 @@ std::vector<uint8_t> Unhex(const std::string& hex) {
     return out;
 }
 
+std::string PseudoRandomBytes(size_t size, int seed) {
+    std::string s(size, '\0');
+    uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
 }  // namespace qolt::test

@@ -13,4 +13,7 @@ std::string Hex(const T& bytes) {
 }
 std::vector<uint8_t> Unhex(const std::string& hex);
 
+// Deterministic bytes that look random enough to defeat any accidental pattern.
+std::string PseudoRandomBytes(size_t size, int seed);
+
 }  // namespace qolt::test
