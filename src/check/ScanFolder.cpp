@@ -26,6 +26,38 @@ bool IsSkippedName(const std::string& name) {
 
 }  // namespace
 
+ScanResult ScanFolder(CheckSession& session, std::string_view folder, const ScanOptions& options) {
+    ScanResult result;
+    result.Folder = WithTrailingSlash(folder);
+    const auto snapshot = SnapshotFolder(result.Folder);
+    if (!snapshot) return result;
+    result.Listed = true;
+    result.Snapshot = *snapshot;
+
+    RunProgress progress;
+    for (const SnapshotEntry& entry : snapshot->Entries) {
+        if (!entry.Identity.IsDirectory && !IsSkippedName(entry.Name)) {
+            ++progress.FilesTotal;
+            progress.BytesTotal += entry.Identity.Size;
+        }
+    }
+    options.Control.Report(progress);
+    std::string path;
+    for (const SnapshotEntry& entry : snapshot->Entries) {
+        if (entry.Identity.IsDirectory || IsSkippedName(entry.Name)) continue;
+        if (options.Control.Cancelled()) {
+            result.Cancelled = true;
+            break;
+        }
+        path.assign(result.Folder).append(entry.Name);
+        ClassifyPhoto(session, path);
+        ++progress.FilesDone;
+        progress.BytesDone += entry.Identity.Size;
+        options.Control.Report(progress);
+    }
+    return result;
+}
+
 std::string ScanFolder(CheckSession& session, std::string_view folder) {
     const std::string dir = WithTrailingSlash(folder);
     DirectoryListing listing(dir);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "CheckSession.h"
+#include "FolderSnapshot.h"
+#include "RunControl.h"
 
 namespace qolt {
 
@@ -16,5 +18,20 @@ bool IsDotEntry(std::string_view name);
 // system lists them, and returns the folder path it used (ending with "/").
 // A folder that cannot be listed classifies nothing.
 std::string ScanFolder(CheckSession& session, std::string_view folder);
+
+struct ScanOptions {
+    RunControl Control;
+    unsigned Workers = 0;  // 0: chosen from the machine's cores
+};
+
+struct ScanResult {
+    std::string Folder;       // the path used, ending with "/"
+    bool Listed = false;      // the folder could be opened and listed
+    bool Cancelled = false;   // stopped between files; the session then holds a partial count
+    FolderSnapshot Snapshot;  // what the check saw of every entry, for the pack step to confirm
+};
+
+// The same scan with progress (files and bytes checked) and a cancel request.
+ScanResult ScanFolder(CheckSession& session, std::string_view folder, const ScanOptions& options);
 
 }  // namespace qolt
