@@ -52,6 +52,8 @@ std::string BytesText(uint64_t done, uint64_t total) {
 
 std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
                              std::optional<std::chrono::nanoseconds> remaining) {
+    if (CheckComplete(progress))
+        return "照片已全部检查，正在压包并测试：已用 " + DurationText(phaseElapsed);
     std::string text = PhaseName(progress.Phase);
     const PhaseAmount amount = AmountOf(progress);
     if (amount.Total == 0) return text + "：已用 " + DurationText(phaseElapsed);
@@ -65,7 +67,7 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
 
 std::optional<int> ProgressPermille(const RunProgress& progress) {
     const PhaseAmount amount = AmountOf(progress);
-    if (amount.Total == 0) return std::nullopt;
+    if (amount.Total == 0 || CheckComplete(progress)) return std::nullopt;
     const uint64_t done = std::min(amount.Done, amount.Total);
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(amount.Total) * 1000.0);
 }

@@ -16,11 +16,12 @@ std::string DurationText(std::chrono::nanoseconds duration);
 std::string BytesText(uint64_t done, uint64_t total);
 
 // The progress line during a run, for example "正在检查照片：120 / 3000 个文件，剩余约
-// 25 秒". A phase without totals shows the time it has taken so far instead.
+// 25 秒". A phase without totals, and the wait after a complete check, show
+// the time taken so far instead.
 std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
                              std::optional<std::chrono::nanoseconds> remaining);
 
-// The bar's position in thousandths; none for a phase without totals.
+// The bar's position in thousandths; none (a busy bar) where the text shows the time taken.
 std::optional<int> ProgressPermille(const RunProgress& progress);
 
 }  // namespace qolt

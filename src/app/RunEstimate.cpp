@@ -2,6 +2,11 @@
 
 namespace qolt {
 
+bool CheckComplete(const RunProgress& progress) {
+    return progress.Phase == RunPhase::Checking && progress.FilesTotal > 0 &&
+           progress.FilesDone >= progress.FilesTotal;
+}
+
 PhaseAmount AmountOf(const RunProgress& progress) {
     if (progress.Phase == RunPhase::Checking) return {progress.FilesDone, progress.FilesTotal};
     return {progress.BytesDone, progress.BytesTotal};
@@ -13,7 +18,8 @@ void RunEstimate::Start(RunClock::time_point now) {
 }
 
 void RunEstimate::Update(const RunProgress& progress, RunClock::time_point now) {
-    if (progress.Phase != Last.Phase) PhaseStart = now;
+    if (progress.Phase != Last.Phase || CheckComplete(progress) != CheckComplete(Last))
+        PhaseStart = now;
     Last = progress;
 }
 
@@ -23,7 +29,7 @@ RunClock::duration RunEstimate::PhaseElapsed(RunClock::time_point now) const {
 
 std::optional<RunClock::duration> RunEstimate::Remaining(RunClock::time_point now) const {
     const PhaseAmount amount = AmountOf(Last);
-    if (amount.Total == 0 || amount.Done == 0) return std::nullopt;
+    if (amount.Total == 0 || amount.Done == 0 || CheckComplete(Last)) return std::nullopt;
     if (amount.Done >= amount.Total) return RunClock::duration::zero();
     const RunClock::duration elapsed = PhaseElapsed(now);
     if (elapsed < std::chrono::seconds(1)) return std::nullopt;

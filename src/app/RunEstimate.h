@@ -18,19 +18,23 @@ struct PhaseAmount {
 };
 PhaseAmount AmountOf(const RunProgress& progress);
 
+// Every file is checked, and the run has not yet reported what comes next.
+bool CheckComplete(const RunProgress& progress);
+
 // Time spent in the current phase and the time it still needs, judged from how
 // fast the phase has gone so far.
 class RunEstimate {
   public:
     // A new run starts its first phase now.
     void Start(RunClock::time_point now);
-    // A phase other than the last one seen starts now.
+    // A phase other than the last one seen starts now; so does the wait after a
+    // complete check, which is timed on its own.
     void Update(const RunProgress& progress, RunClock::time_point now);
 
     const RunProgress& Latest() const { return Last; }
     RunClock::duration PhaseElapsed(RunClock::time_point now) const;
-    // None while the phase has no totals, has done nothing yet, or has run for
-    // under a second (too little to judge its pace by).
+    // None while the phase has no totals, has done nothing yet, has run for
+    // under a second (too little to judge its pace by), or is complete.
     std::optional<RunClock::duration> Remaining(RunClock::time_point now) const;
 
   private:

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -176,8 +177,8 @@ TEST_F(FormWorker, DuringARunTheButtonsAreGreyAndNoSecondRunStarts) {
     EXPECT_TRUE(form->ProgressLine->CancelButton->isEnabled());
     EXPECT_FALSE(form->ProgressLine->CancelButton->hasFocus());  // a second Return stops nothing
     ASSERT_TRUE(WaitForArchiver());
-    EXPECT_TRUE(form->ProgressLine->Text->text().startsWith(QStringLiteral("正在")))
-        << form->ProgressLine->Text->text().toStdString();
+    EXPECT_FALSE(form->ProgressLine->Text->text().isEmpty());
+    EXPECT_TRUE(form->ProgressLine->Bar->isVisible());
 
     // Every way of asking again: clicks on the grey buttons, keys, the handlers themselves, a drop.
     QTest::mouseClick(form->Button2, Qt::LeftButton);

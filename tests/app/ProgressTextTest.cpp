@@ -75,6 +75,8 @@ TEST(ProgressLineText, CountAndTimeLeftPerPhaseOrTheTimeSoFarWithoutTotals) {
              {Checking(0, 3000), seconds(0), std::nullopt,
               "正在检查照片：0 / 3000 个文件，正在估算剩余时间"},
              {Checking(0, 0), milliseconds(300), std::nullopt, "正在检查照片：已用 1 秒"},
+             {Checking(3000, 3000), seconds(4), std::nullopt,
+              "照片已全部检查，正在压包并测试：已用 4 秒"},
              {Bytes(RunPhase::Packing, 1572864, 629145600), seconds(3), seconds(70),
               "正在压包：1.5 / 600.0 MB，剩余约 1 分 10 秒"},
              {Bytes(RunPhase::Packing, 0, 0), seconds(12), std::nullopt, "正在压包：已用 12 秒"},
@@ -89,8 +91,10 @@ TEST(ProgressLineText, CountAndTimeLeftPerPhaseOrTheTimeSoFarWithoutTotals) {
 TEST(ProgressPermille, FromThePhasesOwnUnitAndNoneWithoutTotals) {
     EXPECT_EQ(ProgressPermille(Checking(0, 4)), 0);
     EXPECT_EQ(ProgressPermille(Checking(1, 4)), 250);
-    EXPECT_EQ(ProgressPermille(Checking(4, 4)), 1000);
-    EXPECT_EQ(ProgressPermille(Checking(9, 4)), 1000);
+    EXPECT_EQ(ProgressPermille(Checking(3, 4)), 750);
+    EXPECT_EQ(ProgressPermille(Checking(4, 4)), std::nullopt);  // what follows is not counted
+    EXPECT_EQ(ProgressPermille(Bytes(RunPhase::Packing, 1000, 1000)), 1000);
+    EXPECT_EQ(ProgressPermille(Bytes(RunPhase::Packing, 1200, 1000)), 1000);
     EXPECT_EQ(ProgressPermille(Checking(0, 0)), std::nullopt);
     EXPECT_EQ(ProgressPermille(Bytes(RunPhase::Packing, 1, 3)), 333);
     EXPECT_EQ(ProgressPermille(Bytes(RunPhase::Packing, 0, 0)), std::nullopt);
@@ -114,12 +118,25 @@ TEST_F(RunEstimateTest, TimeLeftFollowsThePaceSoFar) {
     estimate.Update(Checking(25, 100), At(seconds(5)));
     EXPECT_EQ(estimate.Remaining(At(seconds(5))), seconds(15));
     EXPECT_EQ(estimate.PhaseElapsed(At(seconds(5))), seconds(5));
+    estimate.Update(Checking(99, 100), At(seconds(19)));
     estimate.Update(Checking(100, 100), At(seconds(20)));
-    EXPECT_EQ(estimate.Remaining(At(seconds(20))), seconds(0));
+    // The wait after the check is timed from the last file on, without an estimate.
+    EXPECT_EQ(estimate.Remaining(At(seconds(25))), std::nullopt);
+    EXPECT_EQ(estimate.PhaseElapsed(At(seconds(25))), seconds(5));
+}
+
+TEST_F(RunEstimateTest, AToolThatOvershootsItsTotalHasNothingLeft) {
+    estimate.Start(Start);
+    estimate.Update(Bytes(RunPhase::Testing, 0, 1000), At(seconds(1)));
+    estimate.Update(Bytes(RunPhase::Testing, 1000, 1000), At(seconds(3)));
+    EXPECT_EQ(estimate.Remaining(At(seconds(3))), seconds(0));
+    estimate.Update(Bytes(RunPhase::Testing, 1500, 1000), At(seconds(4)));
+    EXPECT_EQ(estimate.Remaining(At(seconds(4))), seconds(0));
 }
 
 TEST_F(RunEstimateTest, EachPhaseIsTimedFromItsOwnStart) {
     estimate.Start(Start);
+    estimate.Update(Checking(99, 100), At(seconds(29)));
     estimate.Update(Checking(100, 100), At(seconds(30)));
     estimate.Update(Bytes(RunPhase::Packing, 0, 1000), At(seconds(40)));
     EXPECT_EQ(estimate.PhaseElapsed(At(seconds(41))), seconds(1));
