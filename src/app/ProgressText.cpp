@@ -29,15 +29,17 @@ const char* PhaseName(RunPhase phase) {
 }  // namespace
 
 std::string DurationText(std::chrono::nanoseconds duration) {
-    const auto seconds =
+    const long long seconds =
         std::chrono::ceil<std::chrono::seconds>(std::max(duration, std::chrono::nanoseconds(0)))
             .count();
-    const std::string s = std::to_string(seconds % 60);
-    const std::string ss = (seconds % 60 < 10 ? "0" : "") + s;
-    const std::string mm = (seconds / 60 % 60 < 10 ? "0" : "") + std::to_string(seconds / 60 % 60);
-    if (seconds < 60) return s + " 秒";
-    if (seconds < 3600) return std::to_string(seconds / 60) + " 分 " + ss + " 秒";
-    return std::to_string(seconds / 3600) + " 小时 " + mm + " 分";
+    char text[64];
+    if (seconds < 60)
+        std::snprintf(text, sizeof text, "%lld 秒", seconds);
+    else if (seconds < 3600)
+        std::snprintf(text, sizeof text, "%lld 分 %02lld 秒", seconds / 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld 小时 %02lld 分", seconds / 3600, seconds / 60 % 60);
+    return text;
 }
 
 std::string BytesText(uint64_t done, uint64_t total) {
