@@ -84,8 +84,7 @@ CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes) {
         }
         const uint32_t loadedWidth = static_cast<uint32_t>(image.width());
         const uint32_t loadedHeight = static_cast<uint32_t>(image.height());
-        const PixelRect stored = StoredRect(keep, swap ? loadedHeight : loadedWidth,
-                                            swap ? loadedWidth : loadedHeight, orientation);
+        const PixelRect stored = StoredRect(keep, loadedWidth, loadedHeight, orientation);
         if (stored.Width != loadedWidth || stored.Height != loadedHeight)
             image =
                 image.extract_area(static_cast<int>(stored.X), static_cast<int>(stored.Y),

@@ -54,10 +54,16 @@ std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height) {
     plan.OutWidth = plan.Keep.Width;
     plan.OutHeight = plan.Keep.Height;
     if (plan.Keep.Width > TargetWidth) {
-        // At a width of 390 the height is the check's v itself, so keep it in the band.
-        const double scaled = std::round(double(plan.Keep.Height) * TargetWidth / plan.Keep.Width);
         plan.OutWidth = TargetWidth;
-        plan.OutHeight = static_cast<uint32_t>(std::clamp(scaled, 558.0, 577.0));
+        if (plan.Keep.Width != width || plan.Keep.Height != height) {
+            // Cut to 390:567 up to a pixel of rounding: make it exact.
+            plan.OutHeight = TargetHeight;
+        } else {
+            // At a width of 390 the height is the check's v itself, so keep it in the band.
+            const double scaled =
+                std::round(double(plan.Keep.Height) * TargetWidth / plan.Keep.Width);
+            plan.OutHeight = static_cast<uint32_t>(std::clamp(scaled, 558.0, 577.0));
+        }
     }
     return plan;
 }

@@ -23,8 +23,9 @@ struct CropPlan {
 // A photo already in the band keeps all of itself; any other is cut to
 // 390:567, the width evenly from both sides, the height a fifth from the top
 // and the rest from the bottom (heads sit high in the frame). Wider than 390,
-// the kept part is scaled down to a width of 390; it is never scaled up. None
-// when the photo is too small for any crop to meet the band.
+// the kept part is scaled down to 390x567 when it was cut, else to a width of
+// 390 with its own proportion; it is never scaled up. None when the photo is
+// too small for any crop to meet the band.
 std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height);
 
 }  // namespace qolt

@@ -269,6 +269,9 @@ FixResult FixPhotos(const FixRequest& request) {
     if (run.Cancelled()) {
         result.Cancelled = true;
         RemoveWritten(result);
+        result.Photos.clear();
+        result.CarriedOver.clear();
+        result.LeftOut.clear();
         return result;
     }
     if (result.Count(FixOutcome::NotFixed) == result.Photos.size()) {
