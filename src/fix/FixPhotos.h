@@ -10,8 +10,11 @@
 namespace qolt {
 
 struct FixRequest {
-    std::string Folder;    // the chosen folder; left as it is
-    RunControl Control;    // progress per photo (Phase stays Checking), cancel between photos
+    std::string Folder;  // the chosen folder; left as it is
+    // Progress once at the start and after each photo (Phase stays Checking),
+    // from the worker threads but one call at a time, in order; cancel is
+    // looked at between photos.
+    RunControl Control;
     unsigned Workers = 0;  // photos worked on at once; 0: one per core
 };
 
@@ -32,12 +35,12 @@ struct FixedPhoto {
 };
 
 struct FixResult {
-    std::string Folder;              // the chosen folder as a normal absolute path
-    std::string OutputFolder;        // the new folder; empty when none was left (see Error)
-    bool Listed = false;             // the chosen folder could be listed
-    bool Cancelled = false;          // stopped between photos; the new folder was removed again
-    std::string Error;               // why nothing was done (Chinese); empty otherwise
-    std::vector<FixedPhoto> Photos;  // every candidate photo, by name
+    std::string Folder;                    // the chosen folder as a normal absolute path
+    std::string OutputFolder;              // the new folder; empty when none was left (see Error)
+    bool Listed = false;                   // the chosen folder could be listed
+    bool Cancelled = false;                // stopped between photos: new folder and lists are gone
+    std::string Error;                     // why nothing was done (Chinese); empty otherwise
+    std::vector<FixedPhoto> Photos;        // every candidate photo, by name
     std::vector<std::string> CarriedOver;  // other files the pack takes, copied unchanged
     std::vector<std::string> LeftOut;      // not copied: Thumbs.db, subfolders
 

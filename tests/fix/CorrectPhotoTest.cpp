@@ -104,6 +104,33 @@ TEST_F(CorrectPhotoTest, TransparentPixelsBecomeWhite) {
     EXPECT_GT(Decode(corrected.Jpeg).min(), 250);
 }
 
+std::string SavedAs(const VImage& image, const char* suffix) {
+    void* buffer = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(suffix, &buffer, &size);
+    std::string bytes(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    return bytes;
+}
+
+TEST_F(CorrectPhotoTest, DecodesEveryAcceptedKind) {
+    const VImage picture = test::GreyWithRedBar(480, 640, 0, 40);
+    const std::pair<std::string, std::string> kinds[] = {
+        {"TIFF", SavedAs(picture, ".tif")}, {"WebP", SavedAs(picture, ".webp")},
+        {"GIF", SavedAs(picture, ".gif")},  {"BMP", test::MakeBmp(picture)},
+        {"PNG", test::MakePng(picture)},    {"HEIF", SavedAs(picture, ".heic")},
+    };
+    for (const auto& [kind, bytes] : kinds) {
+        const CorrectedPhoto corrected = CorrectPhoto(bytes, 1048576);
+        ASSERT_FALSE(corrected.Jpeg.empty()) << kind << ": " << corrected.Problem;
+        EXPECT_EQ(corrected.Kind, kind);
+        const VImage out = Decode(corrected.Jpeg);
+        EXPECT_EQ(out.width(), 390);
+        EXPECT_EQ(out.height(), 567);
+        EXPECT_GT(out.extract_area(0, 0, 390, 20)[0].avg(), 200) << kind;
+    }
+}
+
 TEST_F(CorrectPhotoTest, RefusesWhatIsNoPhotoAndSaysWhy) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain text, not an image", "不是能识别的图像文件"},
