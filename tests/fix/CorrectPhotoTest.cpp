@@ -115,10 +115,12 @@ std::string SavedAs(const VImage& image, const char* suffix) {
 
 TEST_F(CorrectPhotoTest, DecodesEveryAcceptedKind) {
     const VImage picture = test::GreyWithRedBar(480, 640, 0, 40);
+    // HEIF as AVIF: the same loader as a phone's HEIC, and libx265 (which
+    // would write HEIC) leaks under the leak checker.
     const std::pair<std::string, std::string> kinds[] = {
         {"TIFF", SavedAs(picture, ".tif")}, {"WebP", SavedAs(picture, ".webp")},
         {"GIF", SavedAs(picture, ".gif")},  {"BMP", test::MakeBmp(picture)},
-        {"PNG", test::MakePng(picture)},    {"HEIF", SavedAs(picture, ".heic")},
+        {"PNG", test::MakePng(picture)},    {"HEIF", SavedAs(picture, ".avif")},
     };
     for (const auto& [kind, bytes] : kinds) {
         const CorrectedPhoto corrected = CorrectPhoto(bytes, 1048576);
