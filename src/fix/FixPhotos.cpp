@@ -68,7 +68,8 @@ class FixRun {
     void Work() {
         for (;;) {
             if (Request.Control.Cancelled()) {
-                WasCancelled = true;
+                // A cancel after the last photo was taken stops nothing.
+                if (Next.load() < Candidates.size()) WasCancelled = true;
                 return;
             }
             const size_t index = Next.fetch_add(1);

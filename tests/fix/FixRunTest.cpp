@@ -74,6 +74,21 @@ TEST_F(FixRunTest, CancelStopsBetweenPhotosAndTakesTheNewFolderAway) {
     EXPECT_EQ(FixSummaryText(result), "修正已取消，没有留下新文件夹。\n");
 }
 
+TEST_F(FixRunTest, ACancelAfterTheLastPhotoStopsNothing) {
+    CancelFlag cancel;
+    FixRequest request;
+    request.Folder = Folder.Path();
+    request.Workers = 4;
+    request.Control.Cancel = &cancel;
+    request.Control.Progress = [&](const RunProgress& progress) {
+        if (progress.FilesDone == progress.FilesTotal) cancel.Request();
+    };
+    const FixResult result = FixPhotos(request);
+    EXPECT_FALSE(result.Cancelled);
+    EXPECT_EQ(result.Count(FixOutcome::Fixed), 12u);
+    EXPECT_EQ(test::FilesIn(result.OutputFolder).size(), 12u);
+}
+
 TEST_F(FixRunTest, ACancelBeforeTheStartWritesNothing) {
     CancelFlag cancel;
     cancel.Request();
