@@ -15,6 +15,7 @@
 #include "check/ScanFolder.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/FixCommand.h"
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/FinishRun.h"
@@ -115,13 +116,14 @@ int Main(const std::vector<std::string>& args) {
         return ExitUsage;
     }
     if (options.Help) {
-        WriteOut(stdout, Usage);
+        WriteOut(stdout, std::string(Usage) + FixUsage);
         return 0;
     }
     if (options.Version) {
         WriteOut(stdout, std::string("photopack-cli ") + PHOTOPACK_VERSION + "\n");
         return 0;
     }
+    if (options.Fix) return RunFixCommand(options.Folders.front());
 
     // A failed tool run prints its masked log line; the password warning goes to
     // standard error below instead, so that the report stays clean.
