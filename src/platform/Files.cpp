@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace qolt {
 
@@ -64,6 +65,27 @@ long ReadOnlyFile::Read(void* buffer, size_t size) {
 bool ReadOnlyFile::Skip(uint64_t bytes) {
     if (Fd < 0) return false;
     return lseek(Fd, static_cast<off_t>(bytes), SEEK_CUR) >= 0;
+}
+
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
+    // O_NONBLOCK keeps a FIFO without a writer from stalling the open; the
+    // regular-file test below then refuses it.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    OwnedFd fd(openat(dirFd, name.c_str(), flags));
+    if (!fd.IsOpen()) return std::nullopt;
+    const auto status = StatusOf(fd.Get());
+    if (!status || status->Kind != FileKind::Regular) return std::nullopt;
+    const int fileFlags = fcntl(fd.Get(), F_GETFL);
+    if (fileFlags >= 0) fcntl(fd.Get(), F_SETFL, fileFlags & ~O_NONBLOCK);
+    return OpenedFile{std::move(fd), *status};
+}
+
+std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
+    return OpenRegularFileAt(AT_FDCWD, path, true);
+}
+
+OwnedFd OpenDirectory(const std::string& path) {
+    return OwnedFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 }
 
 }  // namespace qolt
