@@ -42,7 +42,7 @@ std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
     snapshot.Entries.reserve(names.size());
     std::vector<EntryFacts> facts(std::min(names.size(), LookWindow));
     RunOrdered(
-        names.size(), ScanWorkerCount(0), facts.size(),
+        names.size(), ScanWorkerCount(0) - 1, facts.size(),
         [&](size_t index, size_t slot) { facts[slot] = LookAtEntry(dir.Get(), names[index]); },
         [&](size_t index, size_t slot) {
             const EntryFacts& found = facts[slot];

@@ -6,8 +6,9 @@
 namespace qolt {
 
 // Runs produce(index, slot) for every index in [0, count) on `threads` worker
-// threads (0: on the calling thread, one index at a time), and consume(index,
-// slot) on the calling thread in index order. slot = index % window names the
+// threads and on the calling thread, which produces whenever it would
+// otherwise wait (0 threads: the calling thread alone, one index at a time),
+// and consume(index, slot) on the calling thread in index order. slot = index % window names the
 // caller's storage for one result; at most `window` results are produced and
 // not yet consumed, so memory stays flat however large count is.
 //

@@ -48,7 +48,7 @@ bool PackableAsIs(const FileStatus& status) {
 // Enough results in hand that a slow file keeps no worker idle for long,
 // few enough that memory does not grow with the folder.
 constexpr size_t MinWindow = 64;
-constexpr size_t WindowPerWorker = 32;
+constexpr size_t WindowPerWorker = 64;
 
 constexpr size_t NoLinkTarget = static_cast<size_t>(-1);
 
@@ -88,13 +88,15 @@ class Scan {
   private:
     std::vector<SnapshotEntry>& Entries() { return Result.Snapshot.Entries; }
 
+    // Pool threads besides the calling thread, which reads as well.
     unsigned ThreadsFor(size_t jobs) const {
         if (Workers <= 1 || jobs <= 1) return 0;
-        return static_cast<unsigned>(std::min<size_t>(Workers, jobs));
+        return static_cast<unsigned>(std::min<size_t>(Workers, jobs)) - 1;
     }
 
     static size_t WindowFor(unsigned threads, size_t jobs) {
-        return std::max<size_t>(1, std::min(jobs, std::max(MinWindow, threads * WindowPerWorker)));
+        return std::max<size_t>(
+            1, std::min(jobs, std::max(MinWindow, (threads + 1) * WindowPerWorker)));
     }
 
     bool List() {
@@ -176,7 +178,7 @@ class Scan {
 
     bool ClassifyItems() {
         const unsigned threads = ThreadsFor(Items.size());
-        Result.Workers = std::max(threads, 1u);
+        Result.Workers = threads + 1;
         std::vector<PhotoReading> readings(WindowFor(threads, Items.size()));
         std::string path;
         return RunOrdered(

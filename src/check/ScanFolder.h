@@ -22,9 +22,9 @@ std::string ScanFolder(CheckSession& session, std::string_view folder);
 
 struct ScanOptions {
     RunControl Control;
-    // Threads that open photos and read their headers. 0: one per usable core,
-    // at most 8; 1: everything on the calling thread; larger values are capped
-    // at 64. The report is the same whatever the count.
+    // Threads that open photos and read their headers, the calling thread
+    // included. 0: one per usable core, at most 8; 1: the calling thread
+    // alone; larger values are capped at 64. The report is the same whatever the count.
     unsigned Workers = 0;
     // Test and benchmark seam, empty in production: called with the entry's
     // name for every photo after it has been opened and before its header is

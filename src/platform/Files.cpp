@@ -75,8 +75,8 @@ std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, 
     if (!fd.IsOpen()) return std::nullopt;
     const auto status = StatusOf(fd.Get());
     if (!status || status->Kind != FileKind::Regular) return std::nullopt;
-    const int fileFlags = fcntl(fd.Get(), F_GETFL);
-    if (fileFlags >= 0) fcntl(fd.Get(), F_SETFL, fileFlags & ~O_NONBLOCK);
+    // Of the flags F_SETFL can change, O_NONBLOCK is the only one set at the open.
+    fcntl(fd.Get(), F_SETFL, 0);
     return OpenedFile{std::move(fd), *status};
 }
 
