@@ -50,7 +50,9 @@ struct OpenedFile {
 // Opens name in the open directory dirFd for reading when it is a regular
 // file, never blocking on a FIFO nor taking a terminal. With followLinks
 // false a name that is a symbolic link is refused, so a link put there after
-// a listing is never followed. None when it cannot be opened or is no regular file.
+// a listing is never followed; with followLinks true what a link leads to is
+// looked at first, without opening it, so a link to a device never opens the
+// device. None when it cannot be opened or is no regular file.
 std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks);
 
 // The same for a path, following links.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,26 @@ TEST_F(EntryKinds, OnlyRegularFilesOpenAndLinksOnlyWhenAllowed) {
     EXPECT_FALSE(OpenDirectory(Dir.Str() + "file").IsOpen());
     EXPECT_FALSE(OpenDirectory(Dir.Str() + "fifo").IsOpen());
     EXPECT_TRUE(OpenDirectory(Dir.Str() + "link-to-dir").IsOpen());
+}
+
+// Opening a device can act (a tape rewinds, a watchdog arms), so through a
+// link nothing but a regular file is opened at all, as the kernel sees it.
+TEST_F(EntryKinds, ALinkToWhatIsNoRegularFileIsNeverOpened) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (Dir.Path() / "fifo").c_str(), IN_OPEN), 0);
+    fs::create_symlink("fifo", Dir.Path() / "link-to-fifo");
+    EXPECT_FALSE(OpenRegularFileAt(Folder.Get(), "link-to-fifo", true).has_value());
+    EXPECT_FALSE(OpenRegularFile(Dir.Str() + "link-to-fifo").has_value());
+    alignas(inotify_event) char events[1024];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    close(watch);
+
+    const auto viaLink = OpenRegularFileAt(Folder.Get(), "link-to-file", true);
+    ASSERT_TRUE(viaLink.has_value());
+    char bytes[8] = {};
+    EXPECT_EQ(read(viaLink->Fd.Get(), bytes, sizeof bytes), 3);
+    EXPECT_STREQ(bytes, "abc");
 }
 
 TEST_F(EntryKinds, ForEachEntryListsEveryNameOnceAndLeavesTheFolderUsable) {
