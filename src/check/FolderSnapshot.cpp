@@ -4,6 +4,7 @@
 
 #include "EntryFacts.h"
 #include "OrderedWork.h"
+#include "ScanFolder.h"
 #include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
@@ -12,10 +13,6 @@ namespace qolt {
 namespace {
 
 constexpr size_t LookWindow = 1024;
-
-bool IsDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 std::vector<SnapshotEntry> SortedByName(std::vector<SnapshotEntry> entries) {
     std::sort(entries.begin(), entries.end(),
@@ -33,7 +30,7 @@ std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
 
     std::vector<std::string> names;
     const bool listed = ForEachEntry(dir.Get(), [&](const char* name, FileKind) {
-        if (!IsDot(name)) names.emplace_back(name);
+        if (!IsDotEntry(name)) names.emplace_back(name);
     });
     if (!listed) return std::nullopt;
 

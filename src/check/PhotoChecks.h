@@ -35,7 +35,7 @@ PhotoReading ReadPhotoAt(int dirFd, const std::string& name, bool followLinks,
 // The same for a path, following links.
 PhotoReading ReadPhoto(const std::string& path);
 
-// The name ends in .JPG or .JPEG, in any case.
+// The path's last name ends in .JPG or .JPEG, in any case.
 bool HasPhotoExtension(std::string_view path);
 
 // Each check returns true when the file passes; on false it has already

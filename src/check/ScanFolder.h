@@ -38,7 +38,7 @@ struct ScanResult {
     std::string Folder;       // the path used, ending with "/"
     bool Listed = false;      // the folder could be opened and listed to its end
     bool Cancelled = false;   // stopped between files; the session then holds a partial count
-    unsigned Workers = 0;     // threads that read photos, 1 for the calling thread; 0 if none did
+    unsigned Workers = 0;     // threads that read photos, the calling one included; 0: none did
     FolderSnapshot Snapshot;  // what the check saw of every entry, for the pack step to confirm
 };
 
