@@ -11,6 +11,7 @@
 
 #include "CliRun.h"
 #include "JpegFixtures.h"
+#include "LoggedToolLines.h"
 #include "PackerFixtures.h"
 
 namespace qolt {
@@ -133,8 +134,9 @@ TEST_P(CliHostileNames, LoggedCommandLineAndToolOutput) {
     EXPECT_EQ(run.Status, 2);
     ExpectSafe(run);
     const std::string shown = Bench.Root() + "批" + Shown();
-    EXPECT_NE(run.Err.find("\"" + shown + ".uif\"  \"" + shown +
-                           "/\"], ExitCode:[9], RarMsg:[Adding " + Shown() + "?]\n"),
+    EXPECT_NE(run.Err.find("Command:[" +
+                           test::LoggedRarLine(Bench.ToolDir(), shown + ".uif", shown + "/") +
+                           "], ExitCode:[9], RarMsg:[Adding " + Shown() + "?]\n"),
               std::string::npos)
         << run.Err;
     EXPECT_EQ(run.Out.find("TQoltCompress"), std::string::npos) << run.Out;

@@ -7,6 +7,7 @@
 
 #include "CliRun.h"
 #include "JpegFixtures.h"
+#include "LoggedToolLines.h"
 #include "PackerFixtures.h"
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
@@ -203,9 +204,9 @@ TEST_F(CliTest, FailedToolRunLogsItsMaskedLineOnStandardError) {
     const ProgramRun run = Run({folder});
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, InProcessReport(folder, PackResult::Failed));
-    const std::string message = "] TQoltCompress.Rar Command:[\"" + Bench.ToolDir() +
-                                "rar\" a  -m3  -hp*************** -rr5p  -ep  \"" + archive +
-                                "\"  \"" + folder + "\"], ExitCode:[9], RarMsg:[boom?bang?]\n";
+    const std::string message = "] TQoltCompress.Rar Command:[" +
+                                test::LoggedRarLine(Bench.ToolDir(), archive, folder) +
+                                "], ExitCode:[9], RarMsg:[boom?bang?]\n";
     EXPECT_EQ(run.Err.rfind("[", 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find("][ERR][Px"), std::string::npos);
     const size_t line = run.Err.find(message);
