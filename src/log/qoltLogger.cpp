@@ -22,6 +22,7 @@ constexpr std::string_view Rule =
 constexpr unsigned MaxRotationAttempts = 1000;
 
 std::atomic<bool> ConsoleBuild{false};
+std::atomic<ConsoleLineSink> ConsoleSink{nullptr};
 
 // One write call, so that a line is never split between two appenders.
 void WriteOnce(int fd, std::string_view bytes) {
@@ -82,8 +83,10 @@ void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs
         }
     }
     if ((cfg.Outputs & LogOutputConsole) && IsConsoleBuild()) {
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
+        if (const ConsoleLineSink sink = ConsoleSink)
+            sink(line);
+        else if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                 std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
             throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                     "run log console output");
     }
@@ -206,6 +209,10 @@ void SetConsoleBuild(bool consoleBuild) {
 }
 bool IsConsoleBuild() {
     return ConsoleBuild;
+}
+
+void SetConsoleLineSink(ConsoleLineSink sink) {
+    ConsoleSink = sink;
 }
 
 }  // namespace qolt

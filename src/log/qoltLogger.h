@@ -84,4 +84,10 @@ void RunLogError(std::string_view format, const LogArgs& args);
 void SetConsoleBuild(bool consoleBuild);
 bool IsConsoleBuild();
 
+// When set, a console build hands each console line (ending "\r\n") to the sink
+// instead of writing it and an empty line to standard output; the sink throws
+// std::system_error when it cannot write. Null restores standard output.
+using ConsoleLineSink = void (*)(std::string_view line);
+void SetConsoleLineSink(ConsoleLineSink sink);
+
 }  // namespace qolt

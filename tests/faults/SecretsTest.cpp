@@ -63,8 +63,8 @@ TEST_P(SecretNeverWritten, InAnyByteTheRunWrote) {
     const test::ProgramRun run = test::RunProgram(request);
 
     EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
-    // The failed tool run was logged, with the password masked.
-    EXPECT_NE(run.Out.find("-hp***************"), std::string::npos) << run.Out;
+    // The failed tool run was logged on standard error, with the password masked.
+    EXPECT_NE(run.Err.find("-hp***************"), std::string::npos) << run.Err;
 
     std::map<std::string, std::string> written = test::Snapshot(root.Path());
     written.erase((program / "photopack-cli").lexically_relative(root.Path()).string());

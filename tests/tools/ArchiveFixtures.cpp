@@ -80,8 +80,4 @@ TestOutcome TestArchive(const std::string& bytes, const std::string& password, K
     return out;
 }
 
-std::string SharedFile(const std::string& relative) {
-    return ReadFile(std::string(QOLT_SHARED_DIR) + "/" + relative);
-}
-
 }  // namespace qolt::test

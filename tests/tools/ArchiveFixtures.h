@@ -29,6 +29,4 @@ struct TestOutcome {
 TestOutcome TestArchive(const std::string& bytes, const std::string& password,
                         KeyCache* keys = nullptr);
 
-std::string SharedFile(const std::string& relative);
-
 }  // namespace qolt::test

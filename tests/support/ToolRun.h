@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
+
 namespace qolt::test {
 
 struct ToolResult {
@@ -12,10 +14,11 @@ struct ToolResult {
 };
 
 // Runs a program with an argument vector (no shell), stdin from /dev/null,
-// extra "NAME=value" entries added to the environment. Killed after timeoutSeconds.
+// extra "NAME=value" entries set in the environment. Killed after timeoutSeconds.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                    int timeoutSeconds = 60);
 
+// This build's archiver pair, and the test peers from node_modules.
 std::string RarPath();
 std::string UnrarPath();
 std::string SevenZipPath();
