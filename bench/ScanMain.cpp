@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench-scan: cannot list %s\n", argv[arg]);
         return 1;
     }
-    std::printf("%d passed, %d warned, %d failed; %d threads half way\n", session.PassCount,
-                session.WarnCount, session.FailCount, threadsHalfWay);
+    std::printf("%d passed, %d warned, %d failed; %d %s half way", session.PassCount,
+                session.WarnCount, session.FailCount, threadsHalfWay,
+                threadsHalfWay == 1 ? "thread" : "threads");
+    if (const unsigned workers = qolt::bench::ReportedWorkers(result))
+        std::printf("; %u workers", workers);
+    std::printf("\n");
     return 0;
 }
