@@ -22,7 +22,7 @@ std::string SmallArchive(bool encryptHeaders) {
 // Every byte flipped in turn (two ways), and every truncation: the reader
 // must never crash and never call the result good.
 TEST(Rar5Damage, EveryFlippedByteAndEveryTruncationFails) {
-    KeyCache keys(10000);
+    KeyCache keys(10000, UINT64_MAX);  // shared by many archives: no budget of one
     for (bool headers : {true, false}) {
         const std::string good = SmallArchive(headers);
         ASSERT_EQ(test::TestArchive(good, "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code, ExitCode::Ok);

@@ -35,7 +35,7 @@ ReadResult Rar5Reader::Damaged(const std::string& text) {
     return Report(ReadResult::Fatal, ExitCode::Checksum, text);
 }
 
-ReadResult Rar5Reader::Open(const std::string& password) {
+ReadResult Rar5Reader::Open(const SecretText& password) {
     Password = password;
     uint8_t sig[8] = {};
     const size_t have = static_cast<size_t>(std::min<uint64_t>(8, In.Remaining()));
@@ -83,7 +83,7 @@ ReadResult Rar5Reader::OpenEncryption(const Block& block) {
         if (!c.Bytes(12, p)) return Damaged("Archive encryption header damaged");
         std::memcpy(check.data(), p, 12);
     }
-    if (Password.empty())
+    if (Password.Empty())
         return Report(ReadResult::Fatal, ExitCode::BadPassword,
                       "The archive headers are encrypted: a password is required");
     Salt s;
@@ -107,13 +107,13 @@ const Rar5Keys* Rar5Reader::KeysFor(const std::string& what, const Salt& salt, i
     }
     const Rar5Keys* keys = nullptr;
     try {
-        keys = Keys->Get(Password, salt, kdfCount);
+        keys = Keys->Get(Password.View(), salt, kdfCount);
     } catch (const std::exception& e) {
         Report(failure, ExitCode::Fatal, e.what());
         return nullptr;
     }
     if (!keys) {
-        Report(ReadResult::Fatal, ExitCode::Fatal, "Too many different encryption keys");
+        Report(ReadResult::Fatal, ExitCode::Fatal, Keys->Refusal());
         failure = ReadResult::Fatal;
         return nullptr;
     }
@@ -317,7 +317,7 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
     if (e.Encrypted) {
         if (e.Encryption.Version != 0)
             return skipWith(ReadResult::Failed, ExitCode::Fatal, "Unknown encryption: " + name);
-        if (Password.empty())
+        if (Password.Empty())
             return skipWith(ReadResult::Failed, ExitCode::BadPassword,
                             "Encrypted file, a password is required: " + name);
         ReadResult failure = ReadResult::Ok;

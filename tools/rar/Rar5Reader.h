@@ -58,7 +58,7 @@ class Rar5Reader {
     explicit Rar5Reader(ArchiveInput& in, KeyCache* keys = nullptr);
 
     // Signature, encryption header and main header. An empty password is none.
-    ReadResult Open(const std::string& password);
+    ReadResult Open(const SecretText& password);
     // The next file entry; End after the end-of-archive header.
     ReadResult Next(ReaderEntry& entry);
     // Reads the current entry's data, hands the plain bytes to sink (when
@@ -92,7 +92,7 @@ class Rar5Reader {
     ArchiveInput& In;
     KeyCache OwnKeys;
     KeyCache* Keys;
-    std::string Password;
+    SecretText Password;
     const Rar5Keys* HeaderKeys = nullptr;
     AesCbc Cipher;
     bool Opened = false;

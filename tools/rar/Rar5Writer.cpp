@@ -53,10 +53,10 @@ bool Rar5Writer::Begin(const WriterOptions& options) {
     if (Options.KdfCount < 0 || Options.KdfCount > MaxKdfCount)
         return Fail(ExitCode::Fatal, "Unsupported KDF count");
     if (!Put(rar5::Signature, sizeof rar5::Signature)) return false;
-    if (!Options.Password.empty()) {
+    if (!Options.Password.Empty()) {
         try {
             Random.Fill(ArchiveSalt.data(), ArchiveSalt.size());
-            DerivedKeys = DeriveRar5Keys(Options.Password, ArchiveSalt, Options.KdfCount);
+            DerivedKeys = DeriveRar5Keys(Options.Password.View(), ArchiveSalt, Options.KdfCount);
         } catch (const std::exception& e) {
             return Fail(ExitCode::Fatal, e.what());
         }
