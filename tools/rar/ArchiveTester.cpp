@@ -85,7 +85,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
     ReadResult r = reader.Open(command.Password);
     if (r != ReadResult::Ok) {
         std::fprintf(err, "ERROR: %s: %s\n", Printable(command.Archive).c_str(),
-                     reader.ErrorText().c_str());
+                     Printable(reader.ErrorText()).c_str());
         return reader.Error();
     }
     if (command.Command == UnrarCommand::List)
