@@ -74,7 +74,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
     const bool extracting =
         command.Command == UnrarCommand::Extract || command.Command == UnrarCommand::ExtractFlat;
     ExtractTarget target;
-    if (extracting && !target.Open(command.Destination)) {
+    if (extracting && !target.Open(command.Destination, command.Overwrite)) {
         std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
         return ExitCode::Create;
     }
@@ -114,43 +114,64 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
                          Date(e).c_str(), shown.c_str());
             continue;
         }
-        int fd = -1;
-        std::string outName =
+        const std::string outName =
             command.Command == UnrarCommand::ExtractFlat ? LastPart(e.Name) : e.Name;
-        if (extracting) {
-            if (e.IsDirectory) {
-                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName)) {
-                    std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
-                    status = Combine(status, ExitCode::Create);
-                    ++errors;
+        const auto createFailed = [&](const std::string& text) {
+            std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
+            status = Combine(status, ExitCode::Create);
+            ++errors;
+        };
+        const auto nameTaken = [&] {
+            std::fprintf(err, "WARNING: %s exists, not overwritten (-o+ replaces it)\n",
+                         Printable(outName).c_str());
+            status = Combine(status, ExitCode::Warning);
+        };
+        PendingFile file;
+        if (extracting && e.IsDirectory) {
+            // The entry is checked first: a folder entry that carries data is damage.
+            r = reader.ReadData(nullptr);
+            if (r == ReadResult::Ok) {
+                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName))
+                    createFailed(target.ErrorText());
+                continue;
+            }
+        } else {
+            if (extracting && e.IsStored() && !e.IsLink) {
+                // Otherwise ReadData below reports the entry without anything being created.
+                const ExtractTarget::Start start = target.BeginFile(outName, file);
+                if (start == ExtractTarget::Start::Exists) {
+                    nameTaken();
+                    continue;
                 }
-                continue;
+                if (start == ExtractTarget::Start::Failed) {
+                    createFailed(target.ErrorText());
+                    continue;
+                }
             }
-            if (!e.IsStored() || e.IsLink) {
-                // Reported by ReadData below without creating anything.
-            } else if ((fd = target.CreateFile(outName)) < 0) {
-                std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
-                status = Combine(status, ExitCode::Create);
-                ++errors;
-                continue;
+            std::function<bool(const uint8_t*, size_t)> sink;
+            if (file.Fd() >= 0) {
+                const int fd = file.Fd();
+                sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
             }
-        }
-        std::function<bool(const uint8_t*, size_t)> sink;
-        if (fd >= 0) sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
-        r = reader.ReadData(sink);
-        bool keep = r == ReadResult::Ok || r == ReadResult::Warning;
-        if (fd >= 0) {
-            if (keep && e.HasMtime) {
-                const struct timespec times[2] = {{static_cast<time_t>(e.Mtime), 0},
-                                                  {static_cast<time_t>(e.Mtime), 0}};
-                futimens(fd, times);
+            r = reader.ReadData(sink);
+            if (file.Fd() >= 0 && (r == ReadResult::Ok || r == ReadResult::Warning)) {
+                // Only a file whose checksum matched gets its name.
+                const PendingFile::Placed placed = file.Commit(e.HasMtime, e.Mtime);
+                if (placed == PendingFile::Placed::NameTaken) {
+                    nameTaken();
+                    continue;
+                }
+                if (placed != PendingFile::Placed::Yes) {
+                    const std::string text =
+                        "Cannot create " + outName + ": " + std::strerror(errno);
+                    std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
+                    status = Combine(status, placed == PendingFile::Placed::WriteFailed
+                                                 ? ExitCode::Write
+                                                 : ExitCode::Create);
+                    ++errors;
+                    continue;
+                }
             }
-            if (close(fd) != 0 && keep) {
-                keep = false;
-                r = ReadResult::Failed;
-                status = Combine(status, ExitCode::Write);
-            }
-            if (!keep) target.Remove(outName);
         }
         if (r == ReadResult::Ok) {
             std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command), shown.c_str());

@@ -310,7 +310,14 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
         if (s != ReadResult::Ok) return s;
         return Report(result, code, text);
     };
-    if (e.IsDirectory) return SkipData();
+    if (e.IsDirectory) {
+        // Nothing of ours, nor RAR, writes a folder like this: its header was tampered with.
+        if (e.DataSize > 0 || e.UnpackedSize != 0 || e.Encrypted)
+            return skipWith(
+                ReadResult::Failed, ExitCode::Checksum,
+                "Damaged folder entry (it carries data, a size or encryption): " + name);
+        return SkipData();
+    }
     if (e.IsLink)
         return skipWith(ReadResult::Warning, ExitCode::Warning, "Link not supported: " + name);
     const Rar5Keys* keys = nullptr;
