@@ -2,9 +2,17 @@
 // folder names work and nothing is left after SIGKILL, and readable by no
 // other user.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <filesystem>
 
@@ -162,6 +170,73 @@ TEST(ArchiveFile, AShortHiddenNameWhereUnnamedFilesCannotBeMade) {
             }
         }
     }
+}
+
+// Runs argv in a child whose getrandom(2) fails, so that the archiver's
+// source of IVs throws mid-archive. Exit status, or -1 when the filter
+// cannot be installed here, -2 when the child died by a signal.
+int RunWithoutRandomness(const std::vector<std::string>& argv, std::string& output) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                                     filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(200);
+        std::vector<char*> args;
+        std::vector<std::string> text = argv;
+        for (std::string& a : text) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(201);
+    }
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return -2;
+    if (WEXITSTATUS(status) == 200) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(ArchiveFile, AnExceptionEndsInTheFatalCodeWithNothingLeft) {
+    test::TempDir tmp;
+    const fs::path folder = tmp.Path() / "in";
+    fs::create_directory(folder);
+    for (int i = 0; i < 20; ++i)
+        test::WriteFile(folder / ("p" + std::to_string(i) + ".jpg"),
+                        test::PseudoRandomBytes(5000, i));
+    // Without a password no salt is drawn, so the first draw is a file's IV, after the archive
+    // exists.
+    std::string output;
+    const int code = RunWithoutRandomness(
+        {test::RarPath(), "a", "-ep", (tmp.Path() / "in.uif").string(), folder.string() + "/"},
+        output);
+    if (code == -1) GTEST_SKIP() << "no seccomp filter can be installed here";
+    EXPECT_EQ(code, 2) << "ended by a signal (std::terminate) rather than the fatal code\n"
+                       << output;
+    EXPECT_NE(output.find("ERROR: getrandom"), std::string::npos) << output;
+    EXPECT_NE(output.find("Creating archive"), std::string::npos) << "failed before the archive";
+    EXPECT_EQ(Names(tmp.Path()), std::vector<std::string>{"in"});
 }
 
 }  // namespace

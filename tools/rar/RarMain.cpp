@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,7 @@ int CommandLineError(const std::string& error) {
     return static_cast<int>(qolt::ExitCode::CommandLine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qolt::DisableCoreDumps();
+int Run(int argc, char** argv) {
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::printf("RAR 5.0 archiver (stored entries, AES-256), photopack's own\n\n");
@@ -53,4 +51,25 @@ int main(int argc, char** argv) {
     const qolt::ExitCode code = qolt::BuildArchive(command, settings, stdout, stderr);
     std::fflush(stdout);
     return static_cast<int>(code);
+}
+
+int Failed(const char* what) {
+    // Unwinding has dropped the archive under construction; a hidden one goes here too.
+    qolt::TempFileRegistry::RemoveNow();
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: %s\nNothing written\n", qolt::Printable(what).c_str());
+    return static_cast<int>(qolt::ExitCode::Fatal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qolt::DisableCoreDumps();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    } catch (...) {
+        return Failed("unexpected failure");
+    }
 }

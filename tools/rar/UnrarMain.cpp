@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,7 @@ int CommandLineError(const std::string& error) {
     return static_cast<int>(qolt::ExitCode::CommandLine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qolt::DisableCoreDumps();
+int Run(int argc, char** argv) {
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::printf("RAR 5.0 extractor (stored entries, AES-256), photopack's own\n\n");
@@ -44,4 +42,24 @@ int main(int argc, char** argv) {
     const qolt::ExitCode code = qolt::RunUnrar(command, stdout, stderr);
     std::fflush(stdout);
     return static_cast<int>(code);
+}
+
+int Failed(const char* what) {
+    // Unwinding has dropped any file being extracted; none gets its name.
+    std::fflush(stdout);
+    std::fprintf(stderr, "ERROR: %s\n", qolt::Printable(what).c_str());
+    return static_cast<int>(qolt::ExitCode::Fatal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qolt::DisableCoreDumps();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    } catch (...) {
+        return Failed("unexpected failure");
+    }
 }

@@ -21,6 +21,7 @@ class WorkQueue {
 
   private:
     void Run();
+    void Stop();
 
     std::mutex Lock;
     std::condition_variable Wake;
