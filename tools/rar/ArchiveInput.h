@@ -16,6 +16,8 @@ class ArchiveInput {
     virtual bool ReadExact(void* out, size_t size) = 0;
     virtual bool Skip(uint64_t size) = 0;
     virtual uint64_t Remaining() const = 0;
+    // Bytes read or skipped since the start.
+    virtual uint64_t Position() const = 0;
     // Empty unless a read error (not the end of input) occurred.
     virtual const std::string& ErrorText() const = 0;
 };
@@ -27,6 +29,7 @@ class MemoryInput : public ArchiveInput {
     bool ReadExact(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Pos; }
+    uint64_t Position() const override { return Pos; }
     const std::string& ErrorText() const override { return Error; }
 
   private:
@@ -49,6 +52,7 @@ class FileInput : public ArchiveInput {
     bool ReadExact(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Consumed; }
+    uint64_t Position() const override { return Consumed; }
     const std::string& ErrorText() const override { return Error; }
 
   private:

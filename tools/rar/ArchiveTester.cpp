@@ -11,6 +11,7 @@
 #include "ArchiveInput.h"
 #include "ArchiveName.h"
 #include "ExtractTarget.h"
+#include "ProgressMeter.h"
 #include "Rar5Reader.h"
 
 namespace qolt {
@@ -79,7 +80,11 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
         return ExitCode::Create;
     }
 
+    // The share of the archive read so far; a listing shows none.
+    ProgressMeter progress(out, input.Remaining());
+    const bool showProgress = command.Command != UnrarCommand::List;
     Rar5Reader reader(input);
+    if (showProgress) reader.SetProgress([&](uint64_t at) { progress.Update(at); });
     std::fprintf(out, "%s archive %s\n\n", Verb(command.Command),
                  Printable(command.Archive).c_str());
     ReadResult r = reader.Open(command.Password);
@@ -98,7 +103,10 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
     ReaderEntry e;
     for (;;) {
         r = reader.Next(e);
-        if (r == ReadResult::End) break;
+        if (r == ReadResult::End) {
+            if (showProgress) progress.Complete();
+            break;
+        }
         if (r != ReadResult::Ok) {
             std::fprintf(err, "ERROR: %s\n", Printable(reader.ErrorText()).c_str());
             status = Combine(status, reader.Error());
@@ -173,6 +181,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
                 }
             }
         }
+        progress.Update(input.Position());
         if (r == ReadResult::Ok) {
             std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command), shown.c_str());
             continue;

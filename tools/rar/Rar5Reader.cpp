@@ -366,6 +366,7 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
         if (wantHash) blake.Update(Chunk.data(), plain);
         if (sink && plain > 0 && !sink(Chunk.data(), plain))
             return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + name);
+        if (Progress) Progress(In.Position());
     }
     const bool tweaked = keys && (e.Encryption.Flags & rar5::EncryptionTweaked);
     bool ok = true;

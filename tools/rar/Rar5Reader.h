@@ -65,6 +65,11 @@ class Rar5Reader {
     // given) and verifies its checksum. A sink returning false stops with Fatal.
     ReadResult ReadData(const std::function<bool(const uint8_t*, size_t)>& sink);
 
+    // Called with the input's position after each piece of data read.
+    void SetProgress(std::function<void(uint64_t position)> progress) {
+        Progress = std::move(progress);
+    }
+
     bool HeadersEncrypted() const { return HeaderKeys != nullptr; }
     ExitCode Error() const { return Code; }
     const std::string& ErrorText() const { return Text; }
@@ -101,6 +106,7 @@ class Rar5Reader {
     bool DataPending = false;
     ReaderEntry Current;
     std::vector<uint8_t> Chunk;
+    std::function<void(uint64_t)> Progress;
 
     ExitCode Code = ExitCode::Ok;
     std::string Text;
