@@ -32,12 +32,19 @@ TEST(Rar5Damage, EveryFlippedByteAndEveryTruncationFails) {
                 bad[i] = static_cast<char>(bad[i] ^ mask);
                 const ExitCode code = test::TestArchive(bad, "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code;
                 EXPECT_NE(code, ExitCode::Ok) << "byte " << i << " mask " << int(mask);
+                // The parallel test reports the same, step for step.
+                EXPECT_EQ(test::TestSteps(bad, "k3v9x2m7q1w8e5r4t6y0ua", 3, &keys, 16),
+                          test::TestSteps(bad, "k3v9x2m7q1w8e5r4t6y0ua", 1, &keys, 16))
+                    << "byte " << i << " mask " << int(mask);
             }
         }
         for (size_t n = 0; n < good.size(); ++n) {
             const ExitCode code =
                 test::TestArchive(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code;
             EXPECT_NE(code, ExitCode::Ok) << "truncated to " << n;
+            EXPECT_EQ(test::TestSteps(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", 3, &keys, 16),
+                      test::TestSteps(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", 1, &keys, 16))
+                << "truncated to " << n;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "ExtractTarget.h"
 #include "ProgressMeter.h"
 #include "Rar5Reader.h"
+#include "TestEntries.h"
 
 namespace qolt {
 namespace {
@@ -63,11 +64,30 @@ const char* Verb(UnrarCommand c) {
     }
 }
 
+ExitCode Summary(const UnrarCommandLine& command, ExitCode status, int matched, int errors,
+                 std::FILE* out, std::FILE* err) {
+    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
+        std::fprintf(err, "No files to extract\n");
+        return ExitCode::NoFiles;
+    }
+    if (errors > 0) {
+        std::fprintf(err, "Total errors: %d\n", errors);
+    } else if (command.Command == UnrarCommand::List) {
+        std::fprintf(out, "\n%d entries\n", matched);
+    } else if (status == ExitCode::Ok) {
+        std::fprintf(out, "All OK\n");
+    }
+    return status;
+}
+
 }  // namespace
 
 ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    const unsigned threads = command.Threads ? command.Threads : DefaultTestThreads();
+    const bool parallelTest = command.Command == UnrarCommand::Test && threads > 1;
     FileInput input;
-    if (!input.Open(command.Archive)) {
+    // A parallel test reads the data through its own threads: the headers' walk reads little.
+    if (!input.Open(command.Archive, parallelTest ? 4096 : size_t{1} << 20)) {
         std::fprintf(err, "ERROR: Cannot open %s: %s\n", Printable(command.Archive).c_str(),
                      input.ErrorText().c_str());
         return ExitCode::Open;
@@ -100,6 +120,36 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
 
     ExitCode status = ExitCode::Ok;
     int matched = 0, errors = 0;
+    if (command.Command == UnrarCommand::Test) {
+        TestCallbacks callbacks;
+        callbacks.Wanted = [&](const ReaderEntry& e) { return Matches(command, e.Name); };
+        callbacks.OnProgress = [&](uint64_t at) { progress.Update(at); };
+        callbacks.OnStep = [&](const TestStep& step) {
+            if (!step.IsEntry) {
+                if (step.Result == ReadResult::End) {
+                    progress.Complete();
+                    return;
+                }
+                std::fprintf(err, "ERROR: %s\n", Printable(step.Text).c_str());
+                status = Combine(status, step.Code);
+                ++errors;
+                return;
+            }
+            ++matched;
+            progress.Update(step.Position);
+            if (step.Result == ReadResult::Ok) {
+                std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command),
+                             Printable(step.Entry.Name).c_str());
+                return;
+            }
+            std::fprintf(err, "%s: %s\n", step.Result == ReadResult::Warning ? "WARNING" : "ERROR",
+                         Printable(step.Text).c_str());
+            status = Combine(status, step.Code);
+            if (step.Result != ReadResult::Warning) ++errors;
+        };
+        TestEntries(reader, input, threads, callbacks);
+        return Summary(command, status, matched, errors, out, err);
+    }
     ReaderEntry e;
     for (;;) {
         r = reader.Next(e);
@@ -193,18 +243,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
         ++errors;
         if (r == ReadResult::Fatal) break;
     }
-    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
-        std::fprintf(err, "No files to extract\n");
-        return ExitCode::NoFiles;
-    }
-    if (errors > 0) {
-        std::fprintf(err, "Total errors: %d\n", errors);
-    } else if (command.Command == UnrarCommand::List) {
-        std::fprintf(out, "\n%d entries\n", matched);
-    } else if (status == ExitCode::Ok) {
-        std::fprintf(out, "All OK\n");
-    }
-    return status;
+    return Summary(command, status, matched, errors, out, err);
 }
 
 }  // namespace qolt

@@ -13,8 +13,6 @@
 namespace qolt {
 namespace {
 
-constexpr size_t kChunkSize = size_t{1} << 20;
-
 uint32_t Crc(const uint8_t* data, size_t size) {
     return static_cast<uint32_t>(crc32_z(0, data, size));
 }
@@ -300,7 +298,8 @@ ReadResult Rar5Reader::Next(ReaderEntry& entry) {
     }
 }
 
-ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)>& sink) {
+ReadResult Rar5Reader::PlanData(DataPlan& plan) {
+    plan = DataPlan{};
     if (!HaveEntry || !DataPending)
         return Report(ReadResult::Fatal, ExitCode::Fatal, "No entry to read");
     const ReaderEntry& e = Current;
@@ -346,49 +345,75 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
                                : e.UnpackedSize == e.DataSize;
     if (!sizesFit)
         return skipWith(ReadResult::Failed, ExitCode::Checksum, "Damaged sizes: " + name);
+    plan.Verify = true;
+    plan.Offset = In.Position();
+    plan.DataSize = e.DataSize;
+    plan.PlainSize = e.UnpackedSize;
+    plan.Keys = keys;
+    plan.DataIv = e.Encryption.DataIv;
+    plan.WantHash = e.HasHash;
+    return ReadResult::Ok;
+}
+
+ReadResult Rar5Reader::SkipPlannedData() {
+    return SkipData();
+}
+
+ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)>& sink) {
+    DataPlan plan;
+    const ReadResult planned = PlanData(plan);
+    if (planned != ReadResult::Ok || !plan.Verify) return planned;
     DataPending = false;
-    if (Chunk.empty()) Chunk.resize(kChunkSize);
+    if (Chunk.size() != ChunkSize) Chunk.resize(ChunkSize);
     AesCbc& aes = Cipher;
-    if (keys) aes.StartDecrypt(keys->Key, e.Encryption.DataIv);
-    const bool wantHash = e.HasHash;
+    if (plan.Keys) aes.StartDecrypt(plan.Keys->Key, plan.DataIv);
     Blake2sp blake;
     uLong crc = 0;
-    uint64_t left = e.DataSize;
-    uint64_t plainLeft = e.UnpackedSize;
+    uint64_t left = plan.DataSize;
+    uint64_t plainLeft = plan.PlainSize;
     while (left > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, Chunk.size()));
         if (!In.ReadExact(Chunk.data(), n)) return Damaged("Unexpected end of archive");
         left -= n;
-        if (keys) aes.Update(Chunk.data(), Chunk.data(), n);
+        if (plan.Keys) aes.Update(Chunk.data(), Chunk.data(), n);
         const size_t plain = static_cast<size_t>(std::min<uint64_t>(plainLeft, n));
         plainLeft -= plain;
         crc = crc32_z(crc, Chunk.data(), plain);
-        if (wantHash) blake.Update(Chunk.data(), plain);
+        if (plan.WantHash) blake.Update(Chunk.data(), plain);
         if (sink && plain > 0 && !sink(Chunk.data(), plain))
-            return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + name);
+            return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + Current.Name);
         if (Progress) Progress(In.Position());
     }
-    const bool tweaked = keys && (e.Encryption.Flags & rar5::EncryptionTweaked);
+    std::array<uint8_t, 32> hash{};
+    if (plan.WantHash) hash = blake.Final();
+    const Verdict v = JudgeData(Current, plan, static_cast<uint32_t>(crc), hash);
+    if (v.Result == ReadResult::Ok) return ReadResult::Ok;
+    return Report(v.Result, v.Code, v.Text);
+}
+
+Verdict JudgeData(const ReaderEntry& e, const DataPlan& plan, uint32_t crc,
+                  const std::array<uint8_t, 32>& hash) {
+    const std::string& name = e.Name;
+    const bool tweaked = plan.Keys && (e.Encryption.Flags & rar5::EncryptionTweaked);
     bool ok = true;
     if (e.HasCrc) {
-        uint32_t value = static_cast<uint32_t>(crc);
-        if (tweaked) value = TweakCrc(keys->HashKey, value);
+        uint32_t value = crc;
+        if (tweaked) value = TweakCrc(plan.Keys->HashKey, value);
         ok = value == e.Crc;
     }
-    if (ok && wantHash) {
-        std::array<uint8_t, 32> value = blake.Final();
-        if (tweaked) value = TweakHash(keys->HashKey, value);
+    if (ok && plan.WantHash) {
+        std::array<uint8_t, 32> value = hash;
+        if (tweaked) value = TweakHash(plan.Keys->HashKey, value);
         ok = value == e.Hash;
     }
-    if (!ok) {
-        return Report(ReadResult::Failed, ExitCode::Checksum,
-                      e.Encrypted ? "Checksum error in the encrypted file " + name +
-                                        ". Corrupt file or wrong password."
-                                  : "Checksum error in " + name);
-    }
-    if (!e.HasCrc && !wantHash)
-        return Report(ReadResult::Warning, ExitCode::Warning, "No checksum stored for " + name);
-    return ReadResult::Ok;
+    if (!ok)
+        return {ReadResult::Failed, ExitCode::Checksum,
+                e.Encrypted ? "Checksum error in the encrypted file " + name +
+                                  ". Corrupt file or wrong password."
+                            : "Checksum error in " + name};
+    if (!e.HasCrc && !plan.WantHash)
+        return {ReadResult::Warning, ExitCode::Warning, "No checksum stored for " + name};
+    return {};
 }
 
 }  // namespace qolt
