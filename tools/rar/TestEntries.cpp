@@ -12,6 +12,7 @@
 
 #include "AesCbc.h"
 #include "Blake2sp.h"
+#include "DataCrc.h"
 #include "WorkQueue.h"
 
 namespace qolt {
@@ -46,7 +47,7 @@ PieceDigest DigestPiece(const ArchiveInput& input, const DataPlan& plan, uint64_
         cipher.Update(data, data, static_cast<size_t>(length));
     }
     out.PlainLength = start >= plan.PlainSize ? 0 : std::min(length, plan.PlainSize - start);
-    out.Crc = static_cast<uint32_t>(crc32_z(0, data, static_cast<size_t>(out.PlainLength)));
+    out.Crc = DataCrc32(0, data, static_cast<size_t>(out.PlainLength));
     return out;
 }
 
@@ -69,7 +70,7 @@ PieceDigest DigestWhole(const ArchiveInput& input, const DataPlan& plan, uint64_
         const size_t plain = at >= plan.PlainSize
                                  ? 0
                                  : static_cast<size_t>(std::min<uint64_t>(n, plan.PlainSize - at));
-        crc = crc32_z(crc, buffer.data(), plain);
+        crc = DataCrc32(static_cast<uint32_t>(crc), buffer.data(), plain);
         blake.Update(buffer.data(), plain);
         out.PlainLength += plain;
     }
