@@ -120,7 +120,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     if (!writer.Begin(options)) return failed("");
 
     unsigned threads = settings.Threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
     const size_t maxJobs = threads * 4;
     // Destroyed before the pending futures it fills.
     std::deque<Pending> pending;

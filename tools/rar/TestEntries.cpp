@@ -251,7 +251,7 @@ class ParallelTest {
 }  // namespace
 
 unsigned DefaultTestThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    return std::clamp(UsableProcessors(), 1u, 16u);
 }
 
 void TestEntries(Rar5Reader& reader, const ArchiveInput& input, unsigned threads,

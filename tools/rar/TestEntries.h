@@ -38,7 +38,7 @@ inline constexpr uint64_t DefaultTestPiece = uint64_t{1} << 20;
 void TestEntries(Rar5Reader& reader, const ArchiveInput& input, unsigned threads,
                  const TestCallbacks& callbacks, uint64_t pieceSize = DefaultTestPiece);
 
-// One thread per processor, at most 16.
+// One thread per processor this process may use, at most 16.
 unsigned DefaultTestThreads();
 
 }  // namespace qolt
