@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "ProgressMeter.h"
 #include "TempDir.h"
@@ -68,15 +67,19 @@ TEST(Progress, PrintsEachWholePercentGainedOnce) {
 std::pair<std::vector<int>, std::string> SplitProgress(const std::string& output) {
     std::vector<int> shown;
     std::string rest;
-    const std::regex step("\b\b\b\b([ 0-9]{2}[0-9])%");
-    auto it = std::sregex_iterator(output.begin(), output.end(), step);
-    size_t last = 0;
-    for (; it != std::sregex_iterator(); ++it) {
-        rest += output.substr(last, static_cast<size_t>(it->position()) - last);
-        shown.push_back(std::stoi((*it)[1].str()));
-        last = static_cast<size_t>(it->position() + it->length());
+    const auto digitOrSpace = [](char c) { return c == ' ' || (c >= '0' && c <= '9'); };
+    for (size_t i = 0; i < output.size();) {
+        // "\b\b\b\b", two digits or spaces, a digit, "%".
+        if (output.compare(i, 4, "\b\b\b\b") == 0 && i + 8 <= output.size() &&
+            digitOrSpace(output[i + 4]) && digitOrSpace(output[i + 5]) && output[i + 6] >= '0' &&
+            output[i + 6] <= '9' && output[i + 7] == '%') {
+            shown.push_back(std::stoi(output.substr(i + 4, 3)));
+            i += 8;
+            continue;
+        }
+        rest += output[i++];
     }
-    return {shown, rest + output.substr(last)};
+    return {shown, rest};
 }
 
 void ExpectRising(const std::vector<int>& shown, const char* what) {
