@@ -31,18 +31,25 @@ PieceDigest DigestPiece(const ArchiveInput& input, const DataPlan& plan, uint64_
                         uint64_t length, const std::atomic<bool>& stop) {
     PieceDigest out;
     if (stop) return out;
-    thread_local std::vector<uint8_t> buffer;
+    // One buffer per thread for good: growing or freeing large blocks unmaps
+    // memory, and every unmap stops all the other threads to flush their TLBs.
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local size_t capacity = 0;
     thread_local AesCbc cipher;
     const size_t lead = plan.Keys && start > 0 ? 16 : 0;
-    buffer.resize(static_cast<size_t>(length) + lead);
-    if (!input.ReadAt(plan.Offset + start - lead, buffer.data(), buffer.size(), out.ReadError)) {
+    const size_t size = static_cast<size_t>(length) + lead;
+    if (capacity < size) {
+        capacity = std::max<size_t>(size, DefaultTestPiece + 16);
+        buffer.reset(new uint8_t[capacity]);
+    }
+    if (!input.ReadAt(plan.Offset + start - lead, buffer.get(), size, out.ReadError)) {
         out.Ok = false;
         return out;
     }
-    uint8_t* data = buffer.data() + lead;
+    uint8_t* data = buffer.get() + lead;
     if (plan.Keys) {
         Iv iv = plan.DataIv;
-        if (lead) std::copy(buffer.begin(), buffer.begin() + 16, iv.begin());
+        if (lead) std::copy(buffer.get(), buffer.get() + 16, iv.begin());
         cipher.StartDecrypt(plan.Keys->Key, iv);
         cipher.Update(data, data, static_cast<size_t>(length));
     }
