@@ -3,6 +3,7 @@
 // would overwrite what is there, and salts that would derive for minutes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -202,6 +203,47 @@ TEST(HostileArchive, ExistingFilesAreReplacedOnlyWhenAsked) {
             EXPECT_NE(x.Output.find("same.jpg exists, not overwritten"), std::string::npos);
         }
         fs::remove_all(out);
+    }
+}
+
+// The same with a short hidden name where unnamed files cannot be made:
+// nothing but the finished file ever shows, and a name taken meanwhile stays.
+TEST(HostileArchive, ExtractedFilesWithoutUnnamedFiles) {
+    test::TempDir tmp;
+    for (bool overwrite : {false, true}) {
+        for (bool commit : {false, true}) {
+            ExtractTarget target;
+            target.AvoidUnnamedFiles();
+            ASSERT_TRUE(target.Open(tmp.Str(), overwrite));
+            PendingFile file;
+            ASSERT_EQ(target.BeginFile("sub/a.jpg", file), ExtractTarget::Start::Ready)
+                << target.ErrorText();
+            std::vector<std::string> during;
+            for (const auto& e : fs::directory_iterator(tmp.Path() / "sub"))
+                during.push_back(e.path().filename().string());
+            ASSERT_EQ(during.size(), 1u);
+            EXPECT_EQ(during[0].rfind(".unrar", 0), 0u) << during[0];
+            ASSERT_EQ(write(file.Fd(), "new", 3), 3);
+            if (!commit) {
+                file.Abandon();
+                EXPECT_TRUE(fs::is_empty(tmp.Path() / "sub"));
+                continue;
+            }
+            // Someone else made the file meanwhile.
+            WriteFile(tmp.Path() / "sub" / "a.jpg", "theirs");
+            const PendingFile::Placed placed = file.Commit(false, 0);
+            EXPECT_EQ(placed,
+                      overwrite ? PendingFile::Placed::Yes : PendingFile::Placed::NameTaken);
+            EXPECT_EQ(ReadFile(tmp.Path() / "sub" / "a.jpg"), overwrite ? "new" : "theirs");
+            file.Abandon();
+            size_t entries = 0;
+            for (const auto& e : fs::directory_iterator(tmp.Path() / "sub")) {
+                (void)e;
+                ++entries;
+            }
+            EXPECT_EQ(entries, 1u) << "a hidden file left behind";
+            fs::remove(tmp.Path() / "sub" / "a.jpg");
+        }
     }
 }
 

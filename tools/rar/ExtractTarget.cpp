@@ -174,7 +174,7 @@ ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFi
     file.Dir = dir;
     file.Name = last;
     file.Replace = Overwrite;
-    file.File = OpenUnnamed(dir, 0666);
+    file.File = UnnamedAllowed ? OpenUnnamed(dir, 0666) : -1;
     if (file.File < 0) file.File = OpenHidden(dir, "unrar", 0666, file.TempName);
     if (file.File < 0) {
         Error = "Cannot create " + name + ": " + std::strerror(errno);

@@ -59,6 +59,8 @@ class ExtractTarget {
 
     static bool SafeName(const std::string& name);
     const std::string& ErrorText() const { return Error; }
+    // Test seam: behave as on a file system without unnamed files.
+    void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
     // Descriptor of the folder that will hold the last part of name.
@@ -66,6 +68,7 @@ class ExtractTarget {
 
     int Root = -1;
     bool Overwrite = false;
+    bool UnnamedAllowed = true;
     std::string Error;
 };
 
