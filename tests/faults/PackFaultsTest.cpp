@@ -147,6 +147,18 @@ pid_t FindChild(const std::string& exe) {
     return found;
 }
 
+// An archive still without a name (O_TMPFILE) shows only among the writer's descriptors.
+bool WritesUnnamedFileIn(pid_t pid, const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (target.rfind(dir.string() + "/", 0) == 0 &&
+            target.find(" (deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 class ArchiverKilled : public ::testing::TestWithParam<int> {};
 
 TEST_P(ArchiverKilled, FailsTheRunAndClaimsNoArchive) {
@@ -166,7 +178,8 @@ TEST_P(ArchiverKilled, FailsTheRunAndClaimsNoArchive) {
         while (!done && std::chrono::steady_clock::now() < deadline) {
             const pid_t pid = FindChild(rar);
             // Mid-run: once something beside the folder is being written.
-            if (pid > 0 && !Leftovers(folder.parent_path(), folder).empty()) {
+            if (pid > 0 && (!Leftovers(folder.parent_path(), folder).empty() ||
+                            WritesUnnamedFileIn(pid, folder.parent_path()))) {
                 killed = kill(pid, signal) == 0;
                 return;
             }

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "CliRun.h"
+#include "ProcessRun.h"
 #include "FixFolderFixture.h"
 #include "JpegFixtures.h"
 

@@ -115,6 +115,7 @@ TEST(Rar5Reader, ArchivesMadeByRealRar) {
         const std::string bytes = ReadRarSample(row.File);
         const test::TestOutcome got = TestArchive(bytes, row.Password);
         SCOPED_TRACE(std::string(row.File) + " / " + row.Password);
+        EXPECT_EQ(test::TestSteps(bytes, row.Password, 4), test::TestSteps(bytes, row.Password, 1));
         EXPECT_EQ(got.Code, row.Code);
         EXPECT_EQ(got.Listed, row.Listed);
         EXPECT_EQ(got.Verified, row.Verified);
@@ -207,8 +208,12 @@ TEST(Rar5Reader, FaultsThatRealBugsLookLike) {
          ExitCode::Fatal},
         {"not an archive", "just some text that is long enough", "", ExitCode::Fatal},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(TestArchive(row.Bytes, row.Password).Code, row.Code) << row.What;
+        EXPECT_EQ(test::TestSteps(row.Bytes, row.Password, 4),
+                  test::TestSteps(row.Bytes, row.Password, 1))
+            << row.What;
+    }
 }
 
 }  // namespace

@@ -9,10 +9,6 @@
 #include <cstring>
 
 namespace qolt {
-namespace {
-constexpr size_t kBufferSize = size_t{1} << 20;
-}
-
 bool MemoryInput::ReadExact(void* out, size_t size) {
     if (size > Size - Pos) return false;
     // An empty read may come with a null buffer, which memcpy must never see.
@@ -28,11 +24,17 @@ bool MemoryInput::Skip(uint64_t size) {
     return true;
 }
 
+bool MemoryInput::ReadAt(uint64_t offset, void* out, size_t size, std::string&) const {
+    if (offset > Size || size > Size - offset) return false;
+    if (size > 0) std::memcpy(out, Data + offset, size);
+    return true;
+}
+
 FileInput::~FileInput() {
     if (Fd >= 0) close(Fd);
 }
 
-bool FileInput::Open(const std::string& path) {
+bool FileInput::Open(const std::string& path, size_t bufferSize) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         Error = std::strerror(errno);
@@ -48,7 +50,7 @@ bool FileInput::Open(const std::string& path) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     Fd = fd;
     Size = static_cast<uint64_t>(st.st_size);
-    Buffer.resize(kBufferSize);
+    Buffer.resize(bufferSize < 64 ? 64 : bufferSize);
     Error.clear();
     return true;
 }
@@ -65,6 +67,24 @@ bool FileInput::ReadRaw(uint8_t* out, size_t size) {
         out += n;
         size -= static_cast<size_t>(n);
         FilePos += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool FileInput::ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const {
+    if (Fd < 0 || offset > Size || size > Size - offset) return false;
+    uint8_t* p = static_cast<uint8_t*>(out);
+    while (size > 0) {
+        const ssize_t n = pread(Fd, p, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return false;  // the file shrank under us
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 namespace qolt {
 namespace {
@@ -17,7 +18,7 @@ using Block = std::array<uint8_t, 32>;
 // HMAC-SHA256 keyed with the password once; each Next() feeds the previous block.
 class PasswordMac {
   public:
-    explicit PasswordMac(const std::string& password)
+    explicit PasswordMac(std::string_view password)
         : Mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr)), Ctx(Mac ? EVP_MAC_CTX_new(Mac) : nullptr) {
         char digest[] = "SHA256";
         const OSSL_PARAM params[] = {
@@ -50,7 +51,7 @@ class PasswordMac {
 // PBKDF2-HMAC-SHA256 of one block is the XOR of the chain U1..Un. The key, the hash
 // key and the check value sit at n, n + 16 and n + 32 of one chain, so the chain
 // is walked once rather than three times.
-void DerivePbkdf2Points(const std::string& password, const Salt& salt, uint64_t n, Block& key,
+void DerivePbkdf2Points(std::string_view password, const Salt& salt, uint64_t n, Block& key,
                         Block& hashKey, Block& checkSource) {
     PasswordMac mac(password);
     uint8_t first[sizeof(Salt) + 4];
@@ -66,6 +67,8 @@ void DerivePbkdf2Points(const std::string& password, const Salt& salt, uint64_t 
         if (round == n + 16) hashKey = sum;
         if (round == n + 32) {
             checkSource = sum;
+            WipeBytes(u.data(), u.size());
+            WipeBytes(sum.data(), sum.size());
             return;
         }
         mac.Compute(u.data(), u.size(), u);
@@ -84,7 +87,17 @@ std::array<uint8_t, 32> HmacSha256(const std::array<uint8_t, 32>& key, const uin
 
 }  // namespace
 
-Rar5Keys DeriveRar5Keys(const std::string& password, const Salt& salt, int kdfCount) {
+Rar5Keys::~Rar5Keys() {
+    WipeBytes(Key.data(), Key.size());
+    WipeBytes(HashKey.data(), HashKey.size());
+    WipeBytes(Check.data(), Check.size());
+}
+
+uint64_t DerivationRounds(int kdfCount) {
+    return (uint64_t{1} << kdfCount) + 32;
+}
+
+Rar5Keys DeriveRar5Keys(std::string_view password, const Salt& salt, int kdfCount) {
     if (kdfCount < 0 || kdfCount > MaxKdfCount) throw std::invalid_argument("KDF count");
     const uint64_t n = uint64_t{1} << kdfCount;
     Rar5Keys keys;
@@ -95,6 +108,7 @@ Rar5Keys DeriveRar5Keys(const std::string& password, const Salt& salt, int kdfCo
     uint8_t digest[SHA256_DIGEST_LENGTH];
     SHA256(keys.Check.data(), 8, digest);
     std::memcpy(keys.Check.data() + 8, digest, 4);
+    WipeBytes(value.data(), value.size());
     return keys;
 }
 
@@ -118,15 +132,27 @@ std::array<uint8_t, 32> TweakHash(const std::array<uint8_t, 32>& hashKey,
     return HmacSha256(hashKey, hash.data(), hash.size());
 }
 
-const Rar5Keys* KeyCache::Get(const std::string& password, const Salt& salt, int kdfCount) {
+const Rar5Keys* KeyCache::Get(std::string_view password, const Salt& salt, int kdfCount) {
     std::string id(reinterpret_cast<const char*>(salt.data()), salt.size());
     id.push_back(static_cast<char>(kdfCount));
-    id += password;
-    auto it = Known.find(id);
-    if (it != Known.end()) return it->second.get();
-    if (Known.size() >= MaxDerivations) return nullptr;
-    auto keys = std::make_unique<Rar5Keys>(DeriveRar5Keys(password, salt, kdfCount));
-    return Known.emplace(std::move(id), std::move(keys)).first->second.get();
+    std::vector<Derived>& same = Known[id];
+    for (const Derived& d : same)
+        if (d.Password.View() == password) return d.Keys.get();
+    if (Count >= MaxDerivations) {
+        Why = "Too many different encryption keys";
+        return nullptr;
+    }
+    if (kdfCount < 0 || kdfCount > MaxKdfCount) throw std::invalid_argument("KDF count");
+    const uint64_t rounds = DerivationRounds(kdfCount);
+    if (rounds > RoundBudget || Spent > RoundBudget - rounds) {
+        Why = "Key derivation budget of the archive exceeded";
+        return nullptr;
+    }
+    Spent += rounds;
+    ++Count;
+    same.push_back({SecretText(password),
+                    std::make_unique<Rar5Keys>(DeriveRar5Keys(password, salt, kdfCount))});
+    return same.back().Keys.get();
 }
 
 }  // namespace qolt

@@ -1,18 +1,41 @@
 #include "WorkQueue.h"
 
+#include <sched.h>
+
 namespace qolt {
 
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    const unsigned known = std::thread::hardware_concurrency();
+    return known > 0 ? known : 1;
+}
+
 WorkQueue::WorkQueue(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) Threads.emplace_back([this] { Run(); });
+    try {
+        for (unsigned i = 0; i < threads; ++i) Threads.emplace_back([this] { Run(); });
+    } catch (...) {
+        // The threads already running must be joined, or their destruction ends the program.
+        Stop();
+        throw;
+    }
 }
 
 WorkQueue::~WorkQueue() {
+    Stop();
+}
+
+void WorkQueue::Stop() {
     {
         std::lock_guard<std::mutex> guard(Lock);
         Stopping = true;
     }
     Wake.notify_all();
     for (std::thread& t : Threads) t.join();
+    Threads.clear();
 }
 
 void WorkQueue::Submit(std::function<void()> job) {
