@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PackerFixtures.h"
 #include "TempDir.h"
 #include "packer/RunCommand.h"
 
@@ -21,6 +21,7 @@ namespace qolt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Subreaper;
 using test::TempDir;
 
 const std::string kChild = RUNNER_CHILD;
@@ -427,13 +428,6 @@ TEST_F(Runner, CancelStopsTheChildGentlyThenForcibly) {
         EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.mode;
     }
 }
-
-// Orphans of this process's children come back to it, so a leftover grandchild shows.
-class Subreaper {
-  public:
-    Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    ~Subreaper() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-};
 
 TEST_F(Runner, CancelAlsoEndsWhatTheChildStarted) {
     Subreaper subreaper;
