@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "log/qoltLogger.h"
+#include "packer/ArchivePassword.h"
 #include "packer/MaskSecret.h"
 #include "packer/RunCommand.h"
 #include "packer/ToolPercent.h"
@@ -113,6 +114,8 @@ bool TQoltCompress::RunCommand(const ProcessCommand& commandLine, int showWindow
     RunOptions options;
     options.SecretsOnCommandLine = Settings.PasswordOnCommandLine;
     options.Cancel = Settings.Cancel;
+    // The tools get the password on standard input; another copy helps nobody.
+    options.Withheld = {ArchivePasswordVariable};
     if (phase == RunPhase::Testing) options.Timeout = Settings.TestTimeout;
     ToolPercentReader percent;
     std::optional<int> shown;

@@ -160,7 +160,8 @@ class ChildRun {
 };
 
 // Returns 0 or the error number; glibc reports a failed exec here and reaps that child itself.
-int SpawnChild(const char* path, char* const argv[], int writeEnd, int inputEnd, pid_t& pid) {
+int SpawnChild(const char* path, char* const argv[], char* const envp[], int writeEnd, int inputEnd,
+               pid_t& pid) {
     posix_spawn_file_actions_t actions;
     int rc = posix_spawn_file_actions_init(&actions);
     if (rc != 0) return rc;
@@ -193,11 +194,24 @@ int SpawnChild(const char* path, char* const argv[], int writeEnd, int inputEnd,
     // Also drops descriptors that other code opened without close-on-exec.
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&actions, "/");
-    if (rc == 0) rc = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    if (rc == 0) rc = posix_spawn(&pid, path, &actions, &attributes, argv, envp);
 
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc;
+}
+
+// This process's environment without the withheld names.
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& withheld) {
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(withheld.begin(), withheld.end(), name) == withheld.end())
+            envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    return envp;
 }
 
 // A pipe that already holds all of input and its end, so that feeding the child
@@ -293,8 +307,10 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     if (input && !InputPipe(*input, inputFd)) return false;
     OwnedFd inputEnd(inputFd);
 
+    std::vector<char*> envp = ChildEnvironment(options.Withheld);
     pid_t pid = -1;
-    if (SpawnChild(path.c_str(), argv.data(), writeEnd.Get(), inputEnd.Get(), pid) != 0) {
+    if (SpawnChild(path.c_str(), argv.data(), envp.data(), writeEnd.Get(), inputEnd.Get(), pid) !=
+        0) {
         if (pid > 0) ChildRun stray(pid, options, deadline);  // a C library that hands one back
         return false;
     }

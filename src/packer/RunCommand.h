@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
@@ -26,6 +27,8 @@ struct RunOptions {
     // The old form: secrets inside their switches on the command line, where
     // every local user can read them. Only for a tool that cannot read stdin.
     bool SecretsOnCommandLine = false;
+    // Variables of the caller's environment that the child does not inherit.
+    std::vector<std::string> Withheld;
     // Each piece of output as it arrives, on the calling thread; must be quick.
     std::function<void(std::string_view)> OnOutput;
     // Looked at while the child runs: once set, the child's process group gets
@@ -36,12 +39,12 @@ struct RunOptions {
 
 // Runs command.Argv() as a child process: no shell and no search-path lookup (a
 // relative program path counts from the caller's current directory). The child gets
-// the caller's environment, standard output and standard error interleaved into one
-// pipe, the working directory "/", default signal dispositions with nothing blocked,
-// a process group of its own (so that a cancel or time-out also ends what it
-// started), and no other descriptor of ours. Its standard input is /dev/null, or a
-// pipe holding the command's secrets, one line each, or options.Input.
-// showWindow is accepted for the callers' sake and ignored: there is no window.
+// the caller's environment (less options.Withheld), standard output and standard error interleaved
+// into one pipe, the working directory "/", default signal dispositions with nothing blocked, a
+// process group of its own (so that a cancel or time-out also ends what it started), and no other
+// descriptor of ours. Its standard input is /dev/null, or a pipe holding the command's secrets, one
+// line each, or options.Input. showWindow is accepted for the callers' sake and ignored: there is
+// no window.
 //
 // The child cannot start (program missing or not executable, an argument holding a
 // zero byte, no pipe, too much input): false; output and exitCode stay exactly as

@@ -215,6 +215,10 @@ struct KillCase {
     bool Earlier;
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << sigabbrev_np(c.Signal) << (c.Earlier ? " with an earlier archive" : "");
+}
+
 class ArchiverKilled : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(ArchiverKilled, FailsTheRunAndClaimsNoArchive) {
@@ -384,6 +388,10 @@ struct CancelFault {
     const char* Label;
     RunPhase Phase;
 };
+
+void PrintTo(const CancelFault& c, std::ostream* os) {
+    *os << c.Label;
+}
 
 class Cancelled : public ::testing::TestWithParam<CancelFault> {};
 

@@ -427,6 +427,8 @@ TEST_F(PackStepTest, ThePasswordIsInNoCommandLineWhileTheToolsRun) {
             for (const test::Descendant& process : test::LiveDescendants()) {
                 EXPECT_EQ(process.CommandLine.find(Password), std::string::npos)
                     << process.CommandLine;
+                // Nor in its environment, where the variable could have followed it.
+                EXPECT_EQ(process.Environment.find(Password), std::string::npos);
                 if (process.CommandLine.find(Bench.ToolDir() + tool + '\0') != std::string::npos)
                     seen.push_back(process.CommandLine);
             }

@@ -97,9 +97,11 @@ std::vector<Descendant> Descendants() {
             up = it == processes.end() ? 0 : it->second.Parent;
         }
         if (up != self) continue;
-        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        found.push_back(
-            {pid, entry.State, std::string(std::istreambuf_iterator<char>(cmdline), {})});
+        const std::string dir = "/proc/" + std::to_string(pid) + "/";
+        std::ifstream cmdline(dir + "cmdline", std::ios::binary);
+        std::ifstream environ(dir + "environ", std::ios::binary);
+        found.push_back({pid, entry.State, std::string(std::istreambuf_iterator<char>(cmdline), {}),
+                         std::string(std::istreambuf_iterator<char>(environ), {})});
     }
     return found;
 }

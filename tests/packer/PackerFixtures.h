@@ -45,6 +45,7 @@ struct Descendant {
     int Pid = 0;
     char State = 0;           // 'Z' for one that has ended but is not reaped yet
     std::string CommandLine;  // its argv, each argument followed by a zero byte
+    std::string Environment;  // likewise its environment
 };
 
 // Every process whose chain of parents leads to this one.

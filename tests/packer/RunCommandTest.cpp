@@ -349,6 +349,21 @@ TEST_F(Runner, SecretsReachTheChildOnStandardInputOnly) {
     }
 }
 
+TEST_F(Runner, WithheldVariablesDoNotReachTheChild) {
+    test::ScopedEnv secret("QOLT_RUNNER_SECRET", std::string("hidden"));
+    test::ScopedEnv other("QOLT_RUNNER_OTHER", std::string("kept"));
+    for (const auto& [name, expected] :
+         {std::pair<std::string, std::string>{"QOLT_RUNNER_SECRET", "unset"},
+          {"QOLT_RUNNER_OTHER", "set kept"}}) {
+        RunOptions options;
+        options.Withheld = {"QOLT_RUNNER_SECRET"};
+        std::string output;
+        int32_t exitCode = kPresetExit;
+        ASSERT_TRUE(RunCommand(Child({"env", name}), 0, output, exitCode, options));
+        EXPECT_EQ(output, expected) << name;
+    }
+}
+
 TEST_F(Runner, InputArrivesWholeThenEnds) {
     std::string big;
     for (int i = 0; i < 3000; ++i) big += AllByteValues();  // beyond a default pipe's 64 KiB

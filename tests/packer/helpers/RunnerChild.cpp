@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
                         " " + std::string(target, length > 0 ? length : 0));
         return 0;
     }
+    if (mode == "env") {
+        const char* value = argc > 2 ? std::getenv(argv[2]) : nullptr;
+        WriteAll(1, value ? std::string("set ") + value : "unset");
+        return 0;
+    }
     if (mode == "cwd") {
         char cwd[4096];
         WriteAll(1, getcwd(cwd, sizeof cwd) ? cwd : "error");
