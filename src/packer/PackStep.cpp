@@ -24,7 +24,7 @@ bool IsFilesystemRoot(const std::string& folder) {
 
 std::string DirectoryPartOf(const std::string& path) {
     const size_t slash = path.find_last_of(PathDelim);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
 uint64_t FileBytes(const FolderSnapshot& snapshot) {
