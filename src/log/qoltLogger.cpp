@@ -30,6 +30,25 @@ void WriteOnce(int fd, std::string_view bytes) {
     }
 }
 
+// The log file, never through a link in its last component, never a FIFO or
+// device, never another user's file; created 0600, as it names the photos.
+// A file of ours that others could read is narrowed to 0600. Returns -1 when
+// refused.
+int OpenLogFile(const std::string& name, bool truncate) {
+    // O_NONBLOCK: a FIFO planted under the name must not hold the open.
+    const int fd = open(name.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        fcntl(fd, F_SETFL, O_APPEND) != 0 || ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) ||
+        (truncate && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 TqoltLogger::TqoltLogger()
@@ -53,8 +72,7 @@ void TqoltLogger::SetEnvironment(LogEnvironment environment) {
 bool TqoltLogger::Open() {
     std::lock_guard lock(FileGuard);
     if (LogFile >= 0) return false;
-    const int fd =
-        open(OwnedConfig->LogFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = OpenLogFile(OwnedConfig->LogFileName, false);
     if (fd < 0) return false;
     LogFile = fd;
     WriteHeader(true);
@@ -142,7 +160,7 @@ void TqoltLogger::Rotate() {
         if (error != 0) unlink(name.c_str());
     }
 
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = OpenLogFile(name, true);
     if (fd < 0) return;
     LogFile = fd;
     WriteHeader(false);

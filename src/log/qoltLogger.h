@@ -35,9 +35,11 @@ class TqoltLogger {
     // Replaces the clock, identifiers and paths; empty members keep the system's.
     void SetEnvironment(LogEnvironment environment);
 
-    // Opens Config().LogFileName for appending (created when missing) and starts
-    // it with a "Created-Time" header. False when a file is already open or the
-    // file cannot be opened.
+    // Opens Config().LogFileName for appending (created with mode 0600 when
+    // missing) and starts it with a "Created-Time" header. False when a file is
+    // already open or the file cannot be opened, and when the name's last
+    // component is a link, or names something other than a regular file of this
+    // user's. Rotation creates the new file by the same rules.
     bool Open();
     bool IsOpen() const;
 

@@ -181,7 +181,8 @@ TEST_F(CliTest, PackedFolderPrintsTheReportWithLineFeeds) {
                   "生成的文件路径:  " +
                   archive + "\n");
     EXPECT_EQ(ReadFile(archive), "RAR");
-    EXPECT_EQ(Bench.Calls("unrar"), (std::vector<std::string>{"t", "-hp" + Password, archive}));
+    EXPECT_EQ(Bench.Calls("unrar"), (std::vector<std::string>{"t", "-hp", archive}));
+    EXPECT_EQ(Bench.Input("unrar"), Password + "\n");
 }
 
 TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
@@ -242,7 +243,7 @@ TEST_F(CliTest, PasswordFileBesideTheProgram) {
     const std::string folder = MakeFolder("批次05", FolderKind::Good);
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hp" + Password);
+    EXPECT_EQ(Bench.Input("rar"), Password + "\n");
 }
 
 TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
@@ -254,7 +255,7 @@ TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
               "digits; it is used as given\n");
     EXPECT_EQ(run.Out.find("Odd Pass"), std::string::npos);
     EXPECT_EQ(run.Out.find("WAN"), std::string::npos);
-    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hpOdd Pass");
+    EXPECT_EQ(Bench.Input("rar"), "Odd Pass\n");
 }
 
 std::string WithoutEscapes(const std::string& text) {
