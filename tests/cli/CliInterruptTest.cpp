@@ -113,10 +113,8 @@ TEST_F(CliInterrupt, CtrlCEndsTheRunWith130AndLeavesNoChild) {
 }
 
 // The cancel request alone must stop the archiver: here only photopack-cli gets
-// the signal. The core's cancel (kill the tool, remove its partial archive, put
-// the earlier one back) comes with the real CheckAndPack; the placeholder of the
-// shared interface waits for the tool to end. Enable at the merge.
-TEST_F(CliInterrupt, DISABLED_SignalToTheProgramAloneCancelsAndKeepsTheEarlierArchive) {
+// the signal, and the core kills the tool and puts the earlier archive back.
+TEST_F(CliInterrupt, SignalToTheProgramAloneCancelsAndKeepsTheEarlierArchive) {
     pid_t archiver = 0;
     const ProgramRun run = InterruptWhilePacking(false, archiver);
     EXPECT_FALSE(run.TimedOut) << "the run went on after the signal";
