@@ -263,6 +263,10 @@ TEST(HostileArchive, KeyDerivationBudget) {
     // The reported archive: 16 entries, each with its own salt at 2^24. One
     // derivation at the largest count is allowed; the second is refused
     // before it starts.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "one derivation at 2^24 takes minutes under ThreadSanitizer; "
+                    "the plain and AddressSanitizer passes run this archive";
+#endif
     std::vector<ForgedEntry> entries;
     for (int i = 0; i < 16; ++i)
         entries.push_back({"f" + std::to_string(i) + ".jpg", false, 0, "", true, 0,
