@@ -45,9 +45,12 @@ int ReportShot(const char* output) {
 
     ScriptedFolderChooser chooser;
     RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    question.Otherwise = false;  // the offer to fix
     FreshSettings settings;
     qolt::FormSeams seams;
     seams.Settings = &settings.Store();
+    seams.Question = &question;
     qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
     form.show();
     chooser.Answers.push_back(QString::fromUtf8(folder.string()));
