@@ -52,8 +52,23 @@ std::string BytesText(uint64_t done, uint64_t total) {
     return Printed("%.2f / %.2f GB", d / KiB / KiB / KiB, t / KiB / KiB / KiB);
 }
 
+namespace {
+
+std::string FixLineText(const RunProgress& progress, std::chrono::nanoseconds elapsed,
+                        std::optional<std::chrono::nanoseconds> remaining) {
+    std::string text = "正在修正照片";
+    if (progress.FilesTotal == 0) return text + "：已用 " + DurationText(elapsed);
+    text += "：" + std::to_string(progress.FilesDone) + " / " +
+            std::to_string(progress.FilesTotal) + " 个文件";
+    if (progress.FilesDone >= progress.FilesTotal) return text;
+    return text + (remaining ? "，剩余约 " + DurationText(*remaining) : "，正在估算剩余时间");
+}
+
+}  // namespace
+
 std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
-                             std::optional<std::chrono::nanoseconds> remaining) {
+                             std::optional<std::chrono::nanoseconds> remaining, RunWork work) {
+    if (work == RunWork::Fix) return FixLineText(progress, phaseElapsed, remaining);
     if (CheckComplete(progress))
         return "照片已全部检查，正在压包并测试：已用 " + DurationText(phaseElapsed);
     std::string text = PhaseName(progress.Phase);
@@ -67,9 +82,10 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
     return text + (remaining ? "，剩余约 " + DurationText(*remaining) : "，正在估算剩余时间");
 }
 
-std::optional<int> ProgressPermille(const RunProgress& progress) {
+std::optional<int> ProgressPermille(const RunProgress& progress, RunWork work) {
     const PhaseAmount amount = AmountOf(progress);
-    if (amount.Total == 0 || CheckComplete(progress)) return std::nullopt;
+    if (amount.Total == 0 || (work == RunWork::CheckAndPack && CheckComplete(progress)))
+        return std::nullopt;
     const uint64_t done = std::min(amount.Done, amount.Total);
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(amount.Total) * 1000.0);
 }

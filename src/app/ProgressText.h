@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "RunWork.h"
 #include "check/RunControl.h"
 
 namespace qolt {
@@ -17,11 +18,14 @@ std::string BytesText(uint64_t done, uint64_t total);
 
 // The progress line during a run, for example "正在检查照片：120 / 3000 个文件，剩余约
 // 25 秒". A phase without totals, and the wait after a complete check, show
-// the time taken so far instead.
+// the time taken so far instead. A fix counts its photos, "正在修正照片：12 / 40 个文件…",
+// and has nothing to wait for after the last one.
 std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
-                             std::optional<std::chrono::nanoseconds> remaining);
+                             std::optional<std::chrono::nanoseconds> remaining,
+                             RunWork work = RunWork::CheckAndPack);
 
 // The bar's position in thousandths; none (a busy bar) where the text shows the time taken.
-std::optional<int> ProgressPermille(const RunProgress& progress);
+std::optional<int> ProgressPermille(const RunProgress& progress,
+                                    RunWork work = RunWork::CheckAndPack);
 
 }  // namespace qolt

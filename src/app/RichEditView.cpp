@@ -104,6 +104,14 @@ int RichEditView::DocumentPosition(size_t offset) const {
     return Positions[std::min(offset, Positions.size() - 1)];
 }
 
+size_t RichEditView::ByteOffset(int position) const {
+    // A character's continuation bytes map to where the next one starts, so
+    // the last byte at or before position is the lead byte of its character.
+    const auto after = std::upper_bound(Positions.begin(), Positions.end(), position);
+    if (after == Positions.begin()) return 0;
+    return static_cast<size_t>(after - Positions.begin() - 1);
+}
+
 void RichEditView::ColourRange(size_t start, size_t length, Rgb colour) {
     start = std::min(start, Content.size());
     length = std::min(length, Content.size() - start);

@@ -27,6 +27,8 @@ class RichEditView : public ReportView {
 
     // The document position that byte offset maps to; offsets past the end map to the end.
     int DocumentPosition(size_t offset) const;
+    // The byte offset of the character at a document position: its first byte.
+    size_t ByteOffset(int position) const;
 
   private:
     QTextEdit& Edit;

@@ -49,7 +49,8 @@ RunProgressLine::RunProgressLine(QWidget* parent) : QFrame(parent) {
     hide();
 }
 
-void RunProgressLine::Begin(RunClock::time_point now) {
+void RunProgressLine::Begin(RunClock::time_point now, RunWork work) {
+    Work = work;
     Estimate.Start(now);
     Cancelling = false;
     CancelButton->setEnabled(true);
@@ -66,7 +67,7 @@ void RunProgressLine::Update(const RunProgress& progress, RunClock::time_point n
 
 void RunProgressLine::Refresh(RunClock::time_point now) {
     const RunProgress& progress = Estimate.Latest();
-    const std::optional<int> permille = ProgressPermille(progress);
+    const std::optional<int> permille = ProgressPermille(progress, Work);
     if (permille) {
         Bar->setRange(0, 1000);
         Bar->setValue(*permille);
@@ -77,8 +78,8 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
         Text->setText(QStringLiteral("正在取消…"));
         return;
     }
-    Text->setText(
-        FromUtf8(ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now))));
+    Text->setText(FromUtf8(
+        ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work)));
 }
 
 void RunProgressLine::ShowCancelling() {

@@ -3,6 +3,7 @@
 #include <QFrame>
 
 #include "RunEstimate.h"
+#include "RunWork.h"
 #include "check/RunControl.h"
 
 class QLabel;
@@ -25,7 +26,7 @@ class RunProgressLine : public QFrame {
     QPushButton* CancelButton = nullptr;
 
     // Shows the line for a run that starts now.
-    void Begin(RunClock::time_point now);
+    void Begin(RunClock::time_point now, RunWork work = RunWork::CheckAndPack);
     void Update(const RunProgress& progress, RunClock::time_point now);
     // Redraws the times; a timer calls it while the line is shown.
     void Refresh(RunClock::time_point now);
@@ -35,6 +36,7 @@ class RunProgressLine : public QFrame {
 
   private:
     RunEstimate Estimate;
+    RunWork Work = RunWork::CheckAndPack;
     QTimer* Ticker = nullptr;
     bool Cancelling = false;
 };

@@ -7,7 +7,10 @@
 namespace qolt {
 
 RunTask::RunTask(RunOperation operation, QObject* parent)
-    : QObject(parent), Operation(std::move(operation)) {}
+    : RunTask(std::move(operation), FixPhotos, parent) {}
+
+RunTask::RunTask(RunOperation operation, FixOperation fix, QObject* parent)
+    : QObject(parent), Operation(std::move(operation)), Fix(std::move(fix)) {}
 
 RunTask::~RunTask() {
     if (Cancelling) Cancelling->Request();
@@ -15,20 +18,39 @@ RunTask::~RunTask() {
 }
 
 bool RunTask::Start(CheckAndPackRequest request) {
+    return Launch(RunWork::CheckAndPack,
+                  [this, request = std::move(request)](const RunControl& control) mutable {
+                      request.Control = control;
+                      Result = Operation(request);
+                  });
+}
+
+bool RunTask::StartFix(FixRequest request) {
+    return Launch(RunWork::Fix,
+                  [this, request = std::move(request)](const RunControl& control) mutable {
+                      request.Control = control;
+                      Fixed = Fix(request);
+                  });
+}
+
+bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     if (Worker) return false;
+    Doing = work;
     Result.reset();
+    Fixed.reset();
     Error = nullptr;
     {
         const std::lock_guard lock(ProgressGuard);
         DeliveryPending = false;
     }
     Cancelling = std::make_unique<CancelFlag>();
-    request.Control.Cancel = Cancelling.get();
-    request.Control.Progress = [this](const RunProgress& progress) { Post(progress); };
+    RunControl control;
+    control.Cancel = Cancelling.get();
+    control.Progress = [this](const RunProgress& progress) { Post(progress); };
 
-    Worker = QThread::create([this, request = std::move(request)] {
+    Worker = QThread::create([this, job = std::move(job), control = std::move(control)] {
         try {
-            Result = Operation(request);
+            job(control);
         } catch (...) {
             Error = std::current_exception();
         }
@@ -55,6 +77,14 @@ CheckAndPackResult RunTask::TakeResult() {
     return result;
 }
 
+FixResult RunTask::TakeFixResult() {
+    if (Error) std::rethrow_exception(std::exchange(Error, nullptr));
+    if (!Fixed) throw std::logic_error("RunTask: no finished fix");
+    FixResult result = std::move(*Fixed);
+    Fixed.reset();
+    return result;
+}
+
 void RunTask::Post(const RunProgress& progress) {
     const std::lock_guard lock(ProgressGuard);
     Latest = progress;
@@ -77,7 +107,10 @@ void RunTask::Deliver() {
 void RunTask::Ended() {
     if (!Worker) return;
     JoinWorker();
-    Q_EMIT Finished();
+    if (Doing == RunWork::Fix)
+        Q_EMIT FixFinished();
+    else
+        Q_EMIT Finished();
 }
 
 void RunTask::JoinWorker() {

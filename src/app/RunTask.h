@@ -7,7 +7,9 @@
 #include <mutex>
 #include <optional>
 
+#include "RunWork.h"
 #include "check/RunControl.h"
+#include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 
 class QThread;
@@ -16,41 +18,56 @@ namespace qolt {
 
 // The operation a run performs; CheckAndPack, or a stand-in in tests.
 using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
+// The fix a run performs; FixPhotos, or a stand-in in tests.
+using FixOperation = std::function<FixResult(const FixRequest&)>;
 
-// One check-and-pack run at a time on a worker thread. Progress and the end of
-// the run come back as signals on the thread that owns the task, so its
-// receivers only paint. Progress is coalesced: a receiver that falls behind
-// gets the latest state, never a backlog.
+// One run at a time on a worker thread: a check-and-pack or a fix. Progress
+// and the end of the run come back as signals on the thread that owns the
+// task, so its receivers only paint. Progress is coalesced: a receiver that
+// falls behind gets the latest state, never a backlog.
 class RunTask : public QObject {
     Q_OBJECT
 
   public:
     explicit RunTask(RunOperation operation, QObject* parent = nullptr);
+    RunTask(RunOperation operation, FixOperation fix, QObject* parent = nullptr);
     // Cancels a run still going and waits for it, so no tool outlives the task.
     ~RunTask() override;
 
     // Starts a run unless one is going (then false and nothing happens). The
     // request's progress sink and cancel flag are the task's own.
     bool Start(CheckAndPackRequest request);
+    bool StartFix(FixRequest request);
     bool IsRunning() const { return Worker != nullptr; }
-    // Asks the run to stop; it ends (with Finished) as soon as it notices.
+    // What the run going (or the last one) does.
+    RunWork Work() const { return Doing; }
+    // Asks the run to stop; it ends (with its signal) as soon as it notices.
     void Cancel();
     bool CancelRequested() const;
 
     // The run that Finished announced: its result, or rethrows what the operation threw.
     CheckAndPackResult TakeResult();
+    // The run that FixFinished announced, likewise.
+    FixResult TakeFixResult();
 
   Q_SIGNALS:
     void Progressed(const qolt::RunProgress& progress);
+    // A check-and-pack run has ended.
     void Finished();
+    // A fix run has ended.
+    void FixFinished();
 
   private:
+    // Runs job on a new worker with the task's progress sink and cancel flag.
+    bool Launch(RunWork work, std::function<void(const RunControl&)> job);
     void Post(const RunProgress& progress);
     void Deliver();
     void Ended();
     void JoinWorker();
 
     RunOperation Operation;
+    FixOperation Fix;
+    RunWork Doing = RunWork::CheckAndPack;
     QThread* Worker = nullptr;
     std::unique_ptr<CancelFlag> Cancelling;
 
@@ -60,6 +77,7 @@ class RunTask : public QObject {
 
     // Written by the worker, read only after it has ended.
     std::optional<CheckAndPackResult> Result;
+    std::optional<FixResult> Fixed;
     std::exception_ptr Error;
 };
 

@@ -1,27 +1,40 @@
 #include "Unit1.h"
 
 #include <sys/stat.h>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QUrl>
 #include <exception>
 #include <utility>
 
 #include "ErrorBox.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
+#include "PackedBar.h"
 #include "QuestionBox.h"
+#include "ReportEntries.h"
+#include "ReportPhotos.h"
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
 #include "RunOutcomeText.h"
 #include "RunProgressLine.h"
+#include "SaveFileChooser.h"
 #include "ScreenLayout.h"
 #include "ToolResources.h"
+#include "UrlOpener.h"
 #include "check/WriteReport.h"
+#include "fix/FixSummary.h"
+#include "fix/ReportFile.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
 
@@ -36,6 +49,8 @@ const QSize ClientSize(696, 344);
 const QMargins AssumedFrame(4, 30, 4, 4);
 // Over the foot of the report, which is empty while a run is going.
 const QRect ProgressLineGeometry(9, 307, 679, 29);
+// What the view keeps free of text while a line stands over a report there.
+constexpr int FootReserve = 30;
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -48,6 +63,30 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A path in the file system's encoding, as the chooser would have given it.
+QString FromFileName(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string WithoutFinalLineBreak(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The offer after a run, naming what the check found.
+QString FixOfferText(const CheckSession& session) {
+    QString found;
+    if (session.FailCount > 0)
+        found = QStringLiteral("有 %1 个文件未通过检查").arg(session.FailCount);
+    if (session.WarnCount > 0) {
+        if (!found.isEmpty()) found += QStringLiteral("，");
+        found += QStringLiteral("有 %1 个文件比例不符").arg(session.WarnCount);
+    }
+    return found + QStringLiteral(
+                       "。要修正照片吗？\n\n修正后的照片另存到所选文件夹旁的新文件夹，"
+                       "原来的照片不会改动。");
+}
+
 }  // namespace
 
 TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDirectory,
@@ -58,6 +97,8 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
       Box(errorBox),
       Question(seams.Question),
       Settings(seams.Settings),
+      Opener(seams.Opener),
+      SaveChooser(seams.SaveChooser),
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(applicationTitle)),
       RunLogPath(std::move(seams.RunLogPath)) {
@@ -77,8 +118,17 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
             std::make_unique<QSettings>(QStringLiteral("photopack"), QStringLiteral("photopack"));
         Settings = OwnSettings.get();
     }
+    if (!Opener) {
+        OwnOpener = std::make_unique<DesktopUrlOpener>();
+        Opener = OwnOpener.get();
+    }
+    if (!SaveChooser) {
+        OwnSaveChooser = std::make_unique<DialogSaveFileChooser>();
+        SaveChooser = OwnSaveChooser.get();
+    }
     if (!seams.Operation) seams.Operation = CheckAndPack;
-    Task = std::make_unique<RunTask>(std::move(seams.Operation));
+    if (!seams.Fix) seams.Fix = FixPhotos;
+    Task = std::make_unique<RunTask>(std::move(seams.Operation), std::move(seams.Fix));
 
     // The form file holds the families; pixel sizes cannot be written there.
     setFont(WithPixelSize(font(), FormFontPixels));
@@ -104,19 +154,38 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
 
     ProgressLine = new RunProgressLine(this);
     ProgressLine->setGeometry(ProgressLineGeometry);
+    Packed = new PackedBar(this);
+    Packed->setGeometry(ProgressLineGeometry);
     setTabOrder(RichEdit1, ProgressLine->CancelButton);
+    setTabOrder(ProgressLine->CancelButton, Packed->OpenFolderButton);
+    setTabOrder(Packed->OpenFolderButton, Packed->CopyPathButton);
 
     Report = std::make_unique<RichEditView>(*RichEdit1);
+    Photos = new ReportPhotos(*RichEdit1, *Report, this);
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        Photos->Hide();
+        const std::unique_ptr<QMenu> menu = ReportMenu();
+        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+    });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button2Click); });
     connect(ProgressLine->CancelButton, &QPushButton::clicked, this, &TForm1::CancelRun);
+    connect(Packed->OpenFolderButton, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::OpenArchiveFolder); });
+    connect(Packed->CopyPathButton, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::CopyArchivePath); });
     connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
     connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
+    connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
 
     Guarded(&TForm1::FormCreate);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Before the view it reads: waits for photos still being read.
+    delete Photos;
+}
 
 ReportView& TForm1::View() {
     return *Report;
@@ -150,6 +219,7 @@ void TForm1::Button1Click() {
 
 void TForm1::TakeFolder(const QString& folder) {
     Edit1->setText(folder);
+    ForgetRun();
     Report->Clear();
     Button2->setEnabled(true);
     Settings->setValue(LastFolderKey, folder);
@@ -162,8 +232,8 @@ void TForm1::Button2Click() {
     // The file system's own encoding, the inverse of what the chooser decoded.
     request.Folder = QFile::encodeName(Edit1->text()).toStdString();
     request.ProgramDir = ProgramDirectory;
-    ShowRunning(true);
     Task->Start(std::move(request));
+    ShowRunning(true);
 }
 
 void TForm1::CancelRun() {
@@ -178,13 +248,25 @@ void TForm1::ShowRunning(bool running) {
         // Away from the buttons before they go grey, and not onto 取消, so that a
         // second Return does not stop the run it started.
         RichEdit1->setFocus();
-        ProgressLine->Begin(RunClock::now());
+        Photos->Hide();
+        Packed->hide();
+        ProgressLine->Begin(RunClock::now(), Task->Work());
     } else {
         ProgressLine->End();
+        // A fix leaves the report, and the archive it names, as they were.
+        if (HasArchive()) Packed->ShowArchive(FromFileName(LastRun.Outcome.ArchivePath));
     }
+    UpdateFoot();
     Button1->setEnabled(!running);
     Button2->setEnabled(!running);
     if (!running && RefocusCheck) Button2->setFocus();
+}
+
+void TForm1::UpdateFoot() {
+    // A check starts from an empty view; a fix keeps the report under its line.
+    const bool overReport =
+        !Packed->isHidden() || (!ProgressLine->isHidden() && Task->Work() == RunWork::Fix);
+    RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
 void TForm1::Progressed(const RunProgress& progress) {
@@ -197,12 +279,25 @@ void TForm1::Finished() {
     Guarded(&TForm1::ShowResult);
     if (Closing) close();
     Q_EMIT RunEnded();
+    // Once per run, after its report and any box about it.
+    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
 }
 
 void TForm1::ShowResult() {
     CheckAndPackResult result = Task->TakeResult();
     Check = std::move(result.Session);
+    LastRun.Shown = true;
+    LastRun.Folder = result.Folder;
+    LastRun.Outcome = result.Outcome;
+    LastRun.Cancelled = result.Cancelled;
+    LastRun.FolderMissing = result.FolderMissing;
+    // The bar's room is kept before the report scrolls to its last colouring.
+    if (HasArchive()) {
+        Packed->ShowArchive(FromFileName(LastRun.Outcome.ArchivePath));
+        UpdateFoot();
+    }
     WriteReport(Check, result.Outcome, *Report);
+    Photos->Take(result.Folder, ReportEntries(Check, Report->Text()));
 
     // Below the report's own lines, which stay as they are.
     const RunOutcomeText outcome = DescribeOutcome(result, RunLogPath);
@@ -220,6 +315,114 @@ void TForm1::ShowResult() {
     }
 }
 
+void TForm1::ForgetRun() {
+    LastRun = ShownRun{};
+    Photos->Forget();
+    Packed->hide();
+    UpdateFoot();
+}
+
+bool TForm1::HasReport() const {
+    return LastRun.Shown && !IsRunning();
+}
+
+bool TForm1::CanFix() const {
+    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
+           (Check.FailCount > 0 || Check.WarnCount > 0);
+}
+
+bool TForm1::HasArchive() const {
+    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
+           !LastRun.Outcome.ArchivePath.empty();
+}
+
+std::unique_ptr<QMenu> TForm1::ReportMenu() {
+    std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu());
+    bool first = true;
+    const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+        if (std::exchange(first, false)) menu->addSeparator();
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    if (CanFix()) add(QStringLiteral("修正照片…"), &TForm1::FixPhotosClick);
+    if (HasArchive()) {
+        add(QStringLiteral("打开所在文件夹"), &TForm1::OpenArchiveFolder);
+        add(QStringLiteral("复制路径"), &TForm1::CopyArchivePath);
+    }
+    if (HasReport()) add(QStringLiteral("保存报告…"), &TForm1::SaveReport);
+    return menu;
+}
+
+void TForm1::OfferFix() {
+    if (Question->Ask(this, Title, FixOfferText(Check))) FixPhotosClick();
+}
+
+void TForm1::FixPhotosClick() {
+    if (!CanFix()) return;
+    FixRequest request;
+    request.Folder = LastRun.Folder;
+    Task->StartFix(std::move(request));
+    ShowRunning(true);
+}
+
+void TForm1::FixFinished() {
+    ShowRunning(false);
+    Closing = std::exchange(CloseWhenEnded, false);
+    Guarded(&TForm1::ShowFixResult);
+    if (Closing) close();
+    Q_EMIT FixEnded();
+}
+
+void TForm1::ShowFixResult() {
+    const FixResult result = Task->TakeFixResult();
+    // The operator asked for the stop; the report stays as it was.
+    if (Closing || result.Cancelled) return;
+    const QString summary = FromUtf8(WithoutFinalLineBreak(FixSummaryText(result)));
+    if (result.OutputFolder.empty()) {
+        Box.Show(Title, summary);
+        return;
+    }
+    if (!Question->Ask(this, Title,
+                       summary + QStringLiteral("\n\n要现在检查并压包修正后的照片文件夹吗？")))
+        return;
+    TakeFolder(FromFileName(result.OutputFolder));
+    Button2Click();
+}
+
+void TForm1::OpenArchiveFolder() {
+    if (!HasArchive()) return;
+    const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
+    if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
+        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder);
+}
+
+void TForm1::CopyArchivePath() {
+    if (!HasArchive()) return;
+    QGuiApplication::clipboard()->setText(FromFileName(LastRun.Outcome.ArchivePath));
+    Packed->ShowCopied();
+}
+
+void TForm1::SaveReport() {
+    if (!HasReport()) return;
+    const QString photoFolder = QDir::cleanPath(FromFileName(LastRun.Folder));
+    const QFileInfo folderInfo(photoFolder);
+    // Beside the photo folder, never in it.
+    const QString suggested =
+        QDir(folderInfo.absolutePath())
+            .filePath(folderInfo.fileName() + QStringLiteral("_检查报告.txt"));
+    QString path;
+    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    // The next check would count the report as a photo that fails, and it would stop the pack.
+    if (QFileInfo(path).absoluteDir().canonicalPath() == QDir(photoFolder).canonicalPath()) {
+        Box.Show(Title,
+                 QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
+                                "请选择别的文件夹。"));
+        return;
+    }
+    const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(), Report->Text());
+    if (!error.empty()) Box.Show(Title, FromUtf8(error) + QStringLiteral("：") + path);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!IsRunning()) {
         event->accept();
@@ -227,8 +430,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     if (CloseWhenEnded) return;  // already stopping; it closes when the run has ended
-    const bool stop =
-        Question->Ask(this, Title, QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？"));
+    const QString question = Task->Work() == RunWork::Fix
+                                 ? QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？")
+                                 : QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？");
+    const bool stop = Question->Ask(this, Title, question);
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         event->accept();
@@ -263,6 +468,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::ResetSession() {
+    ForgetRun();
     Report->Clear();
     qolt::ResetSession(Check);
 }

@@ -7,9 +7,11 @@
 
 #include "RunTask.h"
 #include "check/CheckSession.h"
+#include "check/PackOutcome.h"
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSettings;
 
@@ -21,22 +23,31 @@ namespace qolt {
 
 class ErrorBox;
 class FolderChooser;
+class PackedBar;
 class QuestionBox;
+class ReportPhotos;
 class ReportTextEdit;
 class ReportView;
 class RichEditView;
 class RunProgressLine;
+class SaveFileChooser;
 class ScreenLayout;
+class UrlOpener;
 
 // What the window asks of its surroundings beyond the chooser and the error box.
 // Each member may stay empty; the program's own is used then. Whatever is given
 // must outlive the window.
 struct FormSeams {
-    QuestionBox* Question = nullptr;        // the close-during-a-run question
-    const ScreenLayout* Screens = nullptr;  // where the window opens
-    RunOperation Operation;                 // the run; CheckAndPack
-    QSettings* Settings = nullptr;          // the remembered folder; the user's settings
-    std::string RunLogPath;                 // the open run log, named when a tool failed
+    // The close-during-a-run question, the offer to fix after a run that found
+    // problems, and the offer to check the corrected copies.
+    QuestionBox* Question = nullptr;
+    const ScreenLayout* Screens = nullptr;   // where the window opens
+    RunOperation Operation;                  // the run; CheckAndPack
+    FixOperation Fix;                        // 修正照片…; FixPhotos
+    QSettings* Settings = nullptr;           // the remembered folder; the user's settings
+    std::string RunLogPath;                  // the open run log, named when a tool failed
+    UrlOpener* Opener = nullptr;             // 打开所在文件夹; the desktop's
+    SaveFileChooser* SaveChooser = nullptr;  // 保存报告…; Qt's save dialog
 };
 
 // The main window. Construction loads the form and runs FormCreate; an error
@@ -59,6 +70,8 @@ class TForm1 : public QWidget {
     QPushButton* Button2 = nullptr;
     ReportTextEdit* RichEdit1 = nullptr;
     RunProgressLine* ProgressLine = nullptr;
+    PackedBar* Packed = nullptr;
+    ReportPhotos* Photos = nullptr;
 
     const CheckSession& Session() const { return Check; }
     ReportView& View();
@@ -74,9 +87,27 @@ class TForm1 : public QWidget {
     // Asks the run to stop; its report then says it was cancelled.
     void CancelRun();
 
+    // What the report's context menu offers now: Qt's own entries, then ours
+    // where they apply. The caller owns the menu.
+    std::unique_ptr<QMenu> ReportMenu();
+    // After a run that found failures or warnings: corrected copies of the
+    // folder's photos beside it, on the worker; at the end the summary and
+    // the offer to check them.
+    bool CanFix() const;
+    void FixPhotosClick();
+    // After a run that packed: the folder holding the archive, and its path.
+    bool HasArchive() const;
+    void OpenArchiveFolder();
+    void CopyArchivePath();
+    // After a run: the view's text as a UTF-8 file the operator names.
+    bool HasReport() const;
+    void SaveReport();
+
   Q_SIGNALS:
     // A run has ended and its report is written.
     void RunEnded();
+    // A fix has ended and its summary has been shown.
+    void FixEnded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -91,6 +122,12 @@ class TForm1 : public QWidget {
     void Progressed(const RunProgress& progress);
     void Finished();
     void ShowResult();
+    void OfferFix();
+    void FixFinished();
+    void ShowFixResult();
+    // The report no longer stands for a run (a new one starts, a folder is chosen).
+    void ForgetRun();
+    void UpdateFoot();
     // Runs a handler; an error it raises goes to the error box.
     void Guarded(void (TForm1::*handler)());
     void ShowError(const std::string& text);
@@ -103,10 +140,22 @@ class TForm1 : public QWidget {
     QuestionBox* Question;
     std::unique_ptr<QSettings> OwnSettings;
     QSettings* Settings;
+    std::unique_ptr<UrlOpener> OwnOpener;
+    UrlOpener* Opener;
+    std::unique_ptr<SaveFileChooser> OwnSaveChooser;
+    SaveFileChooser* SaveChooser;
     std::string ProgramDirectory;
     QString Title;
     std::string RunLogPath;
     CheckSession Check;
+    // What the report in the view stands for.
+    struct ShownRun {
+        bool Shown = false;
+        std::string Folder;  // as the check used it, ending with "/"
+        PackOutcome Outcome;
+        bool Cancelled = false;
+        bool FolderMissing = false;
+    } LastRun;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;

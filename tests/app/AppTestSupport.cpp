@@ -66,6 +66,7 @@ void RecordingErrorBox::Show(const QString& title, const QString& text) {
 bool ScriptedQuestionBox::Ask(QWidget* parent, const QString& title, const QString& text) {
     Questions.push_back({parent, title, text});
     if (OnAsk) OnAsk();
+    if (Answers.empty() && Otherwise) return *Otherwise;
     if (Answers.empty()) {
         ADD_FAILURE() << "a question was asked without a prepared answer";
         return false;
@@ -73,6 +74,25 @@ bool ScriptedQuestionBox::Ask(QWidget* parent, const QString& title, const QStri
     const bool answer = Answers.front();
     Answers.pop_front();
     return answer;
+}
+
+bool RecordingUrlOpener::OpenUrl(const QUrl& url) {
+    Opened.push_back(url);
+    return Succeeds;
+}
+
+bool ScriptedSaveFileChooser::ChooseSaveFile(QWidget*, const QString& title,
+                                             const QString& suggested, QString& path) {
+    Calls.push_back({title, suggested});
+    if (Answers.empty()) {
+        ADD_FAILURE() << "the save dialog was opened without a prepared answer";
+        return false;
+    }
+    const std::optional<QString> answer = Answers.front();
+    Answers.pop_front();
+    if (!answer) return false;
+    path = *answer;
+    return true;
 }
 
 std::vector<QRect> FakeScreens::AvailableGeometries() const {
@@ -179,6 +199,34 @@ void FormWithTools::SetUp() {
     seams.Settings = &settings.Store();
     form =
         std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+}
+
+}  // namespace qolt::test
+
+namespace qolt::test {
+
+void FormOverFolder::SetUp() {
+    std::filesystem::create_directory(folder);
+    // The archive is the first argument that is neither the command nor a switch.
+    program.AddScript("rar",
+                      "for a in \"$@\"; do case \"$a\" in a|-*) ;; *) : > \"$a\"; break;; "
+                      "esac; done\n");
+    program.AddTool("unrar");
+    question.Otherwise = false;
+}
+
+void FormOverFolder::Start(FormSeams seams) {
+    seams.Screens = &screens;
+    seams.Settings = &settings.Store();
+    seams.Question = &question;
+    seams.Opener = &opener;
+    seams.SaveChooser = &saver;
+    form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"),
+                                    std::move(seams));
+    ASSERT_TRUE(box.Boxes.empty());
+    chooser.Answers.push_back(FolderText());
+    form->Button1->click();
+    ASSERT_TRUE(form->Button2->isEnabled());
 }
 
 }  // namespace qolt::test

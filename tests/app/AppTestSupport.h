@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,10 +15,12 @@
 #include "ErrorBox.h"
 #include "FolderChooser.h"
 #include "QuestionBox.h"
+#include "SaveFileChooser.h"
 #include "ScopedEnv.h"
 #include "ScreenLayout.h"
 #include "TempDir.h"
 #include "Unit1.h"
+#include "UrlOpener.h"
 
 class QSettings;
 class QTextDocument;
@@ -48,7 +51,8 @@ class RecordingErrorBox : public ErrorBox {
     void Show(const QString& title, const QString& text) override;
 };
 
-// Answers yes/no questions from a queue; OnAsk runs while the question is "open".
+// Answers yes/no questions from a queue, then with Otherwise when it is set;
+// OnAsk runs while the question is "open".
 class ScriptedQuestionBox : public QuestionBox {
   public:
     struct Asked {
@@ -56,10 +60,33 @@ class ScriptedQuestionBox : public QuestionBox {
         QString Title, Text;
     };
     std::deque<bool> Answers;
+    std::optional<bool> Otherwise;
     std::vector<Asked> Questions;
     std::function<void()> OnAsk;
 
     bool Ask(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// Records the URLs it is asked to open, and opens nothing.
+class RecordingUrlOpener : public UrlOpener {
+  public:
+    std::vector<QUrl> Opened;
+    bool Succeeds = true;
+
+    bool OpenUrl(const QUrl& url) override;
+};
+
+// Answers the save dialog from a queue: a path is a choice, none a cancel.
+class ScriptedSaveFileChooser : public SaveFileChooser {
+  public:
+    struct Call {
+        QString Title, Suggested;
+    };
+    std::deque<std::optional<QString>> Answers;
+    std::vector<Call> Calls;
+
+    bool ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                        QString& path) override;
 };
 
 // A desktop made up by the test: screens in device-independent pixels, and the pointer.
@@ -120,6 +147,32 @@ class FormWithTools : public ::testing::Test {
     ProgramDir program;
     ScriptedFolderChooser chooser;
     RecordingErrorBox box;
+    std::unique_ptr<TForm1> form;
+};
+
+// A window over the folder 第一批 in a temporary directory, chosen and ready
+// for 检查并压包, with stand-in tools that make an (empty) archive and pass
+// its test, the archive password set, and every modal a seam. The offer to
+// fix that follows a run with failures or warnings is declined unless the
+// test queues answers.
+class FormOverFolder : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    // Makes the window (seams given here are kept) and chooses the folder.
+    void Start(FormSeams seams = {});
+    QString FolderText() const { return QString::fromUtf8(folder.string()); }
+
+    const ScopedEnv password{"QOLT_ARCHIVE_PASSWORD", "k3v9q2m8x7c1z5b4n6a0sd"};
+    TempDir photos;
+    const std::filesystem::path folder = photos.Path() / "第一批";
+    ProgramDir program;
+    FreshSettings settings;
+    FakeScreens screens;
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    RecordingUrlOpener opener;
+    ScriptedSaveFileChooser saver;
     std::unique_ptr<TForm1> form;
 };
 

@@ -54,7 +54,12 @@ std::string Joined(const std::vector<Line>& lines) {
 class FormRun : public ::testing::Test {
   protected:
     void Start() {
-        form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
+        // The offer to fix that follows a run with failures or warnings is declined.
+        question.Otherwise = false;
+        FormSeams seams;
+        seams.Question = &question;
+        form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"),
+                                        seams);
         ASSERT_TRUE(box.Boxes.empty());
     }
     void Choose() {
@@ -67,6 +72,7 @@ class FormRun : public ::testing::Test {
     test::ProgramDir program;
     test::ScriptedFolderChooser chooser;
     test::RecordingErrorBox box;
+    test::ScriptedQuestionBox question;
     std::unique_ptr<TForm1> form;
 };
 
@@ -112,6 +118,10 @@ TEST_F(FormRunWithFailures, ShowsTheReportWithItsColours) {
     EXPECT_EQ(form->Session().WarnCount, 1);
     EXPECT_EQ(form->Session().PassCount, 2);
     EXPECT_FALSE(std::filesystem::exists(photos.Path() / "第一批.uif"));
+    // The offer to fix, once, after the report.
+    ASSERT_EQ(question.Questions.size(), 1u);
+    EXPECT_TRUE(question.Questions[0].Text.contains(QStringLiteral("要修正照片吗")))
+        << question.Questions[0].Text.toStdString();
 }
 
 TEST_F(FormRunWithFailures, ASecondClickStartsAfresh) {
@@ -120,6 +130,7 @@ TEST_F(FormRunWithFailures, ASecondClickStartsAfresh) {
     EXPECT_EQ(form->View().Text(), Joined(report));
     ExpectReport(*form->RichEdit1->document(), report);
     EXPECT_EQ(form->Session().FailCount, 1);
+    EXPECT_EQ(question.Questions.size(), 2u);  // once per run
 }
 
 TEST_F(FormRunWithFailures, ACancelledBrowseAfterARunKeepsTheReport) {

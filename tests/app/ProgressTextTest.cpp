@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,28 @@ TEST_F(RunEstimateTest, HugeAmountsDoNotOverflow) {
     const auto left = estimate.Remaining(At(seconds(3600)));
     ASSERT_TRUE(left);
     EXPECT_EQ(std::chrono::round<seconds>(*left), seconds(3 * 3600));
+}
+
+TEST(ProgressLineText, AFixCountsItsPhotosAndWaitsForNothingAfterTheLast) {
+    struct Case {
+        RunProgress Progress;
+        std::optional<std::chrono::nanoseconds> Remaining;
+        std::string Text;
+        std::optional<int> Permille;
+    };
+    const auto elapsed = std::chrono::seconds(7);
+    for (const Case& c : std::vector<Case>{
+             {Checking(0, 0), std::nullopt, "正在修正照片：已用 7 秒", std::nullopt},
+             {Checking(0, 40), std::nullopt, "正在修正照片：0 / 40 个文件，正在估算剩余时间", 0},
+             {Checking(10, 40), std::chrono::seconds(25),
+              "正在修正照片：10 / 40 个文件，剩余约 25 秒", 250},
+             {Checking(40, 40), std::nullopt, "正在修正照片：40 / 40 个文件", 1000},
+         }) {
+        EXPECT_EQ(ProgressLineText(c.Progress, elapsed, c.Remaining, RunWork::Fix), c.Text);
+        EXPECT_EQ(ProgressPermille(c.Progress, RunWork::Fix), c.Permille) << c.Text;
+    }
+    // The same count at its end, in a check, is the wait for the pack.
+    EXPECT_EQ(ProgressPermille(Checking(40, 40)), std::nullopt);
 }
 
 }  // namespace

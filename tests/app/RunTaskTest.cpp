@@ -125,6 +125,42 @@ TEST(RunTask, WhatTheRunThrowsComesBackOnTheCallersThread) {
     EXPECT_THROW(task.TakeResult(), std::logic_error);  // taken once only
 }
 
+TEST(RunTask, AFixRunsOnTheSameWorkerOneAtATimeAndEndsWithItsOwnSignal) {
+    std::atomic<QThread*> ranOn{nullptr};
+    RunTask task([](const CheckAndPackRequest&) { return CheckAndPackResult{}; },
+                 [&ranOn](const FixRequest& request) {
+                     ranOn = QThread::currentThread();
+                     RunProgress progress;
+                     progress.FilesDone = progress.FilesTotal = 3;
+                     request.Control.Report(progress);
+                     WaitUntilCancelled(request.Control);
+                     FixResult result;
+                     result.Folder = request.Folder;
+                     result.Cancelled = request.Control.Cancelled();
+                     return result;
+                 });
+    QSignalSpy finished(&task, &RunTask::Finished);
+    QSignalSpy fixFinished(&task, &RunTask::FixFinished);
+    QSignalSpy progressed(&task, &RunTask::Progressed);
+    FixRequest request;
+    request.Folder = "/照片";
+    ASSERT_TRUE(task.StartFix(request));
+    EXPECT_EQ(task.Work(), RunWork::Fix);
+    EXPECT_FALSE(task.Start({}));  // no check while the fix runs
+    ASSERT_TRUE(progressed.wait(WaitMs));
+    task.Cancel();
+    ASSERT_TRUE(fixFinished.wait(WaitMs));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_NE(ranOn.load(), QThread::currentThread());
+    const FixResult result = task.TakeFixResult();
+    EXPECT_EQ(result.Folder, "/照片");
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_THROW(task.TakeResult(), std::logic_error);  // there was no check
+    ASSERT_TRUE(task.Start({}));
+    EXPECT_EQ(task.Work(), RunWork::CheckAndPack);
+    ASSERT_TRUE(finished.wait(WaitMs));
+}
+
 TEST(RunTask, DestroyingTheTaskCancelsTheRunAndWaitsForIt) {
     std::atomic<bool> returned{false};
     {

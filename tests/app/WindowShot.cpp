@@ -2,14 +2,22 @@
 // (e.g. xvfb-run):
 //   window_shot OUTPUT.png               the report of a check with failures and a warning
 //   window_shot --during-run OUTPUT.png  the progress line midway through checking a big batch
+//   window_shot --photo OUTPUT.png       a failed photo's thumbnail beside its report entry
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +25,9 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
+#include "PhotoPreview.h"
+#include "ReportPhotos.h"
+#include "ReportTextEdit.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
 
@@ -45,9 +56,12 @@ int ReportShot(const char* output) {
 
     ScriptedFolderChooser chooser;
     RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    question.Otherwise = false;  // the offer to fix
     FreshSettings settings;
     qolt::FormSeams seams;
     seams.Settings = &settings.Store();
+    seams.Question = &question;
     qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
     form.show();
     chooser.Answers.push_back(QString::fromUtf8(folder.string()));
@@ -58,6 +72,91 @@ int ReportShot(const char* output) {
     if (!ended.wait(60000)) return 1;
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     return Save(form, output) && box.Boxes.empty() ? 0 : 1;
+}
+
+// A passport-style portrait drawn for the shot, as JPEG bytes.
+std::string Portrait(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(196, 222, 242));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double w = width, h = height;
+    painter.setBrush(QColor(40, 52, 84));  // shoulders
+    painter.drawEllipse(QRectF(w * 0.12, h * 0.72, w * 0.76, h * 0.6));
+    painter.setBrush(QColor(232, 196, 170));  // neck and face
+    painter.drawRect(QRectF(w * 0.43, h * 0.55, w * 0.14, h * 0.2));
+    painter.drawEllipse(QRectF(w * 0.33, h * 0.24, w * 0.34, h * 0.4));
+    painter.setBrush(QColor(38, 30, 26));  // hair
+    painter.drawChord(QRectF(w * 0.31, h * 0.2, w * 0.38, h * 0.3), 0, 180 * 16);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 92);
+    return bytes.toStdString();
+}
+
+// The report of a check with failures, and the thumbnail of one of them as a
+// click on its entry shows it; the screen is grabbed, since the popup is a
+// window of its own.
+int PhotoShot(const char* output) {
+    ProgramDir program;
+    program.AddTool("rar");
+    program.AddTool("unrar");
+    TempDir photos;
+    const std::filesystem::path folder = photos.Path() / "2024年考生照片";
+    std::filesystem::create_directory(folder);
+    WriteFile(folder / "张三.png", MakePng());
+    WriteFile(folder / "李四.jpg", PadToSize(Portrait(1200, 1200), 2097152));
+    WriteFile(folder / "王五.jpg", Portrait(480, 640));
+    for (const char* name : {"赵六.jpg", "钱七.jpg", "孙八.jpg", "周九.jpg", "吴十.jpg"})
+        WriteFile(folder / name, MakeJpeg({390, 567}));
+
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    question.Otherwise = false;  // the offer to fix
+    FreshSettings settings;
+    qolt::FormSeams seams;
+    seams.Settings = &settings.Store();
+    seams.Question = &question;
+    // A plain desktop behind the window, instead of the display's black root.
+    QWidget desktop;
+    desktop.setPalette(QPalette(QColor(96, 116, 140)));
+    desktop.setAutoFillBackground(true);
+    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop.show();
+    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    chooser.Answers.push_back(QString::fromUtf8(folder.string()));
+    form.Button1->click();
+    QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
+    form.Button2->click();
+    if (!ended.wait(60000)) return 1;
+
+    QTextDocument* document = form.RichEdit1->document();
+    const QTextCursor found = document->find(QStringLiteral("李四.jpg"));
+    if (found.isNull()) return 1;
+    QTextCursor at(document);
+    at.setPosition(found.selectionStart() + 2);
+    const QPoint point = form.RichEdit1->cursorRect(at).center();
+    QSignalSpy shown(form.Photos, &qolt::ReportPhotos::PhotoShown);
+    QTest::mouseClick(form.RichEdit1->viewport(), Qt::LeftButton, {}, point);
+    if (!shown.wait(30000)) return 1;
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+
+    const QWidget& popup = *form.Photos->Preview;
+    const QRect area =
+        form.frameGeometry().united(popup.frameGeometry()).adjusted(-12, -12, 12, 12);
+    const QPixmap shot =
+        form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!shot.save(QString::fromLocal8Bit(output))) {
+        std::fprintf(stderr, "window_shot: cannot write %s\n", output);
+        return 1;
+    }
+    return box.Boxes.empty() ? 0 : 1;
 }
 
 // A real run over thousands of photos with the real archiver; the shot is taken
@@ -110,10 +209,12 @@ int DuringRunShot(const char* output) {
 
 int main(int argc, char** argv) {
     const bool duringRun = argc == 3 && std::strcmp(argv[1], "--during-run") == 0;
-    if (argc != 2 && !duringRun) {
-        std::fprintf(stderr, "usage: window_shot [--during-run] OUTPUT.png\n");
+    const bool photo = argc == 3 && std::strcmp(argv[1], "--photo") == 0;
+    if (argc != 2 && !duringRun && !photo) {
+        std::fprintf(stderr, "usage: window_shot [--during-run | --photo] OUTPUT.png\n");
         return 2;
     }
     QApplication app(argc, argv);
+    if (photo) return PhotoShot(argv[2]);
     return duringRun ? DuringRunShot(argv[2]) : ReportShot(argv[1]);
 }

@@ -1,0 +1,217 @@
+// 修正照片…: offered after a run that found failures or warnings, run on the
+// worker with the progress line, its summary, and the check of the new folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "JpegFixtures.h"
+#include "RunProgressLine.h"
+#include "Unit1.h"
+#include "check/ReportView.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeJpeg;
+using test::WriteFile;
+
+constexpr int WaitMs = 60000;
+
+QAction* MenuAction(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fix that reports one photo done and then waits to be cancelled.
+FixResult WaitsForCancel(const FixRequest& request) {
+    RunProgress progress;
+    progress.FilesDone = 1;
+    progress.FilesTotal = 5;
+    request.Control.Report(progress);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!request.Control.Cancelled() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    FixResult result;
+    result.Folder = request.Folder;
+    result.Listed = true;
+    result.Cancelled = request.Control.Cancelled();
+    return result;
+}
+
+class FormFix : public test::FormOverFolder {
+  protected:
+    // Four photos the fix can correct or copy, and one it cannot read.
+    void WriteBadPhotos() {
+        WriteFile(folder / "宽.jpg", MakeJpeg({480, 640}));
+        WriteFile(folder / "高.jpg", MakeJpeg({390, 700}));
+        WriteFile(folder / "大.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152));
+        WriteFile(folder / "坏.jpg", "no photo in here");
+        WriteFile(folder / "好.jpg", MakeJpeg({390, 567}));
+    }
+    const fs::path fixed = photos.Path() / "第一批_修正";
+};
+
+TEST_F(FormFix, YesToTheOfferFixesShowsTheSummaryAndYesAgainChecksTheNewFolderClean) {
+    WriteBadPhotos();
+    const std::string wideBefore = ReadAll(folder / "宽.jpg");
+    question.Answers = {true, true};  // fix, then check the new folder
+    Start();
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    QSignalSpy runEnded(form.get(), &TForm1::RunEnded);
+
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_EQ(question.Questions.size(), 1u);
+    EXPECT_TRUE(question.Questions[0].Text.contains(QStringLiteral("有 2 个文件未通过检查")))
+        << question.Questions[0].Text.toStdString();
+    EXPECT_TRUE(question.Questions[0].Text.contains(QStringLiteral("有 2 个文件比例不符")));
+    // The fix runs on the worker under the same progress line, with 取消.
+    EXPECT_TRUE(form->IsRunning());
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_FALSE(form->ProgressLine->isHidden());
+    EXPECT_TRUE(form->ProgressLine->CancelButton->isEnabled());
+    EXPECT_TRUE(form->ProgressLine->Text->text().startsWith(QStringLiteral("正在修正照片")));
+
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_EQ(question.Questions.size(), 2u);
+    const std::string summary = question.Questions[1].Text.toStdString();
+    EXPECT_NE(summary.find("已修正 3 张，原样复制 1 张，无法修正 1 张。"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(fixed.string()), std::string::npos) << summary;
+    EXPECT_NE(summary.find("坏.jpg"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("要现在检查并压包"), std::string::npos) << summary;
+
+    // Yes: the new folder is the chosen one and its check runs at once.
+    EXPECT_EQ(form->Edit1->text(), QString::fromUtf8(fixed.string()));
+    if (runEnded.count() < 2) {
+        ASSERT_TRUE(runEnded.wait(WaitMs));
+    }
+    EXPECT_EQ(form->Session().FailCount, 0);
+    EXPECT_EQ(form->Session().WarnCount, 0);
+    EXPECT_EQ(form->Session().PassCount, 4);
+    EXPECT_NE(form->View().Text().find("压包成功！"), std::string::npos);
+    EXPECT_EQ(question.Questions.size(), 2u);  // nothing more to offer after a clean run
+    EXPECT_TRUE(box.Boxes.empty());
+    EXPECT_TRUE(fs::is_regular_file(photos.Path() / "第一批_修正.uif"));
+    EXPECT_FALSE(fs::exists(fixed / "坏.jpg"));
+    EXPECT_EQ(ReadAll(folder / "宽.jpg"), wideBefore);  // the original is untouched
+}
+
+TEST_F(FormFix, TheMenuOffersItAfterTheOfferWasDeclinedAndNoKeepsTheReport) {
+    WriteFile(folder / "宽.jpg", MakeJpeg({480, 640}));
+    WriteFile(folder / "好.jpg", MakeJpeg({390, 567}));
+    Start();
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_EQ(question.Questions.size(), 1u);  // declined
+    ASSERT_FALSE(form->IsRunning());
+    const std::string report = form->View().Text();
+
+    const std::unique_ptr<QMenu> menu = form->ReportMenu();
+    QAction* fix = MenuAction(*menu, QStringLiteral("修正照片…"));
+    ASSERT_NE(fix, nullptr);
+    fix->trigger();
+    EXPECT_TRUE(form->IsRunning());
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_EQ(question.Questions.size(), 2u);  // the summary, declined
+    EXPECT_TRUE(question.Questions[1].Text.contains(QStringLiteral("已修正 1 张，原样复制 1 张")));
+    EXPECT_EQ(form->Edit1->text(), FolderText());
+    EXPECT_EQ(form->View().Text(), report);
+    EXPECT_TRUE(fs::is_regular_file(fixed / "宽.jpg"));
+    EXPECT_TRUE(form->Button2->isEnabled());
+}
+
+TEST_F(FormFix, NotOfferedAfterARunThatFoundNothingWrong) {
+    WriteFile(folder / "好.jpg", MakeJpeg({390, 567}));
+    Start();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    EXPECT_TRUE(question.Questions.empty());
+    const std::unique_ptr<QMenu> menu = form->ReportMenu();
+    EXPECT_EQ(MenuAction(*menu, QStringLiteral("修正照片…")), nullptr);
+    EXPECT_FALSE(form->CanFix());
+}
+
+TEST_F(FormFix, CancelStopsTheFixAndLeavesTheReportAsItWas) {
+    WriteFile(folder / "宽.jpg", MakeJpeg({480, 640}));
+    question.Answers = {true};
+    FormSeams seams;
+    seams.Fix = WaitsForCancel;
+    Start(seams);
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    const std::string report = form->View().Text();
+    ASSERT_TRUE(form->IsRunning());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+            return form->ProgressLine->Text->text() ==
+                   QStringLiteral("正在修正照片：1 / 5 个文件，正在估算剩余时间");
+        },
+        WaitMs));
+
+    QTest::mouseClick(form->ProgressLine->CancelButton, Qt::LeftButton);
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    EXPECT_EQ(question.Questions.size(), 1u);  // no summary to answer
+    EXPECT_TRUE(box.Boxes.empty());
+    EXPECT_EQ(form->View().Text(), report);
+    EXPECT_TRUE(form->ProgressLine->isHidden());
+    EXPECT_TRUE(form->CanFix());  // it can be asked for again
+}
+
+TEST_F(FormFix, ClosingDuringAFixAsksAboutTheFix) {
+    WriteFile(folder / "宽.jpg", MakeJpeg({480, 640}));
+    question.Answers = {true, true};  // fix; then yes, cancel it and close
+    FormSeams seams;
+    seams.Fix = WaitsForCancel;
+    Start(seams);
+    form->show();
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_TRUE(form->IsRunning());
+    form->close();
+    ASSERT_EQ(question.Questions.size(), 2u);
+    EXPECT_EQ(question.Questions[1].Text, QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？"));
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(box.Boxes.empty());
+}
+
+TEST_F(FormFix, AFixThatLeftNoFolderSaysWhyInTheBox) {
+    WriteFile(folder / "宽.jpg", MakeJpeg({480, 640}));
+    question.Answers = {true};
+    FormSeams seams;
+    seams.Fix = [](const FixRequest& request) {
+        FixResult result;
+        result.Folder = request.Folder;
+        result.Error = "无法在所选文件夹旁建立新文件夹";
+        return result;
+    };
+    Start(seams);
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("未修正：无法在所选文件夹旁建立新文件夹"));
+    EXPECT_EQ(question.Questions.size(), 1u);  // nothing to check
+    EXPECT_EQ(form->Edit1->text(), FolderText());
+}
+
+}  // namespace
+}  // namespace qolt
