@@ -6,7 +6,11 @@
 namespace qolt {
 
 // The one path delimiter of this platform.
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
 inline constexpr char PathDelim = '/';
+#endif
 
 // Text up to and including the last delimiter; empty when there is none.
 std::string ExtractFileDir(std::string_view path);
