@@ -2,16 +2,15 @@
 # that uses POSIX or OpenSSL has its Windows counterpart <name>_win.cpp beside it.
 set(qolt_rar5_windows_counterparts
   AesCbc.cpp
-  RandomSource.cpp
-  Rar5Keys.cpp)
-# Not ported yet: left out of the Windows build, and with them the two programs.
-set(qolt_rar5_windows_missing
   ArchiveInput.cpp
-  ArchiveTester.cpp
   ExtractTarget.cpp
   FileCollector.cpp
+  RandomSource.cpp
+  Rar5Keys.cpp
   TempArchiveFile.cpp
   TempFileRegistry.cpp)
+# Not ported yet: left out of the Windows build, and with them the two programs.
+set(qolt_rar5_windows_missing)
 
 get_target_property(qolt_rar5_posix_sources qolt_rar5 SOURCES)
 set(qolt_rar5_windows_sources)
@@ -23,8 +22,23 @@ foreach(source IN LISTS qolt_rar5_posix_sources)
     list(APPEND qolt_rar5_windows_sources ${source})
   endif()
 endforeach()
+# The few POSIX calls of otherwise portable sources (fnmatch, futimens,
+# localtime_r) come from win32-compat/ and the C library.
+list(APPEND qolt_rar5_windows_sources PosixCompat_win.cpp)
 set_property(TARGET qolt_rar5 PROPERTY SOURCES ${qolt_rar5_windows_sources})
+target_include_directories(qolt_rar5 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win32-compat)
+target_compile_definitions(qolt_rar5 PRIVATE _POSIX_THREAD_SAFE_FUNCTIONS)
 
 if(qolt_rar5_windows_missing)
   set_target_properties(rar unrar PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+
+# Each program starts in wmain (ToolMain_win.cpp), which hands its own main
+# the arguments in UTF-8.
+foreach(tool rar unrar)
+  get_target_property(tool_sources ${tool} SOURCES)
+  set_source_files_properties(${tool_sources} TARGET_DIRECTORY ${tool}
+                              PROPERTIES COMPILE_DEFINITIONS main=qolt_tool_main)
+  target_sources(${tool} PRIVATE ToolMain_win.cpp)
+  target_link_options(${tool} PRIVATE -municode)
+endforeach()
