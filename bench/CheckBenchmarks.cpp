@@ -45,6 +45,18 @@ void RegisterFolderBenchmarks(const std::string& dir) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    // The scan with its options, as the run calls it: the pool sized from the cores.
+    benchmark::RegisterBenchmark(
+        "ScanFolder/Pool",
+        [dir](benchmark::State& state) {
+            for (auto _ : state) {
+                qolt::CheckSession session;
+                benchmark::DoNotOptimize(qolt::ScanFolder(session, dir, qolt::ScanOptions{}));
+                benchmark::DoNotOptimize(session);
+            }
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 void RegisterReportBenchmarks() {
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
     RegisterReportBenchmarks();
     return qolt::bench::RunWithRatios(
         {{"ScanFolder", "StatAndParseTwice"},
+         {"ScanFolder/Pool", "StatAndParseTwice"},
          {"ScanFolder", "StatAndReadTwice"},
          {"StatAndParseTwice", "StatAndReadTwice"},
          {"WriteReport/MemoryReportView", "FillUncoloured/MemoryReportView"}});

@@ -39,7 +39,13 @@ Size2 PickSize(std::mt19937_64& rng) {
     return others[rng() % std::size(others)];
 }
 
-Image MakeImage(std::mt19937_64& rng) {
+// Bytes per photo, before padding and after calming the noise.
+struct ByteRange {
+    size_t Min = 20 * 1024;
+    size_t Max = 200 * 1024;
+};
+
+Image MakeImage(std::mt19937_64& rng, const ByteRange& range) {
     SyntheticJpegSpec shape;
     const Size2 size = PickSize(rng);
     shape.Width = size.W;
@@ -48,21 +54,21 @@ Image MakeImage(std::mt19937_64& rng) {
     shape.Progressive = rng() % 100 < 15;
     shape.ExifBytes = rng() % 100 < 25 ? 20 * 1024 + rng() % (40 * 1024) : 0;
     shape.NoiseAmplitude = static_cast<int>(rng() % 25);
-    shape.TargetBytes = 20 * 1024 + rng() % (180 * 1024);
+    shape.TargetBytes = range.Min + rng() % (range.Max - range.Min);
     shape.Seed = rng();
     Image image{MakeSyntheticJpeg(shape), shape.Progressive, shape.ExifBytes > 0};
-    // Too much noise for the size class: calm it down rather than exceed 200 KB.
-    while (image.Bytes.size() > 200 * 1024 && shape.NoiseAmplitude > 0) {
+    // Too much noise for the size class: calm it down rather than exceed the range.
+    while (image.Bytes.size() > range.Max && shape.NoiseAmplitude > 0) {
         shape.NoiseAmplitude /= 2;
         image.Bytes = MakeSyntheticJpeg(shape);
     }
     return image;
 }
 
-std::vector<Image> MakeImages(std::mt19937_64& rng, size_t count) {
+std::vector<Image> MakeImages(std::mt19937_64& rng, size_t count, const ByteRange& range = {}) {
     std::vector<Image> images;
     images.reserve(count);
-    for (size_t i = 0; i < count; ++i) images.push_back(MakeImage(rng));
+    for (size_t i = 0; i < count; ++i) images.push_back(MakeImage(rng, range));
     return images;
 }
 
@@ -162,6 +168,24 @@ CorpusStats WritePackCorpus(const std::string& dir, uint64_t bytes, uint64_t see
     const auto images = MakeImages(rng, DistinctImages);
     CorpusStats stats;
     for (size_t index = 0; stats.Bytes < bytes; ++index) {
+        const Image& image = images[rng() % images.size()];
+        WriteWhole(dir + "/" + PhotoName(rng, index), image.Bytes);
+        Count(stats, image);
+    }
+    return stats;
+}
+
+CorpusStats WritePhotoCorpus(const std::string& dir, size_t files, uint64_t bytes, uint64_t seed) {
+    if (files == 0) throw std::runtime_error("a photo folder needs at least one photo");
+    EnsureDirectory(dir);
+    std::mt19937_64 rng(seed);
+    // Sizes spread evenly around the mean the total asks for, well inside the check's limit.
+    const size_t mean = std::max<size_t>(8 * 1024, bytes / files);
+    const ByteRange range{mean / 2, std::min<size_t>(mean * 3 / 2, 1000 * 1024)};
+    if (range.Min >= range.Max) throw std::runtime_error("too many bytes per photo");
+    const auto images = MakeImages(rng, std::min(files, DistinctImages), range);
+    CorpusStats stats;
+    for (size_t index = 0; index < files; ++index) {
         const Image& image = images[rng() % images.size()];
         WriteWhole(dir + "/" + PhotoName(rng, index), image.Bytes);
         Count(stats, image);

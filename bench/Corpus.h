@@ -22,4 +22,7 @@ CorpusStats WriteCheckCorpus(const std::string& dir, size_t files, uint64_t seed
 // Photos of the same kind, all valid, until the folder holds at least bytes.
 CorpusStats WritePackCorpus(const std::string& dir, uint64_t bytes, uint64_t seed);
 
+// Exactly files valid photos of the same kind, holding about bytes in all.
+CorpusStats WritePhotoCorpus(const std::string& dir, size_t files, uint64_t bytes, uint64_t seed);
+
 }  // namespace qolt::bench

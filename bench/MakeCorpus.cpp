@@ -1,4 +1,5 @@
-// bench-corpus check DIR FILES [SEED] | bench-corpus pack DIR MEGABYTES [SEED]
+// bench-corpus check DIR FILES [SEED] | pack DIR MEGABYTES [SEED] | photos DIR FILES MEGABYTES
+// [SEED]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,17 +15,22 @@ constexpr uint64_t DefaultSeed = 20240611;
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench-corpus check DIR FILES [SEED]\n"
-                 "       bench-corpus pack DIR MEGABYTES [SEED]\n");
+                 "       bench-corpus pack DIR MEGABYTES [SEED]\n"
+                 "       bench-corpus photos DIR FILES MEGABYTES [SEED]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) return Usage();
+    if (argc < 4) return Usage();
     const std::string mode = argv[1], dir = argv[2];
+    const int amounts = mode == "photos" ? 2 : 1;
+    if (argc < 3 + amounts || argc > 4 + amounts) return Usage();
     const unsigned long long amount = std::strtoull(argv[3], nullptr, 10);
-    const uint64_t seed = argc == 5 ? std::strtoull(argv[4], nullptr, 10) : DefaultSeed;
+    const unsigned long long megabytes = amounts == 2 ? std::strtoull(argv[4], nullptr, 10) : 0;
+    const uint64_t seed =
+        argc == 4 + amounts ? std::strtoull(argv[3 + amounts], nullptr, 10) : DefaultSeed;
     const auto start = std::chrono::steady_clock::now();
     try {
         qolt::bench::CorpusStats stats;
@@ -32,6 +38,8 @@ int main(int argc, char** argv) {
             stats = qolt::bench::WriteCheckCorpus(dir, amount, seed);
         } else if (mode == "pack") {
             stats = qolt::bench::WritePackCorpus(dir, amount * 1024 * 1024, seed);
+        } else if (mode == "photos") {
+            stats = qolt::bench::WritePhotoCorpus(dir, amount, megabytes * 1024 * 1024, seed);
         } else {
             return Usage();
         }

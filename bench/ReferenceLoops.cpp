@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -97,6 +101,40 @@ LoopTally StatAndReadTwice(const std::string& dir) {
 
 LoopTally StatAndParseTwice(const std::string& dir) {
     return StatAndTwice(dir, ParseHeader);
+}
+
+LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int reads) {
+    std::vector<std::string> paths;
+    ForEachFile(dir, [&](const std::string& path) { paths.push_back(path); });
+
+    // Small batches keep the threads busy to the end without a shared counter per file.
+    constexpr size_t Batch = 16;
+    std::atomic<size_t> next{0};
+    std::vector<LoopTally> tallies(std::max(1u, threads));
+    auto work = [&](LoopTally& tally) {
+        for (size_t first; (first = next.fetch_add(Batch)) < paths.size();) {
+            const size_t last = std::min(paths.size(), first + Batch);
+            for (size_t i = first; i < last; ++i) {
+                struct stat st;
+                if (stat(paths[i].c_str(), &st) != 0) continue;
+                ++tally.Files;
+                tally.Bytes += static_cast<uint64_t>(st.st_size);
+                for (int r = 0; r < reads; ++r) ReadFirstBlock(paths[i], tally);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < tallies.size(); ++t) pool.emplace_back(work, std::ref(tallies[t]));
+    work(tallies[0]);
+    for (std::thread& thread : pool) thread.join();
+
+    LoopTally total;
+    for (const LoopTally& tally : tallies) {
+        total.Files += tally.Files;
+        total.Bytes += tally.Bytes;
+        total.Checksum += tally.Checksum;
+    }
+    return total;
 }
 
 LoopTally ReadEverything(const std::string& dir) {

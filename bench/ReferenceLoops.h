@@ -17,6 +17,10 @@ LoopTally StatAndReadTwice(const std::string& dir);
 // The same loop with libjpeg's stdio source and jpeg_read_header in place of the reads.
 LoopTally StatAndParseTwice(const std::string& dir);
 
+// The floor for a pool of threads: the folder listed first, then its files taken
+// in turn by threads, each stat'd and its first 4 KB read reads times.
+LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int reads);
+
 // Reads every byte of every file once.
 LoopTally ReadEverything(const std::string& dir);
 

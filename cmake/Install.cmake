@@ -99,6 +99,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries the programs link, by name, for a machine without dpkg-shlibdeps;
 # with it, the versions come from the binaries themselves.
 set(photopack_linked_depends libjpeg62-turbo libssl3 zlib1g)
+# libvips decodes, turns, scales and encodes the corrected copies; its package
+# carries the ImageMagick module that reads BMP.
+list(APPEND photopack_linked_depends libvips42)
 # Loaded, not linked: the SVG icon engine for the window icon, and a font that
 # has the Chinese texts.
 set(photopack_runtime_depends)

@@ -10,7 +10,7 @@ namespace qolt::fuzz {
 void ReadWholeArchive(const uint8_t* data, size_t size, const std::string& password) {
     // Key derivation is slow on purpose; one cache for the whole run keeps the
     // fuzzer from paying for the seeds' salts on every input.
-    static KeyCache keys(1 << 16);
+    static KeyCache keys(1 << 16, UINT64_MAX);
     MemoryInput input(data, size);
     Rar5Reader reader(input, &keys);
     if (reader.Open(password) != ReadResult::Ok) return;

@@ -9,8 +9,9 @@ class FolderChooser {
   public:
     virtual ~FolderChooser() = default;
 
-    // Lets the operator pick a directory. root empty: start at the top of the
-    // file system; directory on entry: the folder to preselect, empty for none.
+    // Lets the operator pick a directory. root: the folder the chooser opens in,
+    // empty for the top of the file system; directory on entry: the folder to
+    // preselect, empty for none.
     // True with the chosen folder's full path in directory ("/" keeps its final
     // delimiter, any other path has none); false when the operator cancels or
     // no chooser can be shown, directory then unchanged.

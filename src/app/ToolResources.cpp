@@ -33,7 +33,8 @@ void ProvisionTool(const std::string& directory, std::string_view fileName,
     QFile resource(QStringLiteral(":/") +
                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     if (!resource.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Resource " + name + " not found");
+        throw std::runtime_error("找不到工具 " + std::string(fileName) + "，它应在文件夹 " +
+                                 directory + " 中。\nResource " + name + " not found");
     const QByteArray bytes = resource.readAll();
 
     const std::string path = directory + std::string(fileName);

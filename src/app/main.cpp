@@ -4,6 +4,8 @@
 #include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "FolderChooser.h"
+#include "QtTranslations.h"
+#include "RunLogFile.h"
 #include "Unit1.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"
@@ -17,12 +19,19 @@ int main(int argc, char** argv) {
     app.setWindowIcon(QIcon(QStringLiteral(":/photopack.svg")));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("photopack"));
+    qolt::InstallQtChineseTranslations(app);
+
+    // Keeps the masked lines of failed tool runs where an administrator can read them.
+    qolt::FormSeams seams;
+    const std::string logPath = qolt::WindowRunLogPath();
+    if (!logPath.empty() && qolt::OpenWindowRunLog(qolt::RunLog(), logPath))
+        seams.RunLogPath = logPath;
 
     qolt::DialogFolderChooser chooser;
     qolt::MessageErrorBox errorBox;
     const std::string programFile = qolt::ProgramFilePath();
     qolt::TForm1 form(chooser, errorBox, qolt::ExtractFileDir(programFile),
-                      qolt::ApplicationTitle(programFile));
+                      qolt::ApplicationTitle(programFile), seams);
     form.show();
     return app.exec();
 }

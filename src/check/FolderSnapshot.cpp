@@ -1,41 +1,57 @@
 #include "FolderSnapshot.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "EntryFacts.h"
+#include "OrderedWork.h"
+#include "ScanFolder.h"
+#include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Files.h"
 
 namespace qolt {
 namespace {
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
-    FileIdentity id;
-    id.Device = static_cast<uint64_t>(st.st_dev);
-    id.Inode = static_cast<uint64_t>(st.st_ino);
-    id.Size = static_cast<uint64_t>(st.st_size);
-    id.ModifiedNs = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.IsDirectory = S_ISDIR(st.st_mode);
-    return id;
+constexpr size_t LookWindow = 1024;
+
+std::vector<SnapshotEntry> SortedByName(std::vector<SnapshotEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.Name < b.Name; });
+    return entries;
 }
 
 }  // namespace
 
 std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
+    const OwnedFd dir = OpenDirectory(folder);
+    if (!dir.IsOpen()) return std::nullopt;
+    const auto self = StatusOf(dir.Get());
+    if (!self || self->Kind != FileKind::Directory) return std::nullopt;
+
+    std::vector<std::string> names;
+    const bool listed = ForEachEntry(dir.Get(), [&](const char* name, FileKind) {
+        if (!IsDotEntry(name)) names.emplace_back(name);
+    });
+    if (!listed) return std::nullopt;
+
     FolderSnapshot snapshot;
-    const auto self = IdentityOf(folder);
-    if (!self || !self->IsDirectory) return std::nullopt;
-    snapshot.Folder = *self;
-    DirectoryListing listing(folder);
-    DirectoryEntry entry;
-    while (listing.Next(entry)) {
-        if (entry.Name == "." || entry.Name == "..") continue;
-        const auto id = IdentityOf(folder + entry.Name);
-        if (!id) continue;  // gone since the listing: not part of the folder now
-        snapshot.Entries.push_back({entry.Name, *id});
-    }
+    snapshot.Folder = IdentityOf(*self, true);
+    snapshot.Entries.reserve(names.size());
+    std::vector<EntryFacts> facts(std::min(names.size(), LookWindow));
+    RunOrdered(
+        names.size(), ScanWorkerCount(0) - 1, facts.size(),
+        [&](size_t index, size_t slot) { facts[slot] = LookAtEntry(dir.Get(), names[index]); },
+        [&](size_t index, size_t slot) {
+            const EntryFacts& found = facts[slot];
+            // Gone since the listing: not part of the folder now.
+            if (!found.Own) return true;
+            snapshot.Entries.push_back({names[index], EntryIdentity(found)});
+            if (found.Target)
+                snapshot.LinkTargets.push_back(
+                    {names[index],
+                     IdentityOf(*found.Target, found.Target->Kind == FileKind::Directory)});
+            return true;
+        });
     return snapshot;
 }
 
@@ -44,12 +60,11 @@ bool SameFolderContents(const FolderSnapshot& before, const FolderSnapshot& afte
     // its temporary file comes and goes beside the photos, so only its identity counts.
     if (before.Folder.Device != after.Folder.Device || before.Folder.Inode != after.Folder.Inode)
         return false;
-    if (before.Entries.size() != after.Entries.size()) return false;
-    auto byName = [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.Name < b.Name; };
-    std::vector<SnapshotEntry> a = before.Entries, b = after.Entries;
-    std::sort(a.begin(), a.end(), byName);
-    std::sort(b.begin(), b.end(), byName);
-    return a == b;
+    if (before.Entries.size() != after.Entries.size() ||
+        before.LinkTargets.size() != after.LinkTargets.size())
+        return false;
+    return SortedByName(before.Entries) == SortedByName(after.Entries) &&
+           SortedByName(before.LinkTargets) == SortedByName(after.LinkTargets);
 }
 
 }  // namespace qolt

@@ -8,13 +8,16 @@
 namespace qolt {
 
 // What makes a directory entry the same one later: a swapped-in file or link,
-// a rewrite or a resize all change it.
+// a rewrite or a resize all change it. A rewrite that puts the old
+// modification time back still moves the status change time.
 struct FileIdentity {
     uint64_t Device = 0;
     uint64_t Inode = 0;
     uint64_t Size = 0;
     int64_t ModifiedNs = 0;
-    bool IsDirectory = false;
+    int64_t ChangedNs = 0;
+    bool IsDirectory = false;  // following a link, as the check classifies it
+    bool IsLink = false;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
@@ -24,17 +27,23 @@ struct SnapshotEntry {
     friend bool operator==(const SnapshotEntry&, const SnapshotEntry&) = default;
 };
 
-// A folder's own identity and every entry in it except "." and "..", as
-// lstat sees them (links are not followed).
+// A folder's own identity and every entry in it except "." and "..": the
+// entry itself as lstat sees it (links not followed), and for each link that
+// leads somewhere, under the link's name, what it leads to. The scan's
+// snapshot holds what the check saw: for a photo, the status of the one open
+// it was judged from; for a photo read through a link, what was read.
 struct FolderSnapshot {
     FileIdentity Folder;
     std::vector<SnapshotEntry> Entries;
+    std::vector<SnapshotEntry> LinkTargets;
 };
 
-// The folder (ending with "/") as it is now; none when it cannot be listed.
+// The folder (following a link to it) as it is now; none when it is no
+// folder or cannot be listed to its end.
 std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder);
 
-// Same folder, same entries by name and identity, in any order.
+// Same folder (device and inode), same entries and link targets by name and
+// identity, in any order.
 bool SameFolderContents(const FolderSnapshot& before, const FolderSnapshot& after);
 
 }  // namespace qolt

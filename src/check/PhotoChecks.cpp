@@ -1,6 +1,5 @@
 #include "PhotoChecks.h"
 
-#include "ReadJpegHeader.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -15,6 +14,12 @@ constexpr char16_t UnreadableMessage[] = u"   文件为系统不能识别的类�
 constexpr char16_t SizeMessageHead[] = u"   文件大小";
 constexpr char16_t SizeMessageTail[] = u"KB,系统接受最大文件为1024KB";
 constexpr char16_t ProportionMessage[] = u"   文件比例与系统需要求比例(宽*高：390*567)不符 ";
+
+// The proportion band: a photo scaled to the reference width must be between
+// these heights, i.e. height/100 within 0.1 of 5.67 with 5.77 in and 5.57 out.
+constexpr int64_t ReferenceWidth = 390;
+constexpr int64_t LowestScaledHeight = 558;
+constexpr int64_t HighestScaledHeight = 577;
 
 void AppendEntry(std::u16string& block, int32_t count, const char16_t* header,
                  const std::string& path, std::u16string_view message) {
@@ -31,60 +36,118 @@ void AppendFailure(CheckSession& s, const std::string& path, std::u16string_view
 }
 
 // The extension runs from the last dot to the end, unless a delimiter follows that dot.
-std::string UpperExtension(const std::string& path) {
+std::string UpperExtension(std::string_view path) {
     const auto pos = path.find_last_of(std::string{'.', PathDelim});
     if (pos == std::string::npos || path[pos] != '.') return {};
-    return AsciiUpper(std::string_view(path).substr(pos));
+    return AsciiUpper(path.substr(pos));
+}
+
+bool SameContentStatus(const FileStatus& a, const FileStatus& b) {
+    return a.Size == b.Size && a.ModifiedNs == b.ModifiedNs && a.ChangedNs == b.ChangedNs;
+}
+
+bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes) {
+    if (bytes <= MaxPhotoBytes) return true;
+    std::u16string message = SizeMessageHead;
+    message += Utf8ToUtf16(std::to_string(bytes / 1024 + 1));
+    message += SizeMessageTail;
+    AppendFailure(session, path, message);
+    return false;
+}
+
+PhotoReading ReadOpened(OpenedFile file, std::string_view name, const BeforeReadHook& beforeRead) {
+    PhotoReading reading;
+    reading.Opened = true;
+    reading.Status = file.Status;
+    if (beforeRead) beforeRead(name);
+    reading.Header = ReadJpegHeader(file.Fd.Get(), file.Status.Size);
+    const auto after = StatusOf(file.Fd.Get());
+    reading.Changed = !after || !SameContentStatus(*after, file.Status);
+    return reading;
 }
 
 }  // namespace
 
-bool CheckTypeReadable(CheckSession& session, const std::string& path) {
+PhotoReading ReadPhotoAt(int dirFd, const std::string& name, bool followLinks,
+                         const BeforeReadHook& beforeRead) {
+    auto file = OpenRegularFileAt(dirFd, name, followLinks);
+    if (!file) return {};
+    return ReadOpened(std::move(*file), name, beforeRead);
+}
+
+PhotoReading ReadPhoto(const std::string& path) {
+    auto file = OpenRegularFile(path);
+    if (!file) return {};
+    return ReadOpened(std::move(*file), path, {});
+}
+
+bool HasPhotoExtension(std::string_view path) {
     const std::string extension = UpperExtension(path);
-    if (extension != ".JPG" && extension != ".JPEG") {
+    return extension == ".JPG" || extension == ".JPEG";
+}
+
+bool CheckTypeReadable(CheckSession& session, const std::string& path,
+                       const PhotoReading& reading) {
+    if (!HasPhotoExtension(path)) {
         AppendFailure(session, path, WrongTypeMessage);
         return false;
     }
-    const auto size = ReadJpegHeader(path);
-    if (!size || size->Width == 0) {
+    // A file that changed while it was read may have been judged from a mix
+    // of its old and new bytes: it is as unreadable as one that vanished.
+    if (!reading.Opened || reading.Changed || !reading.Header || reading.Header->Width == 0) {
         AppendFailure(session, path, UnreadableMessage);
         return false;
     }
     return true;
 }
 
-bool CheckFileSize(CheckSession& session, const std::string& path) {
-    const auto bytes = FileSize(path);
-    // A file that vanished since the type check is left to the later steps.
-    if (!bytes || *bytes <= MaxPhotoBytes) return true;
-    std::u16string message = SizeMessageHead;
-    message += Utf8ToUtf16(std::to_string(*bytes / 1024 + 1));
-    message += SizeMessageTail;
-    AppendFailure(session, path, message);
-    return false;
+bool CheckFileSize(CheckSession& session, const std::string& path, const PhotoReading& reading) {
+    return !reading.Opened || CheckSizeOf(session, path, reading.Status.Size);
 }
-
-bool CheckProportion(CheckSession& session, const std::string& path) {
-    const auto size = ReadJpegHeader(path);
+bool CheckProportion(CheckSession& session, const std::string& path, const PhotoReading& reading) {
+    const auto& size = reading.Header;
     if (!size || size->Width == 0) return true;
-    // The height this photo would have at a width of 390; frame sizes stay
-    // below 65536, so the product never overflows.
-    const int64_t scaledHeight = int64_t{size->Height} * 390 / size->Width;
-    if (scaledHeight >= 558 && scaledHeight <= 577) return true;
+    // Frame sizes stay below 65536, so the product never overflows.
+    const int64_t scaledHeight = int64_t{size->Height} * ReferenceWidth / size->Width;
+    if (scaledHeight >= LowestScaledHeight && scaledHeight <= HighestScaledHeight) return true;
     AppendEntry(session.WarnText, session.WarnCount, WarnHeader, path, ProportionMessage);
     return false;
 }
 
-void ClassifyPhoto(CheckSession& session, const std::string& path) {
-    if (!CheckTypeReadable(session, path) || !CheckFileSize(session, path)) {
+bool CheckTypeReadable(CheckSession& session, const std::string& path) {
+    if (!HasPhotoExtension(path)) return CheckTypeReadable(session, path, PhotoReading{});
+    return CheckTypeReadable(session, path, ReadPhoto(path));
+}
+
+bool CheckFileSize(CheckSession& session, const std::string& path) {
+    const auto bytes = FileSize(path);
+    // A file that vanished since the type check is left to the later steps.
+    return !bytes || CheckSizeOf(session, path, *bytes);
+}
+
+bool CheckProportion(CheckSession& session, const std::string& path) {
+    return CheckProportion(session, path, ReadPhoto(path));
+}
+
+void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading) {
+    if (!CheckTypeReadable(session, path, reading) || !CheckFileSize(session, path, reading)) {
         ++session.FailCount;
         return;
     }
-    if (CheckProportion(session, path)) {
+    if (CheckProportion(session, path, reading)) {
         ++session.PassCount;
     } else {
         ++session.WarnCount;
     }
+}
+
+void ClassifyPhoto(CheckSession& session, const std::string& path) {
+    ClassifyPhoto(session, path, HasPhotoExtension(path) ? ReadPhoto(path) : PhotoReading{});
+}
+
+void ClassifyUnrecognised(CheckSession& session, const std::string& path) {
+    AppendFailure(session, path, UnreadableMessage);
+    ++session.FailCount;
 }
 
 }  // namespace qolt

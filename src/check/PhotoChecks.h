@@ -1,20 +1,60 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "CheckSession.h"
+#include "ReadJpegHeader.h"
+#include "platform/FileStatus.h"
 
 namespace qolt {
 
+inline constexpr uint64_t MaxPhotoBytes = 1048576;
+
+// What one open of a candidate file gave. Every check of that file is judged
+// from it, so a file that changes between two looks can never pass one look
+// and fail the other.
+struct PhotoReading {
+    bool Opened = false;   // opened as a regular file
+    bool Changed = false;  // its size or times moved while its header was read
+    FileStatus Status;     // fstat of the open, before the read
+    std::optional<JpegSize> Header;
+};
+
+// Called between the open and the read; see ScanOptions::BeforeRead.
+using BeforeReadHook = std::function<void(std::string_view name)>;
+
+// Opens name in the open directory dirFd once (following a link only when
+// followLinks) and reads the header through that descriptor.
+PhotoReading ReadPhotoAt(int dirFd, const std::string& name, bool followLinks,
+                         const BeforeReadHook& beforeRead);
+
+// The same for a path, following links.
+PhotoReading ReadPhoto(const std::string& path);
+
+// The path's last name ends in .JPG or .JPEG, in any case.
+bool HasPhotoExtension(std::string_view path);
+
 // Each check returns true when the file passes; on false it has already
-// appended its numbered entry. None of them changes a counter.
+// appended its numbered entry. None of them changes a counter. The forms
+// with a reading judge only that reading (the extension aside, which comes
+// from the path); the path forms make their own.
 bool CheckTypeReadable(CheckSession& session, const std::string& path);
 bool CheckFileSize(CheckSession& session, const std::string& path);
 bool CheckProportion(CheckSession& session, const std::string& path);
+bool CheckTypeReadable(CheckSession& session, const std::string& path, const PhotoReading& reading);
+bool CheckFileSize(CheckSession& session, const std::string& path, const PhotoReading& reading);
+bool CheckProportion(CheckSession& session, const std::string& path, const PhotoReading& reading);
 
-// Runs the checks in order and adds 1 to exactly one counter.
+// Runs the checks in order and adds 1 to exactly one counter. The path form
+// opens the file once, and only when its name has a photo's extension.
 void ClassifyPhoto(CheckSession& session, const std::string& path);
+void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading);
 
-inline constexpr uint64_t MaxPhotoBytes = 1048576;
+// A failure "unrecognised" for an entry refused without being read.
+void ClassifyUnrecognised(CheckSession& session, const std::string& path);
 
 }  // namespace qolt

@@ -1,5 +1,8 @@
 #include "ReadJpegHeader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +22,16 @@ constexpr size_t ChunkSize = 4096;
 
 struct FileSource {
     jpeg_source_mgr Public;
-    ReadOnlyFile* File;
+    int Fd;
     JOCTET Buffer[ChunkSize];
 };
+
+ssize_t ReadSome(int fd, void* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
 
 struct ErrorTrap {
     jpeg_error_mgr Public;
@@ -39,7 +49,7 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
-    const long n = src->File->Read(src->Buffer, ChunkSize);
+    const ssize_t n = ReadSome(src->Fd, src->Buffer, ChunkSize);
     // The end of the data before the first scan, or a read error, ends the read:
     // there is no use in libjpeg's fake end-of-image here.
     if (n <= 0) ERREXIT(cinfo, JERR_INPUT_EOF);
@@ -59,11 +69,11 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     }
     const uint64_t beyond = wanted - src->Public.bytes_in_buffer;
     src->Public.bytes_in_buffer = 0;
-    if (!src->File->Skip(beyond)) ERREXIT(cinfo, JERR_INPUT_EOF);
+    if (lseek(src->Fd, static_cast<off_t>(beyond), SEEK_CUR) < 0) ERREXIT(cinfo, JERR_INPUT_EOF);
 }
 
 // Kept free of objects with destructors: libjpeg leaves it by longjmp.
-bool ParseHeader(ReadOnlyFile& file, JpegSize& size) {
+bool ParseHeader(int fd, JpegSize& size) {
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
     FileSource source;
@@ -86,7 +96,7 @@ bool ParseHeader(ReadOnlyFile& file, JpegSize& size) {
     source.Public.term_source = TermSource;
     source.Public.next_input_byte = nullptr;
     source.Public.bytes_in_buffer = 0;
-    source.File = &file;
+    source.Fd = fd;
     cinfo.src = &source.Public;
 
     const int status = jpeg_read_header(&cinfo, TRUE);
@@ -101,13 +111,17 @@ bool ParseHeader(ReadOnlyFile& file, JpegSize& size) {
 
 }  // namespace
 
-std::optional<JpegSize> ReadJpegHeader(const std::string& path) {
-    ReadOnlyFile file;
-    if (!file.Open(path)) return std::nullopt;
-    if (file.Size() == 0) return JpegSize{};
+std::optional<JpegSize> ReadJpegHeader(int fd, uint64_t sizeAtOpen) {
+    if (sizeAtOpen == 0) return JpegSize{};
     JpegSize size;
-    if (!ParseHeader(file, size)) return std::nullopt;
+    if (!ParseHeader(fd, size)) return std::nullopt;
     return size;
+}
+
+std::optional<JpegSize> ReadJpegHeader(const std::string& path) {
+    const auto file = OpenRegularFile(path);
+    if (!file) return std::nullopt;
+    return ReadJpegHeader(file->Fd.Get(), file->Status.Size);
 }
 
 }  // namespace qolt

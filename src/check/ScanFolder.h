@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,17 +22,30 @@ std::string ScanFolder(CheckSession& session, std::string_view folder);
 
 struct ScanOptions {
     RunControl Control;
-    unsigned Workers = 0;  // 0: chosen from the machine's cores
+    // Threads that open photos and read their headers, the calling thread
+    // included. 0: one per usable core, at most 8; 1: the calling thread
+    // alone; larger values are capped at 64. The report is the same whatever the count.
+    unsigned Workers = 0;
+    // Test and benchmark seam, empty in production: called with the entry's
+    // name for every photo after it has been opened and before its header is
+    // read, on the thread that reads it (with several workers, on several
+    // threads at once). Lets a test change a file in mid-check and a benchmark
+    // stand in for a slow file system.
+    std::function<void(std::string_view name)> BeforeRead;
 };
 
 struct ScanResult {
     std::string Folder;       // the path used, ending with "/"
-    bool Listed = false;      // the folder could be opened and listed
+    bool Listed = false;      // the folder could be opened and listed to its end
     bool Cancelled = false;   // stopped between files; the session then holds a partial count
+    unsigned Workers = 0;     // threads that read photos, the calling one included; 0: none did
     FolderSnapshot Snapshot;  // what the check saw of every entry, for the pack step to confirm
 };
 
-// The same scan with progress (files and bytes checked) and a cancel request.
+// The same scan with progress and a cancel request. Progress arrives on the
+// calling thread once the entries are known (files to classify and the bytes
+// of those to be read) and again after each file has been classified, in
+// listing order. A cancel request is honoured between files.
 ScanResult ScanFolder(CheckSession& session, std::string_view folder, const ScanOptions& options);
 
 }  // namespace qolt

@@ -19,6 +19,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
             options.Help = true;
         } else if (arg == "--version") {
             options.Version = true;
+        } else if (arg == "--fix") {
+            options.Fix = true;
         } else if (arg == "--color" || arg == "--color=always") {
             options.Colour = ColourMode::Always;
         } else if (arg == "--color=auto") {
@@ -35,6 +37,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (!options.Help && !options.Version && options.Folders.empty())
         options.Error = "no folder given";
+    else if (options.Fix && !options.Help && !options.Version && options.Folders.size() != 1)
+        options.Error = "--fix takes exactly one folder";
     return options;
 }
 

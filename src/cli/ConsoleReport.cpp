@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/TerminalText.h"
+
 namespace qolt {
 
 namespace {
@@ -30,19 +32,17 @@ std::string ConsoleReport(const MemoryReportView& view, bool colour) {
     std::string out;
     out.reserve(text.size());
     uint32_t active = NoColour;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    ForEachSafePiece(text, true, [&](size_t offset, std::string_view piece) {
         if (colour) {
-            const std::optional<Rgb> wanted = c == '\n' ? std::nullopt : view.ColourAt(i);
+            const std::optional<Rgb> wanted = piece == "\n" ? std::nullopt : view.ColourAt(offset);
             if (ColourKey(wanted) != active) {
                 if (active != NoColour) out += Reset;
                 if (wanted) out += ColourSequence(*wanted);
                 active = ColourKey(wanted);
             }
         }
-        out += c;
-    }
+        out += piece;
+    });
     if (active != NoColour) out += Reset;
     return out;
 }

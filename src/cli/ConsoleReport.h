@@ -6,9 +6,9 @@
 
 namespace qolt {
 
-// The view's text for a terminal or a file: each CR LF becomes LF and, when
-// colour is asked for, coloured bytes are wrapped in ANSI colour sequences that
-// never span a line break.
+// The view's text for a terminal or a file: each CR LF becomes LF, names are made
+// terminal-safe (see TerminalSafe) and, when colour is asked for, coloured bytes
+// are wrapped in ANSI colour sequences that never span a line break.
 std::string ConsoleReport(const MemoryReportView& view, bool colour);
 
 }  // namespace qolt

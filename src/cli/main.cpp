@@ -1,24 +1,29 @@
 // photopack-cli: the check-and-pack command of the window program, for a terminal
-// and for scripts.
+// and for scripts. Standard output carries the reports and nothing else; every
+// other word goes to standard error.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "check/CheckSession.h"
 #include "check/MemoryReportView.h"
-#include "check/ScanFolder.h"
+#include "check/WriteReport.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/ErrorConsole.h"
+#include "cli/FixCommand.h"
+#include "cli/InterruptWatch.h"
+#include "cli/TerminalText.h"
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
-#include "packer/FinishRun.h"
-#include "platform/Files.h"
+#include "packer/CheckAndPack.h"
 #include "platform/Program.h"
 
 namespace qolt {
@@ -28,6 +33,7 @@ constexpr int ExitPacked = 0;
 constexpr int ExitNotAttempted = 1;
 constexpr int ExitPackFailed = 2;
 constexpr int ExitUsage = 64;
+constexpr int ExitSignalBase = 128;
 
 constexpr const char* Usage =
     "Usage: photopack-cli [options] FOLDER...\n"
@@ -44,113 +50,134 @@ constexpr const char* Usage =
     "The archive password comes from QOLT_ARCHIVE_PASSWORD, else from the first line of\n"
     "archive-password beside the program.\n"
     "\n"
+    "Standard output carries the reports only; the run log's lines, the reasons and the\n"
+    "progress (on a terminal) go to standard error. Ctrl-C cancels the run.\n"
+    "\n"
     "Exit status: 0 every folder packed, 1 some folder not packed because of failed or\n"
-    "missing photos, 2 some pack failed, 64 usage error.\n";
+    "missing photos, 2 some pack failed, 64 usage error, 130 cancelled by Ctrl-C.\n";
 
-void WriteOut(FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+void WriteOut(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
-// A status line on the terminal only; it never reaches the report.
-class Progress {
-  public:
-    Progress() : OnTerminal(isatty(STDERR_FILENO) == 1) {}
-    ~Progress() { Clear(); }
-    void Show(const std::string& text) {
-        if (!OnTerminal) return;
-        WriteOut(stderr, "\r\x1b[K" + text);
-        Shown = true;
-    }
-    void Clear() {
-        if (!Shown) return;
-        WriteOut(stderr, "\r\x1b[K");
-        Shown = false;
-    }
+ErrorConsole* Console = nullptr;
 
-  private:
-    bool OnTerminal;
-    bool Shown = false;
-};
+// The run log's console channel: its lines go to standard error, terminal-safe.
+void LogToConsole(std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n") line.remove_suffix(2);
+    if (!Console || !Console->Line(line))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                                "run log console output");
+}
+
+void Say(const std::string& text) {
+    Console->Line("photopack-cli: " + text);
+}
 
 // The run's folder as an absolute path, since the tools run in "/".
 std::string AbsoluteFolder(const std::string& folder) {
     return std::filesystem::absolute(folder).lexically_normal().string();
 }
 
-int PackOneFolder(const std::string& folder, const std::string& programDir, bool colour,
-                  Progress& progress) {
-    const std::string absolute = AbsoluteFolder(folder);
-    if (!DirectoryExists(absolute)) WriteOut(stderr, "photopack-cli: " + folder + ": 不是文件夹\n");
+struct FolderRun {
+    int Status = ExitPackFailed;
+    bool Cancelled = false;
+};
 
-    CheckSession session;
-    ResetSession(session);
+FolderRun PackOneFolder(const std::string& folder, const std::string& programDir, bool colour,
+                        const CancelFlag& cancel) {
+    CheckAndPackRequest request;
+    request.Folder = AbsoluteFolder(folder);
+    request.ProgramDir = programDir;
+    request.Control.Cancel = &cancel;
+    request.Control.Progress = [](const RunProgress& progress) { Console->Progress(progress); };
+    Console->BeginRun(folder);
+    const CheckAndPackResult result = CheckAndPack(request);
+    Console->EndRun();
+
     MemoryReportView view;
     view.Clear();
-    progress.Show("正在检查 " + folder + " …");
-    const std::string dir = ScanFolder(session, absolute);
-    if (session.FailCount == 0 && (session.WarnCount > 0 || session.PassCount > 0))
-        progress.Show("正在压包 " + folder + " …");
-    const PackOutcome outcome = FinishRun(session, dir, view, programDir);
-    progress.Clear();
+    WriteReport(result.Session, result.Outcome, view);
+    WriteOut(ConsoleReport(view, colour));
+    for (const std::string& notice : result.Notices) Say(notice);
+    if (!result.Outcome.Reason.empty()) Say(result.Outcome.Reason);
 
-    WriteOut(stdout, ConsoleReport(view, colour));
-    if (!outcome.Reason.empty()) WriteOut(stderr, "photopack-cli: " + outcome.Reason + "\n");
-    switch (outcome.Result) {
+    FolderRun run;
+    run.Cancelled = result.Cancelled;
+    switch (result.Outcome.Result) {
         case PackResult::Succeeded:
-            return ExitPacked;
+            run.Status = ExitPacked;
+            break;
         case PackResult::NotAttempted:
-            return ExitNotAttempted;
+            run.Status = ExitNotAttempted;
+            break;
         case PackResult::Failed:
             break;
     }
-    return ExitPackFailed;
+    return run;
+}
+
+bool BothStreamsOnATerminal() {
+    return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }
 
 int Main(const std::vector<std::string>& args) {
+    // First, before any thread: the signals become a cancel request.
+    CancelFlag cancel;
+    InterruptWatch interrupts(cancel);
+    ErrorConsole console(BothStreamsOnATerminal());
+    Console = &console;
+
     const CliOptions options = ParseCliOptions(args);
     if (!options.Error.empty()) {
-        WriteOut(stderr, "photopack-cli: " + options.Error +
-                             "\nTry 'photopack-cli --help' for more information.\n");
+        Say(options.Error);
+        console.Line("Try 'photopack-cli --help' for more information.");
         return ExitUsage;
     }
     if (options.Help) {
-        WriteOut(stdout, Usage);
+        WriteOut(std::string(Usage) + FixUsage);
         return 0;
     }
     if (options.Version) {
-        WriteOut(stdout, std::string("photopack-cli ") + PHOTOPACK_VERSION + "\n");
+        WriteOut(std::string("photopack-cli ") + PHOTOPACK_VERSION + "\n");
         return 0;
     }
+    if (options.Fix) return RunFixCommand(options.Folders.front());
 
     // A failed tool run prints its masked log line; the password warning goes to
-    // standard error below instead, so that the report stays clean.
+    // standard error below instead.
     SetConsoleBuild(true);
+    SetConsoleLineSink(&LogToConsole);
     RunLog().Config().Outputs |= LogOutputConsole;
     RunLog().Config().LevelMask = LogLevelErr;
 
     const std::string programDir = ProgramDirectory();
     if (const auto password = ReadArchivePassword(programDir);
         password && !IsWellFormedArchivePassword(*password))
-        WriteOut(stderr,
-                 "photopack-cli: warning: the archive password is not 22 lower-case letters "
-                 "and digits; it is used as given\n");
+        Say("warning: the archive password is not 22 lower-case letters and digits; it is used "
+            "as given");
 
     const bool colour = options.Colour == ColourMode::Always ||
                         (options.Colour == ColourMode::Auto && isatty(STDOUT_FILENO) == 1);
-    Progress progress;
     int status = ExitPacked;
     for (const std::string& folder : options.Folders) {
-        if (options.Folders.size() > 1) WriteOut(stdout, "==> " + folder + " <==\n");
-        int folderStatus = ExitPackFailed;
+        if (cancel.IsRequested()) break;
+        if (options.Folders.size() > 1) WriteOut("==> " + TerminalSafe(folder) + " <==\n");
+        FolderRun run;
         try {
-            folderStatus = PackOneFolder(folder, programDir, colour, progress);
+            run = PackOneFolder(folder, programDir, colour, cancel);
         } catch (const std::exception& error) {
-            progress.Clear();
-            WriteOut(stderr, "photopack-cli: " + folder + ": " + error.what() + "\n");
+            console.EndRun();
+            Say(folder + ": " + error.what());
         }
-        status = std::max(status, folderStatus);
+        status = std::max(status, run.Status);
+        if (run.Cancelled) break;
     }
+
+    SetConsoleLineSink(nullptr);
+    Console = nullptr;
+    if (const int signal = interrupts.Signal()) return ExitSignalBase + signal;
     return status;
 }
 

@@ -22,11 +22,31 @@ constexpr std::string_view Rule =
 constexpr unsigned MaxRotationAttempts = 1000;
 
 std::atomic<bool> ConsoleBuild{false};
+std::atomic<ConsoleLineSink> ConsoleSink{nullptr};
 
 // One write call, so that a line is never split between two appenders.
 void WriteOnce(int fd, std::string_view bytes) {
     while (write(fd, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
     }
+}
+
+// The log file, never through a link in its last component, never a FIFO or
+// device, never another user's file; created 0600, as it names the photos.
+// A file of ours that others could read is narrowed to 0600. Returns -1 when
+// refused.
+int OpenLogFile(const std::string& name, bool truncate) {
+    // O_NONBLOCK: a FIFO planted under the name must not hold the open.
+    const int fd = open(name.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        fcntl(fd, F_SETFL, O_APPEND) != 0 || ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) ||
+        (truncate && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -52,8 +72,7 @@ void TqoltLogger::SetEnvironment(LogEnvironment environment) {
 bool TqoltLogger::Open() {
     std::lock_guard lock(FileGuard);
     if (LogFile >= 0) return false;
-    const int fd =
-        open(OwnedConfig->LogFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = OpenLogFile(OwnedConfig->LogFileName, false);
     if (fd < 0) return false;
     LogFile = fd;
     WriteHeader(true);
@@ -82,8 +101,10 @@ void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs
         }
     }
     if ((cfg.Outputs & LogOutputConsole) && IsConsoleBuild()) {
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-            std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
+        if (const ConsoleLineSink sink = ConsoleSink)
+            sink(line);
+        else if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                 std::fwrite("\r\n", 1, 2, stdout) != 2 || std::fflush(stdout) != 0)
             throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                     "run log console output");
     }
@@ -139,7 +160,7 @@ void TqoltLogger::Rotate() {
         if (error != 0) unlink(name.c_str());
     }
 
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = OpenLogFile(name, true);
     if (fd < 0) return;
     LogFile = fd;
     WriteHeader(false);
@@ -206,6 +227,10 @@ void SetConsoleBuild(bool consoleBuild) {
 }
 bool IsConsoleBuild() {
     return ConsoleBuild;
+}
+
+void SetConsoleLineSink(ConsoleLineSink sink) {
+    ConsoleSink = sink;
 }
 
 }  // namespace qolt

@@ -35,9 +35,11 @@ class TqoltLogger {
     // Replaces the clock, identifiers and paths; empty members keep the system's.
     void SetEnvironment(LogEnvironment environment);
 
-    // Opens Config().LogFileName for appending (created when missing) and starts
-    // it with a "Created-Time" header. False when a file is already open or the
-    // file cannot be opened.
+    // Opens Config().LogFileName for appending (created with mode 0600 when
+    // missing) and starts it with a "Created-Time" header. False when a file is
+    // already open or the file cannot be opened, and when the name's last
+    // component is a link, or names something other than a regular file of this
+    // user's. Rotation creates the new file by the same rules.
     bool Open();
     bool IsOpen() const;
 
@@ -83,5 +85,11 @@ void RunLogError(std::string_view format, const LogArgs& args);
 // Console output happens only in a console build; the console companion sets this.
 void SetConsoleBuild(bool consoleBuild);
 bool IsConsoleBuild();
+
+// When set, a console build hands each console line (ending "\r\n") to the sink
+// instead of writing it and an empty line to standard output; the sink throws
+// std::system_error when it cannot write. Null restores standard output.
+using ConsoleLineSink = void (*)(std::string_view line);
+void SetConsoleLineSink(ConsoleLineSink sink);
 
 }  // namespace qolt

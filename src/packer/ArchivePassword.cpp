@@ -1,5 +1,7 @@
 #include "ArchivePassword.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -7,21 +9,39 @@
 
 namespace qolt {
 
-std::optional<std::string> ReadArchivePassword(const std::string& programDir) {
-    // An empty variable counts as unset, so a deployment file still applies.
-    if (const char* value = std::getenv(ArchivePasswordVariable); value && *value)
-        return std::string(value);
+namespace {
 
+std::string InProgramDir(const std::string& programDir, const char* name) {
     std::string path = programDir;
     if (!path.empty() && path.back() != PathDelim) path += PathDelim;
-    path += ArchivePasswordFileName;
-    std::ifstream file(path, std::ios::binary);
+    return path + name;
+}
+
+}  // namespace
+
+ArchivePasswordSetting ReadArchivePasswordSetting(const std::string& programDir) {
+    ArchivePasswordSetting setting;
+    setting.FilePath = InProgramDir(programDir, ArchivePasswordFileName);
+    struct stat st;
+    if (stat(setting.FilePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        setting.OthersMayAccess = (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
+
+    // An empty variable counts as unset, so a deployment file still applies.
+    if (const char* value = std::getenv(ArchivePasswordVariable); value && *value) {
+        setting.Password = std::string(value);
+        return setting;
+    }
+    std::ifstream file(setting.FilePath, std::ios::binary);
     std::string line;
-    if (!file || !std::getline(file, line)) return std::nullopt;
+    if (!file || !std::getline(file, line)) return setting;
     // A file saved on Windows ends its line with CR LF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) return std::nullopt;
-    return line;
+    if (!line.empty()) setting.Password = line;
+    return setting;
+}
+
+std::optional<std::string> ReadArchivePassword(const std::string& programDir) {
+    return ReadArchivePasswordSetting(programDir).Password;
 }
 
 bool IsWellFormedArchivePassword(std::string_view password) {
@@ -30,6 +50,23 @@ bool IsWellFormedArchivePassword(std::string_view password) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
+}
+
+size_t PasswordLength(std::string_view password) {
+    size_t characters = 0;
+    for (unsigned char c : password) {
+        if ((c & 0xC0) != 0x80) ++characters;
+    }
+    return characters;
+}
+
+bool PasswordOnCommandLineWanted(const std::string& programDir) {
+    if (const char* value = std::getenv(PasswordOnCommandLineVariable);
+        value && std::string_view(value) == "1")
+        return true;
+    struct stat st;
+    const std::string file = InProgramDir(programDir, PasswordOnCommandLineFileName);
+    return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace qolt

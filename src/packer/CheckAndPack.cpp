@@ -1,9 +1,31 @@
 #include "CheckAndPack.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "check/ScanFolder.h"
+#include "packer/PackReasons.h"
 #include "packer/PackStep.h"
 
 namespace qolt {
+
+namespace {
+
+// The folder as the operator chose it; a final "/" would make stat refuse a file
+// as "not a directory" before telling what it is.
+std::string UnlistableFolderReason(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "文件夹不存在：" + folder
+                                                   : FolderMissingReason(folder);
+    if (!S_ISDIR(st.st_mode)) return "所选路径不是文件夹：" + folder;
+    return "无法读取文件夹：" + folder;
+}
+
+}  // namespace
 
 CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     CheckAndPackResult result;
@@ -15,16 +37,25 @@ CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     result.Folder = scan.Folder;
     if (!scan.Listed) {
         result.FolderMissing = true;
-        result.Outcome.Reason = "所选文件夹不存在或无法读取：" + request.Folder;
+        result.Outcome.Reason = UnlistableFolderReason(request.Folder);
         return result;
     }
-    if (scan.Cancelled) {
+    if (scan.Cancelled || request.Control.Cancelled()) {
         result.Cancelled = true;
         result.Outcome.Result = PackResult::Failed;
         result.Outcome.Reason = "已取消：检查未完成，程序未对所选照片文件夹进行压包。";
         return result;
     }
-    result.Outcome = RunPackStep(result.Session, scan.Folder, request.ProgramDir);
+
+    PackStepRequest pack;
+    pack.Folder = scan.Folder;
+    pack.ProgramDir = request.ProgramDir;
+    pack.Checked = &scan.Snapshot;
+    pack.Control = request.Control;
+    PackStepResult packed = RunPackStep(result.Session, pack);
+    result.Outcome = std::move(packed.Outcome);
+    result.Cancelled = packed.Cancelled;
+    result.Notices = std::move(packed.Notices);
     return result;
 }
 

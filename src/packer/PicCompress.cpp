@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "log/qoltLogger.h"
+#include "packer/ArchivePassword.h"
 #include "packer/MaskSecret.h"
 #include "packer/RunCommand.h"
+#include "packer/ToolPercent.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -27,7 +29,12 @@ bool HasVisibleCharacter(const std::string& text) {
 
 ToolSwitches ArchiverSwitches(const std::string& password, bool recurse) {
     ToolSwitches switches;
-    switches.Layout(" ").Arg("-m3").Layout("  ").Arg("-hp" + password).Layout(" ").Arg("-rr5p");
+    switches.Layout(" ")
+        .Arg("-m3")
+        .Layout("  ")
+        .SecretArg("-hp", password)
+        .Layout(" ")
+        .Arg("-rr5p");
     switches.Layout(" ");
     if (recurse)
         switches.Layout(" ").Arg("-r").Layout(" ").Arg("-ep1").Layout(" ");
@@ -38,7 +45,7 @@ ToolSwitches ArchiverSwitches(const std::string& password, bool recurse) {
 
 ToolSwitches TestSwitches(const std::string& password) {
     ToolSwitches switches;
-    switches.Layout(" ").Arg("-hp" + password);
+    switches.Layout(" ").SecretArg("-hp", password);
     return switches;
 }
 
@@ -53,28 +60,36 @@ void TQoltCompress::SetPath(const std::string& programDir) {
     UnRarPath = ToolDir + "unrar";
 }
 
+void TQoltCompress::Configure(ToolRunSettings settings) {
+    Settings = std::move(settings);
+}
+
 bool TQoltCompress::Compress(std::string folderPath, const std::string& archivePath, bool recurse) {
+    Failure = {};
     if (folderPath.empty() || folderPath.back() != PathDelim) folderPath += PathDelim;
     return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath, folderPath);
 }
 
 bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
                                    const std::string& archivePath, const std::string& folderPath) {
-    bool result = false;
+    // An error that escapes a tool run (raised while its failure was being logged,
+    // say) ends the run as a failure: the archiver's success alone never stands for
+    // an archive whose test did not finish. It is kept for the operator's reason.
+    std::string escaped;
     try {
-        result = RunRar(command, switches, archivePath, folderPath);
-        if (result) {
-            std::string archiverOutput = LastOutput;
-            // Until the test has vouched for the archive, an escaping error must not
-            // leave the archiver's success standing.
-            result = false;
-            result = TestArchive(archivePath, ExtractFileName(folderPath));
-            LastOutput = std::move(archiverOutput) + LastOutput;
-        }
+        if (!RunRar(command, switches, archivePath, folderPath)) return false;
+        std::string archiverOutput = LastOutput;
+        const bool tested = TestArchive(archivePath, ExtractFileName(folderPath));
+        LastOutput = std::move(archiverOutput) + LastOutput;
+        return tested;
+    } catch (const std::exception& error) {
+        escaped = error.what();
     } catch (...) {
-        // Whatever escaped the tool runs leaves the result reached so far.
+        escaped = "an error of unknown kind";
     }
-    return result;
+    if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
+    Failure.Error = Masked(escaped);
+    return false;
 }
 
 bool TQoltCompress::TestArchive(const std::string& archivePath, const std::string& name) {
@@ -94,7 +109,30 @@ bool TQoltCompress::RunUnRar(const std::string& command, const ToolSwitches& swi
 
 bool TQoltCompress::RunCommand(const ProcessCommand& commandLine, int showWindow,
                                std::string& output, int32_t& exitCode) {
-    return qolt::RunCommand(commandLine, showWindow, output, exitCode);
+    const RunPhase phase =
+        Running == ToolFailure::Tool::Tester ? RunPhase::Testing : RunPhase::Packing;
+    RunOptions options;
+    options.SecretsOnCommandLine = Settings.PasswordOnCommandLine;
+    options.Cancel = Settings.Cancel;
+    // The tools get the password on standard input; another copy helps nobody.
+    options.Withheld = {ArchivePasswordVariable};
+    if (phase == RunPhase::Testing) options.Timeout = Settings.TestTimeout;
+    ToolPercentReader percent;
+    std::optional<int> shown;
+    if (Settings.Percent) {
+        options.OnOutput = [&](std::string_view piece) {
+            const std::optional<int> now = percent.Feed(piece);
+            if (now && now != shown) {
+                shown = now;
+                Settings.Percent(phase, *now);
+            }
+        };
+    }
+    return qolt::RunCommand(commandLine, showWindow, output, exitCode, options, &LastEnd);
+}
+
+std::string TQoltCompress::Masked(std::string_view text) const {
+    return MaskSecret(text, ArchivePassword, SecretMask);
 }
 
 bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
@@ -102,6 +140,8 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
                             const std::string& archivePath, const std::string& firstExtra,
                             const std::string& secondExtra) {
     const std::string name = tag;
+    Running = name == "Rar" ? ToolFailure::Tool::Archiver : ToolFailure::Tool::Tester;
+    LastEnd = RunEnd::NotStarted;
     bool result = false;
     std::string line;
     try {
@@ -115,20 +155,24 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
         line = commandLine.Render();
 
         LastOutput.clear();
+        if (Settings.Starting)
+            Settings.Starting(Running == ToolFailure::Tool::Tester ? RunPhase::Testing
+                                                                   : RunPhase::Packing);
         int32_t exitCode = ExitCodePreset;
         RunCommand(commandLine, SW_HIDE, LastOutput, exitCode);
         if (exitCode == 0) {
             result = true;
         } else {
+            Failure = {Running, exitCode, LastEnd, Masked(LastOutput), {}};
             // A tool could echo its switches, so its output is masked as well.
             RunLogError("TQoltCompress." + name + " Command:[%s], ExitCode:[%d], RarMsg:[%s]",
-                        {MaskSecret(line, ArchivePassword, SecretMask), exitCode,
-                         MaskSecret(LastOutput, ArchivePassword, SecretMask)});
+                        {Masked(line), exitCode, Masked(LastOutput)});
         }
     } catch (const std::exception& error) {
+        if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
+        Failure.Error = Masked(error.what());
         RunLogError("TQoltCompress." + name + " Command:[%s], Message:[%s]",
-                    {MaskSecret(line, ArchivePassword, SecretMask),
-                     MaskSecret(error.what(), ArchivePassword, SecretMask)});
+                    {Masked(line), Masked(error.what())});
         result = false;
     }
     return result;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
+#include "packer/RunCommand.h"
 #include "packer/ToolSwitches.h"
 
 namespace qolt {
@@ -11,10 +16,36 @@ namespace qolt {
 // The show-window value the tools are run with; the runner ignores it.
 inline constexpr int SW_HIDE = 0;
 
-// " -m3  -hp<password> -rr5p " followed by " -r -ep1 " or " -ep ".
+// " -m3  -hp<password> -rr5p " followed by " -r -ep1 " or " -ep ", as rendered;
+// the password is a secret piece, so the tool's argument is a bare "-hp".
 ToolSwitches ArchiverSwitches(const std::string& password, bool recurse);
-// " -hp<password>".
+// " -hp<password>", likewise.
 ToolSwitches TestSwitches(const std::string& password);
+
+// What the pack step asks of the tool runs beyond their command lines.
+struct ToolRunSettings {
+    // The old form "-hp<password>" in the tools' arguments, for a dropped-in tool
+    // that cannot read the password from standard input. Readable by every local user.
+    bool PasswordOnCommandLine = false;
+    // Stops a running tool (SIGTERM, then SIGKILL).
+    const CancelFlag* Cancel = nullptr;
+    // Bounds the test run; the archiver has none.
+    std::optional<std::chrono::milliseconds> TestTimeout;
+    // Each tool run as it starts (Packing for the archiver, Testing for the test),
+    // and the latest overall percentage that the running tool printed.
+    std::function<void(RunPhase phase)> Starting;
+    std::function<void(RunPhase phase, int percent)> Percent;
+};
+
+// The latest tool run that failed, for telling the operator why.
+struct ToolFailure {
+    enum class Tool { None, Archiver, Tester };
+    Tool Which = Tool::None;
+    int32_t ExitCode = 0;
+    RunEnd End = RunEnd::NotStarted;
+    std::string Output;  // what the tool printed, password masked
+    std::string Error;   // the message of an error raised around the run, password masked
+};
 
 // Packs a folder into a password-protected RAR archive with bin/rar and tests it
 // with bin/unrar. A failed tool run returns false and writes one run-log line with
@@ -26,6 +57,7 @@ class TQoltCompress {
 
     // ToolDir = programDir (with a final "/") + "bin/"; the tools are not looked at.
     void SetPath(const std::string& programDir);
+    void Configure(ToolRunSettings settings);
     bool Compress(std::string folderPath, const std::string& archivePath, bool recurse);
     bool ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
                         const std::string& archivePath, const std::string& folderPath);
@@ -38,6 +70,9 @@ class TQoltCompress {
     bool RunCommand(const ProcessCommand& commandLine, int showWindow, std::string& output,
                     int32_t& exitCode);
 
+    // Cleared by each Compress.
+    const ToolFailure& LastFailure() const { return Failure; }
+
     std::string ToolDir;
     std::string RarPath;
     std::string UnRarPath;
@@ -48,8 +83,14 @@ class TQoltCompress {
     bool RunTool(const char* tag, const std::string& toolPath, const std::string& command,
                  const ToolSwitches& switches, const std::string& archivePath,
                  const std::string& firstExtra, const std::string& secondExtra);
+    std::string Masked(std::string_view text) const;
 
     const std::string ArchivePassword;
+    ToolRunSettings Settings;
+    ToolFailure Failure;
+    // Of the run in progress: which tool, and how it ended.
+    ToolFailure::Tool Running = ToolFailure::Tool::None;
+    RunEnd LastEnd = RunEnd::NotStarted;
 };
 
 }  // namespace qolt

@@ -1,5 +1,6 @@
 #include "ProcessCommand.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qolt {
@@ -17,32 +18,71 @@ std::string Quoted(std::string text) {
 ProcessCommand::ProcessCommand(std::string program) : ProgramPath(std::move(program)) {}
 
 ProcessCommand& ProcessCommand::Arg(std::string value) {
-    Pieces.push_back({Kind::Arg, std::move(value)});
+    Pieces.push_back({Kind::Arg, std::move(value), {}});
     return *this;
 }
 
 ProcessCommand& ProcessCommand::QuotedArg(std::string value) {
-    Pieces.push_back({Kind::QuotedArg, std::move(value)});
+    Pieces.push_back({Kind::QuotedArg, std::move(value), {}});
+    return *this;
+}
+
+ProcessCommand& ProcessCommand::SecretArg(std::string flag, std::string secret) {
+    Pieces.push_back({Kind::SecretArg, std::move(flag), std::move(secret)});
     return *this;
 }
 
 ProcessCommand& ProcessCommand::Layout(std::string_view text) {
-    Pieces.push_back({Kind::Layout, std::string(text)});
+    Pieces.push_back({Kind::Layout, std::string(text), {}});
     return *this;
 }
 
-std::vector<std::string> ProcessCommand::Argv() const {
+std::vector<std::string> ProcessCommand::Arguments(bool withSecrets) const {
     std::vector<std::string> argv{ProgramPath};
     for (const Piece& piece : Pieces) {
-        if (piece.What != Kind::Layout) argv.push_back(piece.Text);
+        if (piece.What == Kind::Layout) continue;
+        argv.push_back(withSecrets && piece.What == Kind::SecretArg ? piece.Text + piece.Secret
+                                                                    : piece.Text);
     }
     return argv;
+}
+
+std::vector<std::string> ProcessCommand::Argv() const {
+    return Arguments(false);
+}
+
+std::vector<std::string> ProcessCommand::ArgvWithSecrets() const {
+    return Arguments(true);
+}
+
+bool ProcessCommand::HasSecrets() const {
+    return std::any_of(Pieces.begin(), Pieces.end(),
+                       [](const Piece& piece) { return piece.What == Kind::SecretArg; });
+}
+
+std::string ProcessCommand::SecretInput() const {
+    std::string input;
+    for (const Piece& piece : Pieces) {
+        if (piece.What == Kind::SecretArg) input.append(piece.Secret).push_back('\n');
+    }
+    return input;
 }
 
 std::string ProcessCommand::Render() const {
     std::string line = "\"" + ProgramPath + "\"";
     for (const Piece& piece : Pieces) {
-        line += piece.What == Kind::QuotedArg ? Quoted(piece.Text) : piece.Text;
+        switch (piece.What) {
+            case Kind::QuotedArg:
+                line += Quoted(piece.Text);
+                break;
+            case Kind::SecretArg:
+                line += piece.Text + piece.Secret;
+                break;
+            case Kind::Layout:
+            case Kind::Arg:
+                line += piece.Text;
+                break;
+        }
     }
     return line;
 }

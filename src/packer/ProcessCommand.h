@@ -19,19 +19,32 @@ class ProcessCommand {
     // One argument, rendered with a double quote in front unless it already starts
     // with one, and one behind unless it (after that) already ends with one.
     ProcessCommand& QuotedArg(std::string value);
+    // A switch that carries a secret, such as "-hp" and the password. Rendered as
+    // flag + secret (a log masks the secret); Argv() holds the bare flag, and the
+    // secret reaches the child as a line of its standard input (SecretInput()).
+    ProcessCommand& SecretArg(std::string flag, std::string secret);
     // Text that only the rendering shows, typically the spaces between pieces.
     ProcessCommand& Layout(std::string_view text);
 
     const std::string& Program() const { return ProgramPath; }
-    std::vector<std::string> Argv() const;  // program first
+    std::vector<std::string> Argv() const;  // program first; secrets left out
+    // The old form, flag and secret in one argument, for a tool that cannot read
+    // its secret from standard input. Every local user can read it in /proc.
+    std::vector<std::string> ArgvWithSecrets() const;
+    bool HasSecrets() const;
+    // Each secret followed by "\n", in order.
+    std::string SecretInput() const;
     std::string Render() const;
 
   private:
-    enum class Kind { Layout, Arg, QuotedArg };
+    enum class Kind { Layout, Arg, QuotedArg, SecretArg };
     struct Piece {
         Kind What;
         std::string Text;
+        std::string Secret;  // SecretArg only
     };
+
+    std::vector<std::string> Arguments(bool withSecrets) const;
 
     std::string ProgramPath;
     std::vector<Piece> Pieces;

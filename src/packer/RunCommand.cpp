@@ -29,6 +29,11 @@ class OwnedFd {
     OwnedFd& operator=(const OwnedFd&) = delete;
 
     int Get() const { return Fd; }
+    int Release() {
+        const int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
     // Linux releases the descriptor even when close reports EINTR.
     bool Close() {
         if (Fd < 0) return true;
@@ -48,32 +53,115 @@ bool WaitFor(pid_t pid, int& status) {
     }
 }
 
-// Makes sure no child outlives a call that ends early, by an exception for one.
-class ChildGuard {
+// How often a run with a cancel flag looks at it.
+constexpr std::chrono::milliseconds CancelPoll{50};
+// After SIGKILL the group is gone at once; a process that left it may still hold
+// the output pipe, and is not waited for beyond this.
+constexpr std::chrono::milliseconds AfterKill{2000};
+
+constexpr Clock::time_point Never = Clock::time_point::max();
+
+int MillisecondsUntil(Clock::time_point at, Clock::time_point now) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// One started child and its process group: the cancel, the time-out and the
+// escalation from SIGTERM to SIGKILL. Makes sure no child outlives the call, also
+// when it ends early by an exception.
+class ChildRun {
   public:
-    explicit ChildGuard(pid_t pid) : Pid(pid) {}
-    ~ChildGuard() {
+    ChildRun(pid_t pid, const RunOptions& options, std::optional<Clock::time_point> deadline)
+        : Pid(pid), Options(options), Deadline(deadline) {}
+    ~ChildRun() {
         if (Pid <= 0) return;
-        kill(Pid, SIGKILL);
+        kill(-Pid, SIGKILL);
+        kill(Pid, SIGKILL);  // in case it never got a group of its own
         int status = 0;
         WaitFor(Pid, status);
     }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
 
+    RunEnd Stopped() const { return Stop; }
+
+    // Acts on a cancel request, the deadline and a due SIGKILL.
+    void Tick() {
+        const Clock::time_point now = Clock::now();
+        if (Stop == RunEnd::Exited) {
+            if (Options.Cancel && Options.Cancel->IsRequested()) {
+                Stop = RunEnd::Cancelled;
+                Signal(SIGTERM);
+                KillAt = now + Options.CancelGrace;
+            } else if (Deadline && now >= *Deadline) {
+                Stop = RunEnd::TimedOut;
+                KillNow(now);
+            }
+        }
+        if (KillAt != Never && now >= KillAt) KillNow(now);
+    }
+
+    // How long a wait may block before Tick has something to do; -1 for ever.
+    int WaitMilliseconds(bool draining) const {
+        const Clock::time_point now = Clock::now();
+        int wait = -1;
+        auto until = [&](Clock::time_point at) {
+            const int ms = MillisecondsUntil(at, now);
+            wait = wait < 0 ? ms : std::min(wait, ms);
+        };
+        if (Stop == RunEnd::Exited) {
+            if (Options.Cancel) until(now + CancelPoll);
+            if (Deadline) until(*Deadline);
+        }
+        if (KillAt != Never) until(KillAt);
+        if (draining && GiveUpAt != Never) until(GiveUpAt);
+        return wait;
+    }
+
+    bool GaveUpOnOutput() const { return GiveUpAt != Never && Clock::now() >= GiveUpAt; }
+
+    // Reaps the child, still honouring the cancel and the deadline meanwhile.
     bool Wait(int& status) {
+        for (;;) {
+            Tick();
+            const int wait = WaitMilliseconds(false);
+            if (wait < 0) break;
+            const pid_t done = waitpid(Pid, &status, WNOHANG);
+            if (done == Pid) {
+                Pid = -1;
+                return true;
+            }
+            if (done < 0 && errno != EINTR) {
+                Pid = -1;
+                return false;
+            }
+            const int nap = std::min(wait, static_cast<int>(CancelPoll.count()));
+            if (nap > 0) poll(nullptr, 0, nap);
+        }
         const pid_t pid = Pid;
         Pid = -1;
         return WaitFor(pid, status);
     }
-    void Kill() const { kill(Pid, SIGKILL); }
 
   private:
+    void Signal(int signal) const { kill(-Pid, signal); }
+    void KillNow(Clock::time_point now) {
+        Signal(SIGKILL);
+        KillAt = Never;
+        if (GiveUpAt == Never) GiveUpAt = now + AfterKill;
+    }
+
     pid_t Pid;
+    const RunOptions& Options;
+    std::optional<Clock::time_point> Deadline;
+    RunEnd Stop = RunEnd::Exited;        // Exited: neither cancelled nor timed out (yet)
+    Clock::time_point KillAt = Never;    // SIGKILL due after a SIGTERM
+    Clock::time_point GiveUpAt = Never;  // stop waiting for the output's end
 };
 
 // Returns 0 or the error number; glibc reports a failed exec here and reaps that child itself.
-int SpawnChild(const char* path, char* const argv[], int writeEnd, pid_t& pid) {
+int SpawnChild(const char* path, char* const argv[], char* const envp[], int writeEnd, int inputEnd,
+               pid_t& pid) {
     posix_spawn_file_actions_t actions;
     int rc = posix_spawn_file_actions_init(&actions);
     if (rc != 0) return rc;
@@ -91,50 +179,103 @@ int SpawnChild(const char* path, char* const argv[], int writeEnd, pid_t& pid) {
     sigemptyset(&none);
     rc = posix_spawnattr_setsigdefault(&attributes, &all);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&attributes, &none);
+    // A group of its own, so that stopping the tool also stops what it started.
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes, 0);
     if (rc == 0)
-        rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (rc == 0) rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        rc = posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    if (rc == 0) {
+        rc = inputEnd >= 0
+                 ? posix_spawn_file_actions_adddup2(&actions, inputEnd, 0)
+                 : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
     if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, writeEnd, 2);
     // Also drops descriptors that other code opened without close-on-exec.
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&actions, "/");
-    if (rc == 0) rc = posix_spawn(&pid, path, &actions, &attributes, argv, environ);
+    if (rc == 0) rc = posix_spawn(&pid, path, &actions, &attributes, argv, envp);
 
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc;
 }
 
+// This process's environment without the withheld names.
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& withheld) {
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        if (std::find(withheld.begin(), withheld.end(), name) == withheld.end())
+            envp.push_back(*entry);
+    }
+    envp.push_back(nullptr);
+    return envp;
+}
+
+// A pipe that already holds all of input and its end, so that feeding the child
+// can neither block nor raise SIGPIPE; the read end is handed back. False when the
+// input does not fit.
+bool InputPipe(const std::string& input, int& readEnd) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    OwnedFd reader(ends[0]);
+    OwnedFd writer(ends[1]);
+    constexpr int MaxInput = 1 << 20;
+    if (input.size() > MaxInput) return false;
+    if (fcntl(writer.Get(), F_GETPIPE_SZ) < static_cast<int>(input.size()) &&
+        fcntl(writer.Get(), F_SETPIPE_SZ, static_cast<int>(input.size())) < 0)
+        return false;
+    size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t n = write(writer.Get(), input.data() + done, input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    // The child reads with ordinary blocking reads.
+    if (fcntl(reader.Get(), F_SETFL, 0) != 0) return false;
+    readEnd = reader.Release();
+    return true;
+}
+
 // Appends everything up to the end of the data, or up to a failed read, which ends
-// the capture too. False when the deadline passed first (or cannot be kept).
-bool Drain(int fd, std::string& output, std::optional<Clock::time_point> deadline) {
+// the capture too; meanwhile the child run acts on a cancel and the deadline.
+void Drain(int fd, std::string& output, const RunOptions& options, ChildRun& child) {
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            pollfd ready{fd, POLLIN, 0};
-            const int n =
-                poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
-            if (n < 0 && errno != EINTR) return false;
-            if (n <= 0) continue;
-        }
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n > 0) {
-            output.append(buffer.data(), static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return true;
+        child.Tick();
+        if (child.GaveUpOnOutput()) return;
+        pollfd ready{fd, POLLIN, 0};
+        const int n = poll(&ready, 1, child.WaitMilliseconds(true));
+        if (n < 0 && errno != EINTR) return;
+        if (n <= 0) continue;
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            output.append(buffer.data(), static_cast<size_t>(got));
+            if (options.OnOutput)
+                options.OnOutput(std::string_view(buffer.data(), static_cast<size_t>(got)));
+        } else if (got == 0 || errno != EINTR) {
+            return;
         }
     }
 }
 
 }  // namespace
 
-bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, std::string& output,
+bool RunCommand(const ProcessCommand& command, int showWindow, std::string& output,
                 int32_t& exitCode, std::optional<std::chrono::milliseconds> timeout) {
-    const std::vector<std::string> args = command.Argv();
+    RunOptions options;
+    options.Timeout = timeout;
+    return RunCommand(command, showWindow, output, exitCode, options);
+}
+
+bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, std::string& output,
+                int32_t& exitCode, const RunOptions& options, RunEnd* end) {
+    if (end) *end = RunEnd::NotStarted;
+    const std::vector<std::string> args =
+        options.SecretsOnCommandLine ? command.ArgvWithSecrets() : command.Argv();
     // An argument cannot carry a zero byte into exec; cutting it short would run something else.
     for (const std::string& arg : args) {
         if (arg.find('\0') != std::string::npos) return false;
@@ -147,39 +288,52 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    std::optional<std::string> input = options.Input;
+    if (!input && !options.SecretsOnCommandLine && command.HasSecrets())
+        input = command.SecretInput();
+
     std::optional<Clock::time_point> deadline;
-    if (timeout) {
+    if (options.Timeout) {
         // Bounded so that a "practically forever" value cannot overflow the clock.
         const std::chrono::milliseconds century = std::chrono::hours(24 * 365 * 100);
-        deadline = Clock::now() + std::min(*timeout, century);
+        deadline = Clock::now() + std::min(*options.Timeout, century);
     }
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     OwnedFd readEnd(ends[0]);
     OwnedFd writeEnd(ends[1]);
+    int inputFd = -1;
+    if (input && !InputPipe(*input, inputFd)) return false;
+    OwnedFd inputEnd(inputFd);
 
+    std::vector<char*> envp = ChildEnvironment(options.Withheld);
     pid_t pid = -1;
-    if (SpawnChild(path.c_str(), argv.data(), writeEnd.Get(), pid) != 0) {
-        if (pid > 0) ChildGuard stray(pid);  // for a C library that hands back a failed child
+    if (SpawnChild(path.c_str(), argv.data(), envp.data(), writeEnd.Get(), inputEnd.Get(), pid) !=
+        0) {
+        if (pid > 0) ChildRun stray(pid, options, deadline);  // a C library that hands one back
         return false;
     }
-    ChildGuard child(pid);
-    // Only the child's copies may keep the pipe open, so the read sees its end.
+    ChildRun child(pid, options, deadline);
+    // Only the child's copies may keep the pipes open, so the read sees the output's end.
     writeEnd.Close();
+    inputEnd.Close();
 
     output.clear();
-    if (!Drain(readEnd.Get(), output, deadline)) child.Kill();
+    Drain(readEnd.Get(), output, options, child);
 
     int status = 0;
     const bool waited = child.Wait(status);
     const bool closed = readEnd.Close();
     if (!waited) return false;
+    const RunEnd stopped = child.Stopped();
     if (WIFEXITED(status)) {
         exitCode = WEXITSTATUS(status);
+        if (end) *end = stopped;
         return closed;
     }
     if (WIFSIGNALED(status)) exitCode = 128 + WTERMSIG(status);
+    if (end) *end = stopped == RunEnd::Exited ? RunEnd::Signalled : stopped;
     return false;
 }
 

@@ -13,6 +13,8 @@ namespace qolt {
 class ToolSwitches {
   public:
     ToolSwitches& Arg(std::string value);
+    // A switch and its secret (see ProcessCommand::SecretArg).
+    ToolSwitches& SecretArg(std::string flag, std::string secret);
     ToolSwitches& Layout(std::string_view text);
     ToolSwitches& Append(const ToolSwitches& more);
 
@@ -21,9 +23,11 @@ class ToolSwitches {
     void AppendTo(ProcessCommand& command) const;
 
   private:
+    enum class Kind { Layout, Arg, SecretArg };
     struct Piece {
-        bool IsArg;
+        Kind What;
         std::string Text;
+        std::string Secret;  // SecretArg only
     };
     std::vector<Piece> Pieces;
 };

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace qolt {
 
@@ -33,6 +36,50 @@ bool DirectoryListing::Next(DirectoryEntry& entry) {
             entry.IsDirectory = false;
     }
     return true;
+}
+
+namespace {
+
+FileKind ListedKind(unsigned char type) {
+    switch (type) {
+        case DT_REG:
+            return FileKind::Regular;
+        case DT_DIR:
+            return FileKind::Directory;
+        case DT_LNK:
+            return FileKind::SymbolicLink;
+        case DT_UNKNOWN:
+            return FileKind::Unknown;
+        default:
+            return FileKind::Other;
+    }
+}
+
+}  // namespace
+
+bool ForEachEntry(int dirFd,
+                  const std::function<void(const char* name, FileKind listed)>& onEntry) {
+    // The stream takes the descriptor it is given, so it gets a copy of its own.
+    const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    DIR* handle = fdopendir(copy);
+    if (!handle) {
+        close(copy);
+        return false;
+    }
+    rewinddir(handle);
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* raw = readdir(handle);
+        if (!raw) {
+            complete = errno == 0;
+            break;
+        }
+        onEntry(raw->d_name, ListedKind(raw->d_type));
+    }
+    closedir(handle);
+    return complete;
 }
 
 }  // namespace qolt

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 
+#include <functional>
 #include <string>
+
+#include "FileStatus.h"
 
 namespace qolt {
 
@@ -26,5 +29,12 @@ class DirectoryListing {
   private:
     DIR* Handle = nullptr;
 };
+
+// Calls onEntry for every entry of the open directory dirFd, "." and ".."
+// included, in the order the file system returns them, with the type the
+// listing tells (Unknown where the file system does not say). dirFd stays
+// open for opening names relative to it. False when the directory could not
+// be read to its end.
+bool ForEachEntry(int dirFd, const std::function<void(const char* name, FileKind listed)>& onEntry);
 
 }  // namespace qolt

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "FileStatus.h"
+#include "OwnedFd.h"
+
 namespace qolt {
 
 // Size in bytes by a stat of the path itself (following links); none when it cannot be read.
@@ -37,5 +40,26 @@ class ReadOnlyFile {
     int Fd = -1;
     uint64_t SizeAtOpen = 0;
 };
+
+// A regular file open for reading, with its status at the moment it was opened.
+struct OpenedFile {
+    OwnedFd Fd;
+    FileStatus Status;
+};
+
+// Opens name in the open directory dirFd for reading when it is a regular
+// file, never blocking on a FIFO nor taking a terminal. With followLinks
+// false a name that is a symbolic link is refused, so a link put there after
+// a listing is never followed; with followLinks true what a link leads to is
+// looked at first, without opening it, so a link to a device never opens the
+// device. None when it cannot be opened or is no regular file.
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks);
+
+// The same for a path, following links.
+std::optional<OpenedFile> OpenRegularFile(const std::string& path);
+
+// Opens a directory (following links) for listing and for opening names in
+// it; not open when path is no directory or cannot be opened.
+OwnedFd OpenDirectory(const std::string& path);
 
 }  // namespace qolt

@@ -4,6 +4,9 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -17,10 +20,20 @@ namespace {
 // Every test runs under one QApplication, made before the first test and its fixture.
 class QtApplicationEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { App = std::make_unique<QApplication>(Argc, Argv); }
-    void TearDown() override { App.reset(); }
+    void SetUp() override {
+        // Nothing a test remembers may reach the user's own settings.
+        Settings = std::make_unique<TempDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromUtf8(Settings->Path().string()));
+        App = std::make_unique<QApplication>(Argc, Argv);
+    }
+    void TearDown() override {
+        App.reset();
+        Settings.reset();
+    }
 
   private:
+    std::unique_ptr<TempDir> Settings;
     int Argc = 1;
     char Name[10] = "app_tests";
     char* Argv[2] = {Name, nullptr};
@@ -50,9 +63,43 @@ void RecordingErrorBox::Show(const QString& title, const QString& text) {
     Boxes.push_back({title, text});
 }
 
+bool ScriptedQuestionBox::Ask(QWidget* parent, const QString& title, const QString& text) {
+    Questions.push_back({parent, title, text});
+    if (OnAsk) OnAsk();
+    if (Answers.empty()) {
+        ADD_FAILURE() << "a question was asked without a prepared answer";
+        return false;
+    }
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+std::vector<QRect> FakeScreens::AvailableGeometries() const {
+    return Screens;
+}
+
+QPoint FakeScreens::PointerPosition() const {
+    return Pointer;
+}
+
+FreshSettings::FreshSettings() : Settings(Reopen()) {}
+
+FreshSettings::~FreshSettings() = default;
+
+std::unique_ptr<QSettings> FreshSettings::Reopen() const {
+    return std::make_unique<QSettings>(QString::fromUtf8((Dir.Path() / "photopack.ini").string()),
+                                       QSettings::IniFormat);
+}
+
 void ProgramDir::AddTool(const std::string& name) {
+    AddScript(name, "exit 0\n");
+}
+
+void ProgramDir::AddScript(const std::string& name, const std::string& body) {
     std::filesystem::create_directories(Dir.Path() / "bin");
-    WriteFile(Dir.Path() / "bin" / name, "#!/bin/sh\nexit 0\n");
+    WriteFile(Dir.Path() / "bin" / name, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(Dir.Path() / "bin" / name, std::filesystem::perms::owner_all);
 }
 
 bool ProgramDir::LinkBuiltTools() {
@@ -110,10 +157,28 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     timer->start(10);
 }
 
+bool RunToTheEnd(TForm1& form, int timeoutMs) {
+    QSignalSpy ended(&form, &TForm1::RunEnded);
+    form.Button2->click();
+    if (!form.IsRunning() && ended.count() == 0) {
+        ADD_FAILURE() << "检查并压包 started no run";
+        return false;
+    }
+    if (ended.count() == 0 && !ended.wait(timeoutMs)) {
+        ADD_FAILURE() << "the run did not end within " << timeoutMs << " ms";
+        return false;
+    }
+    return true;
+}
+
 void FormWithTools::SetUp() {
     program.AddTool("rar");
     program.AddTool("unrar");
-    form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"));
+    FormSeams seams;
+    seams.Screens = &screens;
+    seams.Settings = &settings.Store();
+    form =
+        std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
 }
 
 }  // namespace qolt::test

@@ -13,10 +13,13 @@
 
 #include "ErrorBox.h"
 #include "FolderChooser.h"
+#include "QuestionBox.h"
 #include "ScopedEnv.h"
+#include "ScreenLayout.h"
 #include "TempDir.h"
 #include "Unit1.h"
 
+class QSettings;
 class QTextDocument;
 class QWidget;
 
@@ -45,12 +48,53 @@ class RecordingErrorBox : public ErrorBox {
     void Show(const QString& title, const QString& text) override;
 };
 
+// Answers yes/no questions from a queue; OnAsk runs while the question is "open".
+class ScriptedQuestionBox : public QuestionBox {
+  public:
+    struct Asked {
+        QWidget* Parent;
+        QString Title, Text;
+    };
+    std::deque<bool> Answers;
+    std::vector<Asked> Questions;
+    std::function<void()> OnAsk;
+
+    bool Ask(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// A desktop made up by the test: screens in device-independent pixels, and the pointer.
+class FakeScreens : public ScreenLayout {
+  public:
+    std::vector<QRect> Screens{QRect(0, 0, 1920, 1080)};
+    QPoint Pointer{100, 100};
+
+    std::vector<QRect> AvailableGeometries() const override;
+    QPoint PointerPosition() const override;
+};
+
+// Settings of their own in a temporary file, empty at first.
+class FreshSettings {
+  public:
+    FreshSettings();
+    ~FreshSettings();
+    QSettings& Store() { return *Settings; }
+    // The same file opened anew, as the next start of the program would find it.
+    std::unique_ptr<QSettings> Reopen() const;
+
+  private:
+    TempDir Dir;
+    std::unique_ptr<QSettings> Settings;
+};
+
 // A program directory in a temporary folder, optionally with tool files in its bin/.
 class ProgramDir {
   public:
     std::string Str() const { return Dir.Str(); }
     const std::filesystem::path& Path() const { return Dir.Path(); }
+    // A stand-in tool that does nothing and succeeds.
     void AddTool(const std::string& name);
+    // A stand-in tool: a shell script with body after its "#!/bin/sh" line.
+    void AddScript(const std::string& name, const std::string& body);
     // Links the real archiver pair of this build in; false when it is not built.
     bool LinkBuiltTools();
 
@@ -62,10 +106,17 @@ class ProgramDir {
 // colour of its own. Positions of paragraph separators are not asked for.
 std::optional<QColor> ColourAt(const QTextDocument& document, int position);
 
-// A window started over a program directory that holds both tools.
+// Clicks 检查并压包 and turns the event loop until the run has ended and its
+// report is written; false (with a test failure) when no run started or it did not end.
+bool RunToTheEnd(TForm1& form, int timeoutMs = 30000);
+
+// A window started over a program directory that holds both tools, on a desktop
+// big enough for its designed place.
 class FormWithTools : public ::testing::Test {
   protected:
     void SetUp() override;
+    FreshSettings settings;
+    FakeScreens screens;
     ProgramDir program;
     ScriptedFolderChooser chooser;
     RecordingErrorBox box;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -33,7 +34,7 @@ TEST_F(FormBrowse, AChoiceFillsTheFieldEmptiesTheViewAndEnablesTheCheck) {
 
     ASSERT_EQ(chooser.Calls.size(), 1u);
     EXPECT_EQ(chooser.Calls[0].Title, QStringLiteral("请指定文件夹"));
-    EXPECT_TRUE(chooser.Calls[0].Root.isEmpty());
+    EXPECT_EQ(chooser.Calls[0].Root, QDir::homePath());
     EXPECT_TRUE(chooser.Calls[0].Directory.isEmpty());
     EXPECT_EQ(form->Edit1->text(), folder);
     EXPECT_EQ(form->View().Text(), "");

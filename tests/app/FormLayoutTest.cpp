@@ -58,7 +58,8 @@ TEST_F(FormLayout, TabOrderRunsEditBrowseCheckView) {
     std::vector<QWidget*> order;
     QWidget* w = form->Edit1;
     do {
-        if (w->focusPolicy() & Qt::TabFocus) order.push_back(w);
+        // Hidden ones, like 取消 between runs, are passed over by Tab.
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form.get())) order.push_back(w);
         w = w->nextInFocusChain();
     } while (w != form->Edit1 && order.size() < 10);
     const std::vector<QWidget*> expected{form->Edit1, form->Button1, form->Button2,

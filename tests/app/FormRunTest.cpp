@@ -102,7 +102,7 @@ class FormRunWithFailures : public FormRun {
 };
 
 TEST_F(FormRunWithFailures, ShowsTheReportWithItsColours) {
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
     EXPECT_EQ(form->View().Text(), Joined(report));
     ExpectReport(*form->RichEdit1->document(), report);
     EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), QStringLiteral("压包失败！"));
@@ -115,15 +115,15 @@ TEST_F(FormRunWithFailures, ShowsTheReportWithItsColours) {
 }
 
 TEST_F(FormRunWithFailures, ASecondClickStartsAfresh) {
-    form->Button2->click();
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_TRUE(test::RunToTheEnd(*form));
     EXPECT_EQ(form->View().Text(), Joined(report));
     ExpectReport(*form->RichEdit1->document(), report);
     EXPECT_EQ(form->Session().FailCount, 1);
 }
 
 TEST_F(FormRunWithFailures, ACancelledBrowseAfterARunKeepsTheReport) {
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
     chooser.Answers.push_back(std::nullopt);
     form->Button1->click();
     EXPECT_EQ(form->View().Text(), Joined(report));
@@ -133,7 +133,7 @@ TEST_F(FormRunWithFailures, ACancelledBrowseAfterARunKeepsTheReport) {
 }
 
 TEST_F(FormRunWithFailures, AChosenFolderAfterARunEmptiesTheView) {
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
     Choose();
     EXPECT_EQ(form->View().Text(), "");
     EXPECT_EQ(form->Session().FailCount, 1);  // browsing leaves the session alone
@@ -148,7 +148,7 @@ TEST_F(FormRun, PacksTheFolderIntoAnArchiveBesideIt) {
     WriteFile(folder / "王五.jpg", MakeJpeg({390, 600}));
     Start();
     Choose();
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
 
     const std::string archive = (photos.Path() / "第一批.uif").string();
     const std::vector<Line> report{
@@ -181,8 +181,12 @@ TEST_F(FormRun, AMissingPasswordIsExplainedInTheBox) {
     WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
     Start();
     Choose();
-    form->Button2->click();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
 
+    // The pack step's own words, after the report's last line.
+    const std::vector<test::Paragraph> paragraphs = test::Paragraphs(*form->RichEdit1->document());
+    ASSERT_GE(paragraphs.size(), 2u);
+    const std::string Reason = paragraphs[paragraphs.size() - 2].Text;
     const std::vector<Line> report{
         {"", Ink::None},
         {"", Ink::None},
@@ -191,10 +195,12 @@ TEST_F(FormRun, AMissingPasswordIsExplainedInTheBox) {
         {Separator, Ink::None},
         {"压包结果:", Ink::None},
         {"压包失败！", Ink::Red},
+        {Reason, Ink::Red},
     };
     ExpectReport(*form->RichEdit1->document(), report);
     ASSERT_EQ(box.Boxes.size(), 1u);
     EXPECT_EQ(box.Boxes[0].Title, QStringLiteral("photopack"));
+    EXPECT_EQ(box.Boxes[0].Text, QString::fromUtf8(Reason));
     EXPECT_TRUE(box.Boxes[0].Text.contains(QStringLiteral("QOLT_ARCHIVE_PASSWORD")));
     EXPECT_TRUE(box.Boxes[0].Text.startsWith(QStringLiteral("未设置压包密码")));
     EXPECT_FALSE(std::filesystem::exists(photos.Path() / "第一批.uif"));

@@ -25,8 +25,16 @@ using test::ScriptedFolderChooser;
 struct StartCase {
     const char* Name;
     std::vector<std::string> Tools;  // files put into bin/ before start; "-" for no bin/ at all
-    QString Box;                     // empty: no box
+    std::string MissingTool;         // the tool the box names; empty: no box
+    std::string Resource;            // the resource it names
 };
+
+// The box for a missing tool: where it was expected, then the resource error.
+QString MissingToolText(const ProgramDir& program, const std::string& tool,
+                        const std::string& resource) {
+    return QString::fromUtf8("找不到工具 " + tool + "，它应在文件夹 " + program.Str() +
+                             "bin/ 中。\nResource " + resource + " not found.");
+}
 
 void PrintTo(const StartCase& c, std::ostream* os) {
     *os << c.Name;
@@ -49,13 +57,13 @@ TEST_P(FormStart, ProvisionsOrReportsTheMissingTool) {
     EXPECT_TRUE(form.Edit1->text().isEmpty());
     EXPECT_FALSE(form.Button2->isEnabled());
     EXPECT_TRUE(chooser.Calls.empty());
-    if (c.Box.isEmpty()) {
+    if (c.MissingTool.empty()) {
         EXPECT_TRUE(box.Boxes.empty());
         EXPECT_TRUE(form.RichEdit1->toPlainText().isEmpty());
         EXPECT_EQ(form.View().Text(), "");
     } else {
         ASSERT_EQ(box.Boxes.size(), 1u);
-        EXPECT_EQ(box.Boxes[0].Text, c.Box);
+        EXPECT_EQ(box.Boxes[0].Text, MissingToolText(program, c.MissingTool, c.Resource));
         EXPECT_EQ(box.Boxes[0].Title, QStringLiteral("photopack"));
         // The reset after provisioning was skipped.
         EXPECT_EQ(form.RichEdit1->document()->firstBlock().text(), QStringLiteral("RichEdit1"));
@@ -72,14 +80,13 @@ TEST_P(FormStart, ProvisionsOrReportsTheMissingTool) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormStart,
-    ::testing::Values(
-        StartCase{"BothToolsPresent", {"rar", "unrar"}, QString()},
-        StartCase{"UpperCaseNamesCount", {"RAR", "UNRAR"}, QString()},
-        StartCase{"MixedCaseNamesCount", {"Rar", "UnRAR"}, QString()},
-        StartCase{"NoToolsDirectory", {"-"}, QStringLiteral("Resource rar not found.")},
-        StartCase{"EmptyToolsDirectory", {}, QStringLiteral("Resource rar not found.")},
-        StartCase{"ExtractorMissing", {"rar"}, QStringLiteral("Resource UnRAR not found.")},
-        StartCase{"ArchiverMissing", {"unrar"}, QStringLiteral("Resource rar not found.")}),
+    ::testing::Values(StartCase{"BothToolsPresent", {"rar", "unrar"}, "", ""},
+                      StartCase{"UpperCaseNamesCount", {"RAR", "UNRAR"}, "", ""},
+                      StartCase{"MixedCaseNamesCount", {"Rar", "UnRAR"}, "", ""},
+                      StartCase{"NoToolsDirectory", {"-"}, "rar", "rar"},
+                      StartCase{"EmptyToolsDirectory", {}, "rar", "rar"},
+                      StartCase{"ExtractorMissing", {"rar"}, "unrar", "UnRAR"},
+                      StartCase{"ArchiverMissing", {"unrar"}, "rar", "rar"}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.Name; });
 
 TEST(FormStartEmpty, ADirectoryNamedLikeAToolIsNotATool) {
@@ -90,7 +97,7 @@ TEST(FormStartEmpty, ADirectoryNamedLikeAToolIsNotATool) {
     RecordingErrorBox box;
     TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
     ASSERT_EQ(box.Boxes.size(), 1u);
-    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("Resource rar not found."));
+    EXPECT_EQ(box.Boxes[0].Text, MissingToolText(program, "rar", "rar"));
 }
 
 // A deployment that carries the tools as resources writes them out at start-up.

@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "AppTestSupport.h"
 #include "ApplicationTitle.h"
 #include "ErrorBox.h"
 #include "FolderChooser.h"
+#include "QuestionBox.h"
 
 namespace qolt {
 namespace {
@@ -82,6 +84,64 @@ TEST(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
                                                        directory));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(directory.isEmpty());
+}
+
+TEST(DialogChooser, OpensInTheFolderGivenAsRootAndSelectsNothingThere) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "第一批");
+    bool seen = false;
+    test::OnNextModal([&seen, &dir](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog) {
+            seen = true;
+            EXPECT_EQ(dialog->directory().absolutePath(), QString::fromUtf8(dir.Path().string()));
+            // Nothing below the start is picked for the operator.
+            for (const QString& file : dialog->selectedFiles())
+                EXPECT_FALSE(file.endsWith(QStringLiteral("第一批"))) << file.toStdString();
+        }
+        modal->close();
+    });
+    QString directory;
+    EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(
+        QStringLiteral("请指定文件夹"), QString::fromUtf8(dir.Path().string()), directory));
+    EXPECT_TRUE(seen);
+}
+
+struct QuestionCase {
+    const char* Name;
+    QMessageBox::StandardButton Press;  // NoButton: the box is closed
+    bool Answer;
+};
+
+TEST(MessageQuestionBox, YesAndNoWithNoAsTheDefault) {
+    for (const QuestionCase& c :
+         std::vector<QuestionCase>{{"yes", QMessageBox::Yes, true},
+                                   {"no", QMessageBox::No, false},
+                                   {"closed", QMessageBox::NoButton, false}}) {
+        bool seen = false;
+        test::OnNextModal([&seen, &c](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("photopack"));
+            EXPECT_EQ(box->text(), QStringLiteral("要取消吗？"));
+            EXPECT_EQ(box->standardButtons(),
+                      QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            if (c.Press == QMessageBox::NoButton)
+                box->reject();
+            else
+                box->button(c.Press)->click();
+        });
+        EXPECT_EQ(MessageQuestionBox().Ask(nullptr, QStringLiteral("photopack"),
+                                           QStringLiteral("要取消吗？")),
+                  c.Answer)
+            << c.Name;
+        EXPECT_TRUE(seen) << c.Name;
+    }
 }
 
 TEST(DialogChooser, AChoiceComesBackWithoutAFinalDelimiter) {

@@ -1,24 +1,36 @@
-// Opens the window over a generated batch with failures and warnings, runs the
-// check, and saves the window's image: the screenshot of the documentation.
-// Usage: window_shot OUTPUT.png   (under a real display, e.g. xvfb-run)
+// The documentation's screenshots of the window, taken under a real display
+// (e.g. xvfb-run):
+//   window_shot OUTPUT.png               the report of a check with failures and a warning
+//   window_shot --during-run OUTPUT.png  the progress line midway through checking a big batch
+#include <stdlib.h>
+
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
+#include "RunProgressLine.h"
 #include "Unit1.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_shot OUTPUT.png\n");
-        return 2;
-    }
-    QApplication app(argc, argv);
+namespace {
 
-    using namespace qolt::test;
+using namespace qolt::test;
+
+bool Save(QWidget& widget, const char* path) {
+    if (widget.grab().save(QString::fromLocal8Bit(path))) return true;
+    std::fprintf(stderr, "window_shot: cannot write %s\n", path);
+    return false;
+}
+
+int ReportShot(const char* output) {
     ProgramDir program;
     program.AddTool("rar");
     program.AddTool("unrar");
@@ -33,17 +45,75 @@ int main(int argc, char** argv) {
 
     ScriptedFolderChooser chooser;
     RecordingErrorBox box;
-    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"));
+    FreshSettings settings;
+    qolt::FormSeams seams;
+    seams.Settings = &settings.Store();
+    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
     form.show();
     chooser.Answers.push_back(QString::fromUtf8(folder.string()));
     form.Button1->click();
     form.Button2->setFocus();
+    QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
     form.Button2->click();
+    if (!ended.wait(60000)) return 1;
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    return Save(form, output) && box.Boxes.empty() ? 0 : 1;
+}
 
-    if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "window_shot: cannot write %s\n", argv[1]);
+// A real run over thousands of photos with the real archiver; the shot is taken
+// once the count is well on its way and the time left is known.
+int DuringRunShot(const char* output) {
+    ProgramDir program;
+    if (!program.LinkBuiltTools()) {
+        std::fprintf(stderr, "window_shot: the archiver pair is not built in %s\n", QOLT_TOOLS_DIR);
         return 1;
     }
-    return box.Boxes.empty() ? 0 : 1;
+    setenv("QOLT_ARCHIVE_PASSWORD", "k3v9q2m8x7c1z5b4n6a0sd", 1);
+    TempDir photos;
+    const std::filesystem::path folder = photos.Path() / "全省考生照片";
+    std::filesystem::create_directory(folder);
+    const std::string photo = MakeJpeg({390, 567});
+    for (int i = 1; i <= 80000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "考生%05d.jpg", i);
+        WriteFile(folder / name, photo);
+    }
+
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    FreshSettings settings;
+    qolt::FormSeams seams;
+    seams.Settings = &settings.Store();
+    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+    form.show();
+    chooser.Answers.push_back(QString::fromUtf8(folder.string()));
+    form.Button1->click();
+    QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
+    form.Button2->click();
+
+    bool saved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QString text = form.ProgressLine->Text->text();
+        const int value = form.ProgressLine->Bar->value();
+        if (saved || !text.contains(QStringLiteral("剩余约")) || value < 350) return;
+        saved = Save(form, output);
+        form.CancelRun();
+    });
+    poll.start(5);
+    if (!ended.wait(600000)) return 1;
+    if (!saved) std::fprintf(stderr, "window_shot: the run ended before a shot could be taken\n");
+    return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool duringRun = argc == 3 && std::strcmp(argv[1], "--during-run") == 0;
+    if (argc != 2 && !duringRun) {
+        std::fprintf(stderr, "usage: window_shot [--during-run] OUTPUT.png\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    return duringRun ? DuringRunShot(argv[2]) : ReportShot(argv[1]);
 }

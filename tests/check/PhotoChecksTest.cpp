@@ -2,6 +2,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/PhotoChecks.h"
@@ -69,6 +71,88 @@ bool CheckOpensFile(const std::string& path) {
     const bool opened = read(watch, events, sizeof events) > 0;
     close(watch);
     return opened;
+}
+
+// How often a classification opened the file, as the kernel saw it.
+int OpensDuringClassify(const std::string& path) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    CheckSession s;
+    ClassifyPhoto(s, path);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->mask & IN_OPEN) ++opens;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    return opens;
+}
+
+TEST(ClassifyPhoto, OpensAPhotoOnceForAllThreeChecks) {
+    TempDir dir;
+    WriteFile(dir.Path() / "warned.jpg", MakeJpeg({480, 640}));
+    WriteFile(dir.Path() / "big.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152));
+    WriteFile(dir.Path() / "x.png", MakeJpeg({390, 567}));
+    EXPECT_EQ(OpensDuringClassify(dir.Str() + "warned.jpg"), 1);
+    EXPECT_EQ(OpensDuringClassify(dir.Str() + "big.jpg"), 1);
+    EXPECT_EQ(OpensDuringClassify(dir.Str() + "x.png"), 0);
+}
+
+// Every check looks at the one reading and nothing else: the path leads
+// nowhere, so any second look at the file would change the verdict.
+TEST(ClassifyPhoto, JudgesEveryCheckFromTheOneReading) {
+    const std::string folder = "/nonexistent-qolt-folder/";
+    auto reading = [](uint64_t size, std::optional<JpegSize> header, bool changed = false) {
+        PhotoReading r;
+        r.Opened = true;
+        r.Changed = changed;
+        r.Status.Kind = FileKind::Regular;
+        r.Status.Size = size;
+        r.Header = header;
+        return r;
+    };
+    struct Case {
+        const char* name;
+        PhotoReading read;
+        Verdict verdict;
+        std::u16string message;  // after the name; empty for a pass
+    };
+    const Case cases[] = {
+        {"a.jpg", PhotoReading{}, Verdict::Fail, Unreadable},
+        {"b.jpg", reading(5000, std::nullopt), Verdict::Fail, Unreadable},
+        {"c.jpg", reading(0, JpegSize{0, 0}), Verdict::Fail, Unreadable},
+        {"d.jpg", reading(5000, JpegSize{390, 567}, true), Verdict::Fail, Unreadable},
+        {"e.jpg", reading(1048577, JpegSize{390, 567}), Verdict::Fail,
+         u"   文件大小1025KB,系统接受最大文件为1024KB"},
+        {"f.jpg", reading(1048576, JpegSize{480, 640}), Verdict::Warn, Proportion},
+        {"g.JPEG", reading(5000, JpegSize{390, 567}), Verdict::Pass, u""},
+        {"h.png", reading(5000, JpegSize{390, 567}), Verdict::Fail, WrongType},
+    };
+    for (const auto& c : cases) {
+        CheckSession s;
+        ClassifyPhoto(s, folder + c.name, c.read);
+        ASSERT_EQ(s.FailCount + s.WarnCount + s.PassCount, 1) << c.name;
+        const std::u16string entry =
+            u"\r\n1) " + std::u16string(c.name, c.name + std::strlen(c.name)) + c.message;
+        switch (c.verdict) {
+            case Verdict::Fail:
+                EXPECT_EQ(s.FailText, u"检查不通过：" + entry) << c.name;
+                break;
+            case Verdict::Warn:
+                EXPECT_EQ(s.WarnText, u"检查警告：" + entry) << c.name;
+                EXPECT_EQ(s.WarnCount, 1) << c.name;
+                break;
+            case Verdict::Pass:
+                EXPECT_EQ(s.PassCount, 1) << c.name;
+                EXPECT_TRUE(s.FailText.empty() && s.WarnText.empty()) << c.name;
+                break;
+        }
+    }
 }
 
 TEST(ClassifyPhoto, WrongExtensionIsNeverOpened) {

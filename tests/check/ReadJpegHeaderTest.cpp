@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +50,42 @@ TEST(ReadJpegHeader, ReadsFrameSizeOfRealStreams) {
         EXPECT_EQ(size->Width, c.width) << c.name;
         EXPECT_EQ(size->Height, c.height) << c.name;
     }
+}
+
+// The descriptor form reads from where the descriptor stands and gives what
+// the path form gives, failures included.
+TEST(ReadJpegHeader, ThroughAnOpenDescriptorGivesWhatThePathGives) {
+    TempDir dir;
+    const std::string jpeg = MakeJpeg({480, 640});
+    const std::pair<const char*, std::string> files[] = {
+        {"baseline.jpg", jpeg},
+        {"exif.jpg", WithLargeApp1(MakeJpeg({390, 567}), 60000)},
+        {"empty.jpg", ""},
+        {"png.jpg", test::MakePng()},
+        {"cut.jpg", jpeg.substr(0, 200)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::string path = (dir.Path() / name).string();
+        WriteFile(path, bytes);
+        const auto byPath = ReadJpegHeader(path);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto byFd = ReadJpegHeader(fd, bytes.size());
+        close(fd);
+        ASSERT_EQ(byFd.has_value(), byPath.has_value()) << name;
+        if (byFd) {
+            EXPECT_EQ(byFd->Width, byPath->Width) << name;
+            EXPECT_EQ(byFd->Height, byPath->Height) << name;
+        }
+    }
+    // A descriptor whose size was seen as 0 is an empty file, whatever it holds now.
+    WriteFile(dir.Path() / "grown.jpg", jpeg);
+    const int fd = open((dir.Path() / "grown.jpg").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto asEmpty = ReadJpegHeader(fd, 0);
+    ASSERT_TRUE(asEmpty.has_value());
+    EXPECT_EQ(asEmpty->Width, 0u);
+    close(fd);
 }
 
 TEST(ReadJpegHeader, FailsOnAnythingThatIsNotAJpegUpToItsFirstScan) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -97,9 +96,13 @@ std::set<std::string> SevenZipNames(const std::string& archive) {
 
 std::set<std::string> WasmNames(const std::string& listJson) {
     std::set<std::string> names;
-    const std::regex name("\"name\":\"([^\"]*)\"");
-    for (std::sregex_iterator it(listJson.begin(), listJson.end(), name), end; it != end; ++it)
-        names.insert((*it)[1]);
+    const std::string key = "\"name\":\"";
+    for (size_t at = listJson.find(key); at != std::string::npos; at = listJson.find(key, at)) {
+        at += key.size();
+        const size_t end = listJson.find('"', at);
+        if (end == std::string::npos) break;
+        names.insert(listJson.substr(at, end - at));
+    }
     return names;
 }
 

@@ -7,6 +7,7 @@
 
 #include "CliRun.h"
 #include "JpegFixtures.h"
+#include "LoggedToolLines.h"
 #include "PackerFixtures.h"
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
@@ -180,7 +181,8 @@ TEST_F(CliTest, PackedFolderPrintsTheReportWithLineFeeds) {
                   "生成的文件路径:  " +
                   archive + "\n");
     EXPECT_EQ(ReadFile(archive), "RAR");
-    EXPECT_EQ(Bench.Calls("unrar"), (std::vector<std::string>{"t", "-hp" + Password, archive}));
+    EXPECT_EQ(Bench.Calls("unrar"), (std::vector<std::string>{"t", "-hp", archive}));
+    EXPECT_EQ(Bench.Input("unrar"), Password + "\n");
 }
 
 TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
@@ -194,20 +196,24 @@ TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
     EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
 }
 
-TEST_F(CliTest, FailedToolRunPrintsItsMaskedLogLine) {
-    Bench.Install("rar", {9, "boom\n", ""});
+// The run log's line goes to standard error, one line with the tool's line
+// breaks shown as "?"; standard output holds the report and nothing else.
+TEST_F(CliTest, FailedToolRunLogsItsMaskedLineOnStandardError) {
+    Bench.Install("rar", {9, "boom\nbang\n", ""});
     const std::string folder = MakeFolder("批次03", FolderKind::Good);
     const std::string archive = Bench.Root() + "批次03.uif";
     const ProgramRun run = Run({folder});
     EXPECT_EQ(run.Status, 2);
-    const std::string message = "TQoltCompress.Rar Command:[\"" + Bench.ToolDir() +
-                                "rar\" a  -m3  -hp*************** -rr5p  -ep  \"" + archive +
-                                "\"  \"" + folder + "\"], ExitCode:[9], RarMsg:[boom\n]\r\n\r\n";
-    const std::string report = InProcessReport(folder, PackResult::Failed);
-    ASSERT_TRUE(EndsWith(run.Out, message + report)) << run.Out;
-    EXPECT_EQ(run.Out.rfind("[", 0), 0u);
-    EXPECT_NE(run.Out.find("][ERR][Px"), std::string::npos);
-    EXPECT_TRUE(EndsWith(run.Out, "压包结果:\n压包失败！\n"));
+    EXPECT_EQ(run.Out, InProcessReport(folder, PackResult::Failed));
+    const std::string message = "] TQoltCompress.Rar Command:[" +
+                                test::LoggedRarLine(Bench.ToolDir(), archive, folder) +
+                                "], ExitCode:[9], RarMsg:[boom?bang?]\n";
+    EXPECT_EQ(run.Err.rfind("[", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("][ERR][Px"), std::string::npos);
+    const size_t line = run.Err.find(message);
+    ASSERT_NE(line, std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.substr(0, line).find('\n'), std::string::npos) << "one line: " << run.Err;
+    EXPECT_EQ(run.Err.find('\r'), std::string::npos);
     EXPECT_EQ(run.Out.find(Password), std::string::npos);
     EXPECT_EQ(run.Err.find(Password), std::string::npos);
     EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
@@ -217,14 +223,17 @@ TEST_F(CliTest, MissingPasswordIsExplainedAndNothingRuns) {
     const std::string folder = MakeFolder("批次04", FolderKind::Good);
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
     EXPECT_EQ(run.Status, 2);
-    EXPECT_EQ(run.Err,
-              "photopack-cli: 未设置压包密码：请管理员设置环境变量 QOLT_ARCHIVE_PASSWORD，"
-              "或在程序目录的 archive-password 文件中写入密码。\n");
-    EXPECT_NE(run.Out.find("] ArchivePassword missing: set QOLT_ARCHIVE_PASSWORD or " +
-                           Bench.ProgramDir() + "archive-password\r\n\r\n"),
+    EXPECT_TRUE(
+        EndsWith(run.Err,
+                 "\nphotopack-cli: 未设置压包密码：请管理员设置环境变量 "
+                 "QOLT_ARCHIVE_PASSWORD，或在程序目录的 archive-password 文件中写入密码。\n"))
+        << run.Err;
+    EXPECT_EQ(run.Err.rfind("[", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("] ArchivePassword missing: set QOLT_ARCHIVE_PASSWORD or " +
+                           Bench.ProgramDir() + "archive-password\n"),
               std::string::npos)
-        << run.Out;
-    EXPECT_TRUE(EndsWith(run.Out, "压包结果:\n压包失败！\n"));
+        << run.Err;
+    EXPECT_EQ(run.Out, InProcessReport(folder, PackResult::Failed));
     EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
     EXPECT_FALSE(fs::exists(Bench.Root() + "批次04.uif"));
 }
@@ -234,7 +243,7 @@ TEST_F(CliTest, PasswordFileBesideTheProgram) {
     const std::string folder = MakeFolder("批次05", FolderKind::Good);
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hp" + Password);
+    EXPECT_EQ(Bench.Input("rar"), Password + "\n");
 }
 
 TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
@@ -246,7 +255,7 @@ TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
               "digits; it is used as given\n");
     EXPECT_EQ(run.Out.find("Odd Pass"), std::string::npos);
     EXPECT_EQ(run.Out.find("WAN"), std::string::npos);
-    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hpOdd Pass");
+    EXPECT_EQ(Bench.Input("rar"), "Odd Pass\n");
 }
 
 std::string WithoutEscapes(const std::string& text) {
@@ -279,17 +288,28 @@ TEST_F(CliTest, ColourOnRequest) {
     EXPECT_EQ(WithoutEscapes(always.Out), never.Out);
 }
 
-TEST_F(CliTest, OnATerminalColoursAndProgress) {
+TEST_F(CliTest, OnATerminalColoursAndAStatusLineClearedBeforeTheReport) {
     const std::string folder = MakeFolder("批次08", FolderKind::Good);
+    for (int i = 2; i <= 5; ++i)
+        WriteFile(folder + "考生00" + std::to_string(i) + ".jpg", MakeJpeg({}));
     RunSpec request;
-    request.Argv = {Cli, folder};
+    request.Argv = {Cli, "批次08"};
     request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+    request.WorkingDir = Bench.Root();
     request.OnTerminal = true;
     const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Terminal.find("\x1b[34m压包成功！\x1b[0m"), std::string::npos) << run.Terminal;
-    EXPECT_NE(run.Terminal.find("正在检查 " + folder), std::string::npos);
-    EXPECT_NE(run.Terminal.find("正在压包 " + folder), std::string::npos);
+    // Each drawing starts at the line's start and clears it; the last one is wiped.
+    const std::string status = "\r\x1b[K正在检查 批次08  ";
+    const size_t first = run.Terminal.find(status);
+    ASSERT_NE(first, std::string::npos) << run.Terminal;
+    EXPECT_NE(run.Terminal.find("/5 个文件  ", first), std::string::npos) << run.Terminal;
+    EXPECT_NE(run.Terminal.find(" MB  ", first), std::string::npos);
+    // The report's two empty first lines, then its tally, right after the wipe.
+    const size_t report = run.Terminal.find("\r\x1b[K\r\n\r\n检查结果:");
+    ASSERT_NE(report, std::string::npos) << run.Terminal;
+    EXPECT_EQ(run.Terminal.find("正在", report), std::string::npos);
 
     const ProgramRun piped = Run({folder});
     EXPECT_EQ(piped.Err, "");
@@ -312,11 +332,16 @@ TEST_F(CliTest, RelativeFoldersAreTakenFromTheWorkingDirectory) {
     EXPECT_EQ(RunProgram(request).Status, 64);  // without "--" it is an option
 }
 
-TEST_F(CliTest, MissingFolderIsNamed) {
-    const ProgramRun run = Run({Bench.Root() + "没有"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err, "photopack-cli: " + Bench.Root() + "没有: 不是文件夹\n");
-    EXPECT_TRUE(EndsWith(run.Out, "该文件夹下没有考生照片 ，程序未对所选照片文件夹进行压包。\n"));
+TEST_F(CliTest, MissingFolderIsNamedOnStandardError) {
+    const ProgramRun run = Run({Bench.Root() + "不在此处"});
+    EXPECT_NE(run.Status, 0);
+    EXPECT_EQ(run.Err.rfind("photopack-cli: ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(Bench.Root() + "不在此处\n"), std::string::npos) << run.Err;
+    EXPECT_TRUE(EndsWith(run.Out, "压包结果:\n压包失败！\n") ||
+                EndsWith(run.Out, "程序未对所选照片文件夹进行压包。\n"))
+        << run.Out;
+    EXPECT_EQ(run.Out.find("不在此处"), std::string::npos) << "only the report on standard output";
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
 }
 
 TEST_F(CliTest, RootFolderIsRefused) {

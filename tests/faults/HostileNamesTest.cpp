@@ -39,6 +39,14 @@ const std::map<std::string, test::JpegSpec> Photos = {
     {"`touch pwned`$(touch pwned).jpg", {}},
     {"not utf-8 \xff\xfe\xc3.jpg", {}},
     {"考生 \"证件\".JPG", {}},
+    // Terminal controls: only what is shown on a console is made safe, never what is packed.
+    {"esc \x1b[2J\x1b]0;pwned\a.jpg", {}},
+    {"bidi \xe2\x80\xae"
+     "gpj.exe.jpg",
+     {}},
+    {"c1 \xc2\x9b"
+     "31m \x7f.jpg",
+     {}},
     {"-warned.jpg", {480, 640, false, 75}},
 };
 
@@ -116,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"QuotesAndSpaces", "x y", "\" a \"b\" \""},
                       FolderCase{"Wildcards", "a", "a*b?"}, FolderCase{"Newline", "x", "batch\nZ"},
                       FolderCase{"NotUtf8", "\xff\xfe parent", "batch \xc3\x28\xa0"},
-                      FolderCase{"Everything", "-\"*? \n\xff", "--\"all\" *?\n\xfe"}),
+                      FolderCase{"Everything", "-\"*? \n\xff", "--\"all\" *?\n\xfe"},
+                      FolderCase{"TerminalControls", "\x1b]52;c;eA==\a",
+                                 "\xe2\x81\xa6批次\x1b[2J\xc2\x9b"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/CheckSession.h"
+#include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "check/ScanFolder.h"
 #include "platform/Text.h"
@@ -166,6 +169,10 @@ std::string MakeSocket(const fs::path& p) {
     return rc == 0 ? "" : std::string("bind: ") + std::strerror(errno);
 }
 
+std::string MakeSocketAt(const fs::path& p, const fs::path&) {
+    return MakeSocket(p);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, SpecialEntry,
     ::testing::Values(Special{"Fifo",
@@ -246,6 +253,314 @@ TEST(BrokenFolder, AFolderPathThatIsNoFolderClassifiesNothing) {
         EXPECT_TRUE(s.FailText.empty() && s.WarnText.empty()) << p;
     }
 }
+
+// A skipped name is packed without a check, so only a plain file may pass
+// unchecked; anything else in its place is refused and blocks packing.
+struct SkippedThing {
+    const char* Name;
+    const char* Entry;
+    std::function<std::string(const fs::path& at, const fs::path& outside)>
+        Make;  // skip reason or ""
+    bool Refused;
+};
+
+void PrintTo(const SkippedThing& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class SkippedName : public ::testing::TestWithParam<SkippedThing> {};
+
+TEST_P(SkippedName, IsPackedUncheckedOnlyAsAPlainFile) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "photos";
+    fs::create_directory(folder);
+    test::WriteFile(dir.Path() / "secret.txt", "another user's file");
+    test::WriteFile(folder / "1.jpg", test::MakeJpeg({}));
+    const std::string why = GetParam().Make(folder / GetParam().Entry, dir.Path());
+    if (!why.empty()) GTEST_SKIP() << why;
+    test::Watchdog watchdog(60);
+    for (unsigned workers : {1u, 3u}) {
+        CheckSession s;
+        ScanOptions options;
+        options.Workers = workers;
+        ScanFolder(s, folder.string(), options);
+        EXPECT_EQ(s.PassCount, 1);
+        if (GetParam().Refused) {
+            EXPECT_EQ(s.FailCount, 1);
+            EXPECT_EQ(s.FailText, OnlyFailure(GetParam().Entry));
+        } else {
+            EXPECT_EQ(s.FailCount, 0);
+            EXPECT_TRUE(s.FailText.empty());
+        }
+    }
+}
+
+std::string SymlinkTo(const fs::path& target, const fs::path& at) {
+    fs::create_symlink(target, at);
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SkippedName,
+    ::testing::Values(
+        SkippedThing{"LinkToAnotherUsersFile", "Thumbs.db",
+                     [](const fs::path& at, const fs::path& out) {
+                         return SymlinkTo(out / "secret.txt", at);
+                     },
+                     true},
+        SkippedThing{"IndexAsALinkToAPhoto", "考生证件编号.JPG",
+                     [](const fs::path& at, const fs::path&) { return SymlinkTo("1.jpg", at); },
+                     true},
+        SkippedThing{"DanglingLink", "thumbs.db",
+                     [](const fs::path& at, const fs::path&) { return SymlinkTo("gone", at); },
+                     true},
+        SkippedThing{"Fifo", "THUMBS.DB",
+                     [](const fs::path& at, const fs::path&) {
+                         return mkfifo(at.c_str(), 0644) == 0 ? "" : std::string("mkfifo failed");
+                     },
+                     true},
+        SkippedThing{"Socket", "考生证件编号.jpg", MakeSocketAt, true},
+        SkippedThing{"SparseTwoGigabytes", "Thumbs.db",
+                     [](const fs::path& at, const fs::path&) {
+                         test::WriteFile(at, "cache");
+                         fs::resize_file(at, uint64_t{2} << 30);
+                         return std::string();
+                     },
+                     true},
+        SkippedThing{"PlainSmallFile", "Thumbs.db",
+                     [](const fs::path& at, const fs::path&) {
+                         test::WriteFile(at, "cache");
+                         return std::string();
+                     },
+                     false},
+        SkippedThing{"PlainThreeMegabytes", "考生证件编号.Jpg",
+                     [](const fs::path& at, const fs::path&) {
+                         test::WriteFile(at, std::string(3 << 20, 'i'));
+                         return std::string();
+                     },
+                     false},
+        // A folder, or a link to one, is skipped as a folder before its name is looked at.
+        SkippedThing{"LinkToAFolder", "Thumbs.db",
+                     [](const fs::path& at, const fs::path& out) { return SymlinkTo(out, at); },
+                     false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// File times come from the kernel's coarse clock: once it has ticked, a
+// change gets a time different from every earlier one.
+void WaitForTimestampTick() {
+    timespec start, now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do {
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+void SetModifiedTime(const fs::path& p, time_t seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+void ReplaceByRename(const fs::path& p, const std::string& bytes) {
+    const fs::path fresh = p.string() + ".new";
+    test::WriteFile(fresh, bytes);
+    fs::rename(fresh, p);
+}
+
+// Rewrites in place: same inode, then puts the old modification time back.
+void RewriteKeepingTheTime(const fs::path& p, const std::string& bytes) {
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    WaitForTimestampTick();
+    const int fd = open(p.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+// A checked folder: photos, a skipped name, a subfolder, and a photo that is
+// a link to a file outside, its times set in the past so that any rewrite shows.
+struct CheckedFolder {
+    TempDir Dir;
+    fs::path Folder = Dir.Path() / "photos";
+    fs::path Outside = Dir.Path() / "outside";
+    std::string Photo = test::MakeJpeg({390, 567});
+    std::string Other = test::MakeJpeg({390, 570});  // same verdict, other bytes
+
+    CheckedFolder() {
+        fs::create_directories(Folder / "sub");
+        fs::create_directory(Outside);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) test::WriteFile(Folder / name, Photo);
+        test::WriteFile(Folder / "Thumbs.db", "cache");
+        test::WriteFile(Outside / "real.jpg", Photo);
+        test::WriteFile(Outside / "copy.jpg", Photo);
+        fs::create_symlink(Outside / "real.jpg", Folder / "link.jpg");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "Thumbs.db"})
+            SetModifiedTime(Folder / name, 1000000000);
+        SetModifiedTime(Outside / "real.jpg", 1000000000);
+    }
+};
+
+struct Swap {
+    const char* Name;
+    std::function<void(CheckedFolder&)> Apply;
+};
+
+void PrintTo(const Swap& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ChangedAfterTheCheck : public ::testing::TestWithParam<Swap> {};
+
+// After the check passes everything, the folder changes; the pack step's
+// fresh snapshot must tell. Only the unchanged folder may compare equal.
+TEST_P(ChangedAfterTheCheck, IsSeenByTheFreshSnapshot) {
+    CheckedFolder f;
+    CheckSession s;
+    ScanOptions options;
+    options.Workers = 2;
+    const ScanResult scan = ScanFolder(s, f.Folder.string(), options);
+    ASSERT_TRUE(scan.Listed);
+    ASSERT_EQ(s.PassCount, 4);
+    ASSERT_EQ(s.FailCount + s.WarnCount, 0);
+    ASSERT_TRUE(SameFolderContents(scan.Snapshot, *SnapshotFolder(scan.Folder)));
+
+    GetParam().Apply(f);
+    const auto fresh = SnapshotFolder(scan.Folder);
+    const bool unchanged = std::string(GetParam().Name) == "NothingChanges";
+    EXPECT_EQ(fresh && SameFolderContents(scan.Snapshot, *fresh), unchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChangedAfterTheCheck,
+    ::testing::Values(
+        Swap{"NothingChanges", [](CheckedFolder&) {}},
+        Swap{"PhotoReplacedByTheSameBytesAndTime",
+             [](CheckedFolder& f) {
+                 ReplaceByRename(f.Folder / "a.jpg", f.Photo);
+                 SetModifiedTime(f.Folder / "a.jpg", 1000000000);
+             }},
+        Swap{"PhotoReplacedByANonJpeg",
+             [](CheckedFolder& f) { ReplaceByRename(f.Folder / "b.jpg", "not a photo"); }},
+        Swap{"PhotoRewrittenInPlace",
+             [](CheckedFolder& f) { test::WriteFile(f.Folder / "c.jpg", f.Other); }},
+        Swap{"PhotoRewrittenWithItsOldTimePutBack",
+             [](CheckedFolder& f) {
+                 RewriteKeepingTheTime(f.Folder / "a.jpg", std::string(100, 'x'));
+             }},
+        Swap{"PhotoGrows",
+             [](CheckedFolder& f) {
+                 std::ofstream(f.Folder / "a.jpg", std::ios::app | std::ios::binary) << "tail";
+             }},
+        Swap{"FileAdded", [](CheckedFolder& f) { test::WriteFile(f.Folder / "d.jpg", f.Photo); }},
+        Swap{"HiddenFileAdded",
+             [](CheckedFolder& f) { test::WriteFile(f.Folder / ".secret", "x"); }},
+        Swap{"PhotoRemoved", [](CheckedFolder& f) { fs::remove(f.Folder / "b.jpg"); }},
+        Swap{"SkippedNameBecomesALink",
+             [](CheckedFolder& f) {
+                 fs::remove(f.Folder / "Thumbs.db");
+                 fs::create_symlink(f.Outside / "real.jpg", f.Folder / "Thumbs.db");
+             }},
+        Swap{"SubfolderBecomesAFile",
+             [](CheckedFolder& f) {
+                 fs::remove(f.Folder / "sub");
+                 test::WriteFile(f.Folder / "sub", "unchecked");
+             }},
+        Swap{"FolderSwappedForALinkToACopy",
+             [](CheckedFolder& f) {
+                 const fs::path copy = f.Dir.Path() / "copy";
+                 fs::copy(f.Folder, copy,
+                          fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                 fs::rename(f.Folder, f.Dir.Path() / "checked");
+                 fs::create_directory_symlink(copy, f.Folder);
+             }},
+        Swap{"LinkRetargetedToAnIdenticalCopy",
+             [](CheckedFolder& f) {
+                 fs::remove(f.Folder / "link.jpg");
+                 fs::create_symlink(f.Outside / "copy.jpg", f.Folder / "link.jpg");
+             }},
+        Swap{"LinkTargetReplaced",
+             [](CheckedFolder& f) { ReplaceByRename(f.Outside / "real.jpg", f.Photo); }},
+        Swap{"LinkTargetRewritten",
+             [](CheckedFolder& f) { test::WriteFile(f.Outside / "real.jpg", f.Other); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// What happens to a.jpg while it is being checked: after its open and before
+// its header is read, through the scan's seam.
+struct MidRead {
+    const char* Name;
+    std::function<void(CheckedFolder&)> Apply;
+    bool FailsTheCheck;  // else the check judged the old file and the snapshot must tell
+};
+
+void PrintTo(const MidRead& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ChangedWhileRead : public ::testing::TestWithParam<std::tuple<MidRead, unsigned>> {};
+
+TEST_P(ChangedWhileRead, NeverCountsAsPassed) {
+    const auto& [change, workers] = GetParam();
+    CheckedFolder f;
+    CheckSession s;
+    ScanOptions options;
+    options.Workers = workers;
+    int changes = 0;
+    options.BeforeRead = [&](std::string_view name) {
+        if (name != "a.jpg") return;
+        ++changes;
+        change.Apply(f);
+    };
+    const ScanResult scan = ScanFolder(s, f.Folder.string(), options);
+    ASSERT_EQ(changes, 1);
+    const bool failed = s.FailText.find(u") a.jpg" + Unrecognised) != std::u16string::npos;
+    const auto fresh = SnapshotFolder(scan.Folder);
+    const bool detected = !fresh || !SameFolderContents(scan.Snapshot, *fresh);
+    if (change.FailsTheCheck) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(s.FailCount, 1);
+        EXPECT_EQ(s.PassCount, 3);
+    } else {
+        EXPECT_TRUE(failed || detected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChangedWhileRead,
+    ::testing::Combine(
+        ::testing::Values(
+            MidRead{"RewrittenAsPng",
+                    [](CheckedFolder& f) { test::WriteFile(f.Folder / "a.jpg", test::MakePng()); },
+                    true},
+            MidRead{"EmptiedOut", [](CheckedFolder& f) { fs::resize_file(f.Folder / "a.jpg", 0); },
+                    true},
+            MidRead{"RewrittenAsALargerPhoto",
+                    [](CheckedFolder& f) {
+                        test::WriteFile(f.Folder / "a.jpg", test::MakeJpeg({780, 1134}));
+                    },
+                    true},
+            MidRead{"GrowsATail",
+                    [](CheckedFolder& f) {
+                        std::ofstream(f.Folder / "a.jpg", std::ios::app | std::ios::binary)
+                            << "tail";
+                    },
+                    true},
+            MidRead{"RewrittenAtTheSameSizeWithItsTimePutBack",
+                    [](CheckedFolder& f) {
+                        RewriteKeepingTheTime(f.Folder / "a.jpg",
+                                              f.Other.substr(0, f.Photo.size()));
+                    },
+                    true},
+            MidRead{"ReplacedByRenameWithAPng",
+                    [](CheckedFolder& f) { ReplaceByRename(f.Folder / "a.jpg", test::MakePng()); },
+                    false},
+            MidRead{"Removed", [](CheckedFolder& f) { fs::remove(f.Folder / "a.jpg"); }, false}),
+        ::testing::Values(1u, 4u)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).Name) + "_" +
+               std::to_string(std::get<1>(info.param)) + "Workers";
+    });
 
 // Bytes the heap holds for the program (not the sanitizer's quarantine).
 size_t HeapInUse() {

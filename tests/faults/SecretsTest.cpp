@@ -1,17 +1,25 @@
 // A pack that fails, run through photopack-cli as deployed: neither the
 // report, nor the run log lines on the console, nor any file the run leaves
-// holds the archive password, in UTF-8 or in UTF-16.
+// holds the archive password, in UTF-8 or in UTF-16. And while the tools run,
+// no process's command line holds it either.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "CliRun.h"
 #include "FaultSupport.h"
 #include "JpegFixtures.h"
+#include "PackerFixtures.h"
 #include "TempDir.h"
+#include "packer/CheckAndPack.h"
+#include "packer/PackReasons.h"
 
 namespace qolt {
 namespace {
@@ -63,8 +71,8 @@ TEST_P(SecretNeverWritten, InAnyByteTheRunWrote) {
     const test::ProgramRun run = test::RunProgram(request);
 
     EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
-    // The failed tool run was logged, with the password masked.
-    EXPECT_NE(run.Out.find("-hp***************"), std::string::npos) << run.Out;
+    // The failed tool run was logged on standard error, with the password masked.
+    EXPECT_NE(run.Err.find("-hp***************"), std::string::npos) << run.Err;
 
     std::map<std::string, std::string> written = test::Snapshot(root.Path());
     written.erase((program / "photopack-cli").lexically_relative(root.Path()).string());
@@ -93,6 +101,82 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ArchiverMissing",
                 [](const fs::path& program, auto&) { fs::remove(program / "bin" / "rar"); }}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// Everything every process below this one showed in its command line during a pack.
+class CommandLineSampler {
+  public:
+    CommandLineSampler() {
+        Sampler = std::thread([this] {
+            while (!Done) {
+                for (const test::Descendant& d : test::LiveDescendants())
+                    Seen.insert(d.CommandLine);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~CommandLineSampler() { Stop(); }
+    const std::set<std::string>& Stop() {
+        Done = true;
+        if (Sampler.joinable()) Sampler.join();
+        return Seen;
+    }
+
+  private:
+    std::atomic<bool> Done{false};
+    std::set<std::string> Seen;
+    std::thread Sampler;
+};
+
+CheckAndPackResult PackWithRealTools(const fs::path& root, const fs::path& folder) {
+    const fs::path program = test::MakeProgramDir(root);
+    test::ScopedEnv password("QOLT_ARCHIVE_PASSWORD", std::string(test::TestPassword));
+    CheckAndPackRequest request;
+    request.Folder = folder.string();
+    request.ProgramDir = program.string() + "/";
+    return CheckAndPack(request);
+}
+
+void FillFolder(const fs::path& folder, int count, size_t size) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        test::WriteFile(folder / ("p" + std::to_string(i) + ".jpg"),
+                        test::PadToSize(test::MakeJpeg({}), size - static_cast<size_t>(i)));
+}
+
+TEST(SecretOffTheCommandLine, InNoProcessWhileTheRealToolsRun) {
+    TempDir root;
+    const fs::path folder = root.Path() / "parent" / "batch";
+    FillFolder(folder, 30, 1000000);  // long enough a run to be seen
+    test::ScopedEnv optIn("QOLT_PASSWORD_ON_COMMAND_LINE", std::nullopt);
+    test::Watchdog watchdog(300);
+    CommandLineSampler sampler;
+    const CheckAndPackResult result = PackWithRealTools(root.Path(), folder);
+    const std::set<std::string>& seen = sampler.Stop();
+    EXPECT_EQ(result.Outcome.Result, PackResult::Succeeded) << result.Outcome.Reason;
+    bool archiverSeen = false;
+    for (const std::string& line : seen) {
+        EXPECT_EQ(line.find(test::TestPassword), std::string::npos) << line;
+        if (line.find(std::string("/bin/rar\0a\0", 11)) != std::string::npos) {
+            archiverSeen = true;
+            EXPECT_NE(line.find(std::string("\0-hp\0", 5)), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(archiverSeen) << "the archiver was never seen running";
+}
+
+TEST(SecretOffTheCommandLine, TheOptInArgumentFormStillPacks) {
+    TempDir root;
+    const fs::path folder = root.Path() / "parent" / "batch";
+    FillFolder(folder, 3, 50000);
+    test::ScopedEnv optIn("QOLT_PASSWORD_ON_COMMAND_LINE", std::string("1"));
+    test::Watchdog watchdog(300);
+    const CheckAndPackResult result = PackWithRealTools(root.Path(), folder);
+    ASSERT_EQ(result.Outcome.Result, PackResult::Succeeded) << result.Outcome.Reason;
+    EXPECT_EQ(result.Notices, std::vector<std::string>{PasswordOnCommandLineNotice()});
+    const auto entries = test::ArchiveEntries(folder.string() + ".uif", test::TestPassword);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 3u);
+}
 
 }  // namespace
 }  // namespace qolt

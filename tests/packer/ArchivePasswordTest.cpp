@@ -64,5 +64,13 @@ TEST(IsWellFormedArchivePassword, TwentyTwoLowerCaseLettersAndDigits) {
     EXPECT_FALSE(IsWellFormedArchivePassword(""));
 }
 
+TEST(PasswordLength, CountsCharactersNotBytes) {
+    const std::vector<std::pair<std::string, size_t>> cases = {
+        {"", 0},     {"r", 1},      {"1234567", 7},  {"12345678", 8},
+        {"密码", 2}, {"a密b码", 4}, {"\xFF\xFE", 2},  // stray bytes count one each
+    };
+    for (const auto& [password, length] : cases) EXPECT_EQ(PasswordLength(password), length);
+}
+
 }  // namespace
 }  // namespace qolt

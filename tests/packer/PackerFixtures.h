@@ -11,8 +11,9 @@
 
 namespace qolt::test {
 
-// What a stand-in tool does besides recording its arguments: shell commands run
-// with the tool's own arguments, then an exit with the given code.
+// What a stand-in tool does besides recording its arguments and its standard
+// input: shell commands run with the tool's own arguments, then an exit with the
+// given code.
 struct StandIn {
     int ExitCode = 0;
     std::string Output;  // written to standard output as is
@@ -32,9 +33,35 @@ class ToolBench {
     void Install(const std::string& tool, const StandIn& standIn);
     // The arguments of the tool's latest run (program excluded); none when it never ran.
     std::optional<std::vector<std::string>> Calls(const std::string& tool) const;
+    // Everything the tool's latest run read from its standard input.
+    std::optional<std::string> Input(const std::string& tool) const;
 
   private:
     TempDir Dir;
+};
+
+// A process below this one, as /proc shows it.
+struct Descendant {
+    int Pid = 0;
+    char State = 0;           // 'Z' for one that has ended but is not reaped yet
+    std::string CommandLine;  // its argv, each argument followed by a zero byte
+    std::string Environment;  // likewise its environment
+};
+
+// Every process whose chain of parents leads to this one.
+std::vector<Descendant> Descendants();
+// The same without the ended ones.
+std::vector<Descendant> LiveDescendants();
+
+// While it lives, orphans of this process's children come back to this process
+// instead of to init, so that a leftover grandchild stays in sight; reaps those
+// orphans when it ends.
+class Subreaper {
+  public:
+    Subreaper();
+    ~Subreaper();
+    Subreaper(const Subreaper&) = delete;
+    Subreaper& operator=(const Subreaper&) = delete;
 };
 
 // The process's run log opened on a file, with a fixed clock, process and thread,

@@ -39,7 +39,8 @@ class PicCompressTest : public ::testing::Test {
     std::string UnRarLine() const {
         return "\"" + Bench.ToolDir() + "unrar\" t  -hp" + Mask + " \"" + Archive + "\" ";
     }
-    Args RarArgs() const { return {"a", "-m3", "-hp" + Password, "-rr5p", "-ep", Archive, Folder}; }
+    // The password is not among them: it comes as a line on standard input.
+    Args RarArgs() const { return {"a", "-m3", "-hp", "-rr5p", "-ep", Archive, Folder}; }
 
     ToolBench Bench;
     RunLogCapture Log;
@@ -69,6 +70,7 @@ TEST_F(PicCompressTest, ArchiverLineAndArgumentsOnFailure) {
     EXPECT_EQ(Log.Lines(), LogLine("TQoltCompress.Rar Command:[" + RarLine() +
                                    "], ExitCode:[3], RarMsg:[bad switch\r\nsecond line\n]"));
     EXPECT_EQ(Bench.Calls("rar"), RarArgs());
+    EXPECT_EQ(Bench.Input("rar"), Password + "\n");
     EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
 }
 
@@ -80,7 +82,8 @@ TEST_F(PicCompressTest, TestLineAndArgumentsOnFailure) {
     EXPECT_EQ(Log.Lines(), LogLine("TQoltCompress.UnRar Command:[" + UnRarLine() +
                                    "], ExitCode:[3], RarMsg:[CRC failed\n]"));
     EXPECT_EQ(Bench.Calls("rar"), RarArgs());
-    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp" + Password, Archive}));
+    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp", Archive}));
+    EXPECT_EQ(Bench.Input("unrar"), Password + "\n");
     EXPECT_EQ(Packer.LastOutput, "archived\nCRC failed\n");
 }
 
@@ -108,7 +111,7 @@ TEST_F(PicCompressTest, PasswordInsideThePathsIsMaskedEverywhere) {
             LogLine("TQoltCompress.UnRar Command:[" + unrarLine + "], ExitCode:[4], RarMsg:[]"));
     EXPECT_EQ(lines.find(Password), std::string::npos);
     // The tools themselves get the real paths.
-    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp" + Password, Archive}));
+    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp", Archive}));
 }
 
 TEST_F(PicCompressTest, SuccessLogsNothingAndJoinsBothOutputs) {
@@ -125,7 +128,7 @@ TEST_F(PicCompressTest, RecurseUsesTheOtherTail) {
     EXPECT_EQ(Log.Lines(), LogLine("TQoltCompress.Rar Command:[" + RarLine(" -r -ep1 ") +
                                    "], ExitCode:[1], RarMsg:[]"));
     EXPECT_EQ(Bench.Calls("rar"),
-              (Args{"a", "-m3", "-hp" + Password, "-rr5p", "-r", "-ep1", Archive, Folder}));
+              (Args{"a", "-m3", "-hp", "-rr5p", "-r", "-ep1", Archive, Folder}));
 }
 
 TEST_F(PicCompressTest, FolderWithoutFinalDelimiterGetsOne) {
@@ -144,16 +147,17 @@ TEST_F(PicCompressTest, MissingToolsGiveExitCode65536AndEmptyOutput) {
     EXPECT_FALSE(std::filesystem::exists(Archive));
 }
 
-TEST_F(PicCompressTest, PasswordWithSpacesIsOneArgument) {
+TEST_F(PicCompressTest, PasswordWithSpacesIsOneLine) {
     const std::string spaced = "pass word  x";
     TQoltCompress packer(spaced);
     packer.SetPath(Bench.ProgramDir());
     Bench.Install("rar", {});
     Bench.Install("unrar", {5, "", ""});
     EXPECT_FALSE(packer.Compress(Folder, Archive, false));
-    EXPECT_EQ(Bench.Calls("rar"),
-              (Args{"a", "-m3", "-hp" + spaced, "-rr5p", "-ep", Archive, Folder}));
-    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp" + spaced, Archive}));
+    EXPECT_EQ(Bench.Calls("rar"), RarArgs());
+    EXPECT_EQ(Bench.Input("rar"), spaced + "\n");
+    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp", Archive}));
+    EXPECT_EQ(Bench.Input("unrar"), spaced + "\n");
     EXPECT_EQ(Log.Lines(), LogLine("TQoltCompress.UnRar Command:[" + UnRarLine() +
                                    "], ExitCode:[5], RarMsg:[]"));
 }
@@ -184,7 +188,7 @@ TEST_F(PicCompressTest, ExtraArgumentsNeedACharacterAboveSpaceAndGoUntrimmed) {
     for (const ExtraCase& c : cases) {
         SCOPED_TRACE(c.FileMask + "|" + c.Dest);
         EXPECT_FALSE(Packer.RunUnRar("t", TestSwitches(Password), Archive, c.Dest, c.FileMask));
-        Args argv{"t", "-hp" + Password, Archive};
+        Args argv{"t", "-hp", Archive};
         argv.insert(argv.end(), c.ArgvTail.begin(), c.ArgvTail.end());
         EXPECT_EQ(Bench.Calls("unrar"), argv);
         expected += LogLine("TQoltCompress.UnRar Command:[" + UnRarLine() + c.RenderedTail +
@@ -256,9 +260,43 @@ TEST_F(PicCompressTest, TestExceptionLineAndNoSuccessWithoutAFinishedTest) {
                                    "], ExitCode:[6], RarMsg:[]") +
                                LogLine("TQoltCompress.UnRar Command:[" + UnRarLine() +
                                        "], Message:[" + ConsoleFailure() + "]"));
-    // The second failure escapes the test run and is swallowed, but an archive
-    // whose test never finished is not reported as made.
+    // The second failure escapes the test run, but an archive whose test never
+    // finished is not reported as made, and the error is kept for the reason.
     EXPECT_FALSE(result);
+    EXPECT_EQ(Packer.LastFailure().Which, ToolFailure::Tool::Tester);
+    EXPECT_EQ(Packer.LastFailure().ExitCode, 6);
+    EXPECT_EQ(Packer.LastFailure().Error, ConsoleFailure());
+}
+
+TEST_F(PicCompressTest, OptInPutsThePasswordBackIntoTheArguments) {
+    Bench.Install("rar", {});
+    Bench.Install("unrar", {});
+    ToolRunSettings settings;
+    settings.PasswordOnCommandLine = true;
+    Packer.Configure(settings);
+    EXPECT_TRUE(Packer.Compress(Folder, Archive, false));
+    EXPECT_EQ(Bench.Calls("rar"),
+              (Args{"a", "-m3", "-hp" + Password, "-rr5p", "-ep", Archive, Folder}));
+    EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp" + Password, Archive}));
+    EXPECT_EQ(Bench.Input("rar"), "");
+    EXPECT_EQ(Bench.Input("unrar"), "");
+}
+
+TEST_F(PicCompressTest, EachRunIsAnnouncedAndItsPercentagesFollowed) {
+    Bench.Install("rar", {0, "Adding a.jpg \b\b\b\b  5%\b\b\b\b 60%\b\b\b\b  OK \n", ""});
+    Bench.Install("unrar", {0, "Testing \b\b\b\b100%\n", ""});
+    std::vector<std::string> seen;
+    ToolRunSettings settings;
+    auto name = [](RunPhase phase) { return phase == RunPhase::Packing ? "pack" : "test"; };
+    settings.Starting = [&](RunPhase phase) { seen.push_back(std::string(name(phase))); };
+    settings.Percent = [&](RunPhase phase, int percent) {
+        seen.push_back(std::string(name(phase)) + " " + std::to_string(percent));
+    };
+    Packer.Configure(settings);
+    EXPECT_TRUE(Packer.Compress(Folder, Archive, false));
+    // Output arrives in pieces of any size, so 5 may come together with 60.
+    std::erase(seen, "pack 5");
+    EXPECT_EQ(seen, (std::vector<std::string>{"pack", "pack 60", "test", "test 100"}));
 }
 
 }  // namespace

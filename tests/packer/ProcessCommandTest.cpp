@@ -54,6 +54,28 @@ TEST(ProcessCommand, QuotesOnlyTheSidesThatLackAQuote) {
     }
 }
 
+TEST(ProcessCommand, SecretIsRenderedButLeftOutOfTheArguments) {
+    ProcessCommand command("/opt/x/bin/rar");
+    command.Layout(" ").Arg("a").Layout(" ");
+    command.Layout(" ").Arg("-m3").Layout("  ").SecretArg("-hp", "PASS word").Layout(" ");
+    command.Arg("-rr5p").Layout(" ").QuotedArg("/p/A.uif");
+
+    EXPECT_EQ(command.Render(), R"("/opt/x/bin/rar" a  -m3  -hpPASS word -rr5p "/p/A.uif")");
+    EXPECT_TRUE(command.HasSecrets());
+    EXPECT_EQ(command.Argv(), (Args{"/opt/x/bin/rar", "a", "-m3", "-hp", "-rr5p", "/p/A.uif"}));
+    EXPECT_EQ(command.ArgvWithSecrets(),
+              (Args{"/opt/x/bin/rar", "a", "-m3", "-hpPASS word", "-rr5p", "/p/A.uif"}));
+    EXPECT_EQ(command.SecretInput(), "PASS word\n");
+}
+
+TEST(ProcessCommand, WithoutSecretsBothArgumentFormsAgreeAndNothingIsFed) {
+    ProcessCommand command("/bin/x");
+    command.Layout(" ").Arg("-hpPASS").Layout(" ").QuotedArg("y");
+    EXPECT_FALSE(command.HasSecrets());
+    EXPECT_EQ(command.Argv(), command.ArgvWithSecrets());
+    EXPECT_EQ(command.SecretInput(), "");
+}
+
 TEST(ProcessCommand, LayoutNeverReachesTheArguments) {
     ProcessCommand command("/bin/x");
     command.Layout("  \"-df\"  ").Arg("").Layout("\n");

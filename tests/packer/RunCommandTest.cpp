@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PackerFixtures.h"
 #include "TempDir.h"
 #include "packer/RunCommand.h"
 
@@ -20,6 +21,7 @@ namespace qolt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Subreaper;
 using test::TempDir;
 
 const std::string kChild = RUNNER_CHILD;
@@ -300,6 +302,208 @@ TEST_F(Runner, SignalsToTheCallerDoNotCutTheRunShort) {
     EXPECT_TRUE(result);
     EXPECT_EQ(output, "slept\n");
     EXPECT_EQ(exitCode, 0);
+}
+
+// The zero-separated pieces of a child's output.
+std::vector<std::string> Pieces(const std::string& output) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\0', start)) != std::string::npos; start = end + 1)
+        pieces.push_back(output.substr(start, end - start));
+    pieces.push_back(output.substr(start));
+    return pieces;
+}
+
+TEST_F(Runner, SecretsReachTheChildOnStandardInputOnly) {
+    struct Case {
+        const char* name;
+        bool onCommandLine;
+        std::optional<std::string> input;
+        std::vector<std::string> argvTail;
+        std::string stdinBytes;
+    };
+    const std::string secret = "s3cret pass";
+    const Case cases[] = {
+        {"secret as a line of input", false, std::nullopt, {"-hp", "x"}, secret + "\n"},
+        {"the opt-in argument form", true, std::nullopt, {"-hp" + secret, "x"}, ""},
+        {"given input wins", false, std::string("other\n"), {"-hp", "x"}, "other\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessCommand command(kChild);
+        command.Layout(" ").Arg("argv-and-stdin").Layout(" ").SecretArg("-hp", secret);
+        command.Layout(" ").Arg("x");
+        RunOptions options;
+        options.SecretsOnCommandLine = c.onCommandLine;
+        options.Input = c.input;
+        std::string output;
+        int32_t exitCode = kPresetExit;
+        RunEnd end = RunEnd::NotStarted;
+        ASSERT_TRUE(RunCommand(command, 0, output, exitCode, options, &end)) << c.name;
+        EXPECT_EQ(exitCode, 0) << c.name;
+        EXPECT_EQ(end, RunEnd::Exited) << c.name;
+        std::vector<std::string> expected = {kChild, "argv-and-stdin"};
+        expected.insert(expected.end(), c.argvTail.begin(), c.argvTail.end());
+        expected.push_back(c.stdinBytes);
+        EXPECT_EQ(Pieces(output), expected) << c.name;
+        EXPECT_TRUE(NoChildLeft()) << c.name;
+    }
+}
+
+TEST_F(Runner, WithheldVariablesDoNotReachTheChild) {
+    test::ScopedEnv secret("QOLT_RUNNER_SECRET", std::string("hidden"));
+    test::ScopedEnv other("QOLT_RUNNER_OTHER", std::string("kept"));
+    for (const auto& [name, expected] :
+         {std::pair<std::string, std::string>{"QOLT_RUNNER_SECRET", "unset"},
+          {"QOLT_RUNNER_OTHER", "set kept"}}) {
+        RunOptions options;
+        options.Withheld = {"QOLT_RUNNER_SECRET"};
+        std::string output;
+        int32_t exitCode = kPresetExit;
+        ASSERT_TRUE(RunCommand(Child({"env", name}), 0, output, exitCode, options));
+        EXPECT_EQ(output, expected) << name;
+    }
+}
+
+TEST_F(Runner, InputArrivesWholeThenEnds) {
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += AllByteValues();  // beyond a default pipe's 64 KiB
+    for (const std::string& input : {std::string(), AllByteValues(), big}) {
+        RunOptions options;
+        options.Input = input;
+        std::string output;
+        int32_t exitCode = kPresetExit;
+        ASSERT_TRUE(RunCommand(Child({"argv-and-stdin"}), 0, output, exitCode, options));
+        const std::string argv = kChild + std::string(1, '\0') + "argv-and-stdin" + '\0';
+        EXPECT_TRUE(output == argv + input) << "input of " << input.size() << " bytes";
+    }
+}
+
+TEST_F(Runner, InputBeyondAPipeIsRefusedBeforeStarting) {
+    RunOptions options;
+    options.Input = std::string((1 << 20) + 1, 'x');
+    const size_t descriptors = OpenDescriptorCount();
+    std::string output = kPresetOutput;
+    int32_t exitCode = kPresetExit;
+    RunEnd end = RunEnd::Exited;
+    EXPECT_FALSE(RunCommand(Child({"argv-and-stdin"}), 0, output, exitCode, options, &end));
+    EXPECT_EQ(output, kPresetOutput);
+    EXPECT_EQ(exitCode, kPresetExit);
+    EXPECT_EQ(end, RunEnd::NotStarted);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(Runner, OutputIsHandedOnAsItStreams) {
+    RunOptions options;
+    std::string streamed;
+    size_t pieces = 0;
+    options.OnOutput = [&](std::string_view piece) {
+        EXPECT_FALSE(piece.empty());
+        streamed.append(piece);
+        ++pieces;
+    };
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    ASSERT_TRUE(RunCommand(Child({"flood", "512"}), 0, output, exitCode, options));
+    EXPECT_EQ(output.size(), 512u * 4096);
+    EXPECT_EQ(streamed, output);
+    EXPECT_GT(pieces, 1u);
+}
+
+TEST_F(Runner, CancelStopsTheChildGentlyThenForcibly) {
+    struct Case {
+        const char* mode;
+        std::string output;
+        int32_t exitCode;
+        bool result;
+    };
+    const Case cases[] = {
+        {"term-trap", "waiting\nterminated\n", 3, true},     // cleans up and exits
+        {"hang", "waiting\n", 128 + SIGTERM, false},         // dies of SIGTERM
+        {"term-ignore", "waiting\n", 128 + SIGKILL, false},  // needs SIGKILL after the grace
+    };
+    const size_t descriptors = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        CancelFlag cancel;
+        RunOptions options;
+        options.Cancel = &cancel;
+        options.CancelGrace = std::chrono::milliseconds(200);
+        options.OnOutput = [&](std::string_view piece) {
+            if (piece.find("waiting") != std::string_view::npos) cancel.Request();
+        };
+        std::string output;
+        int32_t exitCode = kPresetExit;
+        RunEnd end = RunEnd::NotStarted;
+        EXPECT_EQ(RunCommand(Child({c.mode}), 0, output, exitCode, options, &end), c.result)
+            << c.mode;
+        EXPECT_EQ(output, c.output) << c.mode;
+        EXPECT_EQ(exitCode, c.exitCode) << c.mode;
+        EXPECT_EQ(end, RunEnd::Cancelled) << c.mode;
+        EXPECT_TRUE(NoChildLeft()) << c.mode;
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << c.mode;
+    }
+}
+
+TEST_F(Runner, CancelAlsoEndsWhatTheChildStarted) {
+    Subreaper subreaper;
+    CancelFlag cancel;
+    RunOptions options;
+    options.Cancel = &cancel;
+    pid_t grandchild = -1;
+    options.OnOutput = [&](std::string_view piece) {
+        const std::string text(piece);
+        if (std::sscanf(text.c_str(), "grandchild %d", &grandchild) == 1) cancel.Request();
+    };
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    RunEnd end = RunEnd::NotStarted;
+    EXPECT_FALSE(RunCommand(Child({"grandchild"}), 0, output, exitCode, options, &end));
+    EXPECT_EQ(end, RunEnd::Cancelled);
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
+    ASSERT_GT(grandchild, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(grandchild, &status, 0), grandchild);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(Runner, CancelReachesAChildWhoseOutputIsClosed) {
+    TempDir dir;
+    const std::string closed = dir.Str() + "closed";
+    CancelFlag cancel;
+    std::thread canceller([&] {
+        while (!fs::exists(closed)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cancel.Request();
+    });
+    RunOptions options;
+    options.Cancel = &cancel;
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    RunEnd end = RunEnd::NotStarted;
+    const bool result =
+        RunCommand(Child({"close-and-hang", closed}), 0, output, exitCode, options, &end);
+    canceller.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(end, RunEnd::Cancelled);
+    EXPECT_EQ(exitCode, 128 + SIGTERM);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST_F(Runner, TimeOutAlsoEndsWhatTheChildStarted) {
+    Subreaper subreaper;
+    RunOptions options;
+    options.Timeout = std::chrono::milliseconds(300);
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    RunEnd end = RunEnd::NotStarted;
+    EXPECT_FALSE(RunCommand(Child({"grandchild"}), 0, output, exitCode, options, &end));
+    EXPECT_EQ(end, RunEnd::TimedOut);
+    EXPECT_EQ(exitCode, 128 + SIGKILL);
+    pid_t grandchild = -1;
+    ASSERT_EQ(std::sscanf(output.c_str(), "grandchild %d", &grandchild), 1) << output;
+    int status = 0;
+    ASSERT_EQ(waitpid(grandchild, &status, 0), grandchild);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 }  // namespace

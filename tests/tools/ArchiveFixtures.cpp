@@ -6,6 +6,7 @@
 
 #include "OutputSink.h"
 #include "TempDir.h"
+#include "TestEntries.h"
 
 namespace qolt::test {
 
@@ -80,8 +81,30 @@ TestOutcome TestArchive(const std::string& bytes, const std::string& password, K
     return out;
 }
 
-std::string SharedFile(const std::string& relative) {
-    return ReadFile(std::string(QOLT_SHARED_DIR) + "/" + relative);
+std::vector<std::string> TestSteps(const std::string& bytes, const std::string& password,
+                                   unsigned threads, KeyCache* keys, uint64_t pieceSize) {
+    std::vector<std::string> steps;
+    MemoryInput input(bytes.data(), bytes.size());
+    Rar5Reader reader(input, keys);
+    const ReadResult opened = reader.Open(password);
+    if (opened != ReadResult::Ok) {
+        steps.push_back("open " + std::to_string(static_cast<int>(reader.Error())) + " " +
+                        reader.ErrorText());
+        return steps;
+    }
+    TestCallbacks callbacks;
+    callbacks.OnStep = [&](const TestStep& step) {
+        std::string line = step.IsEntry ? "entry " + step.Entry.Name : "end";
+        line += " result " + std::to_string(static_cast<int>(step.Result)) + " at " +
+                std::to_string(step.Position);
+        // The end carries no verdict of its own.
+        if (step.Result != ReadResult::Ok && step.Result != ReadResult::End)
+            line += " code " + std::to_string(static_cast<int>(step.Code)) + " " + step.Text;
+        steps.push_back(line);
+    };
+    TestEntries(reader, input, threads, callbacks, pieceSize);
+    return steps;
 }
+
 
 }  // namespace qolt::test

@@ -5,6 +5,7 @@
 
 #include "Rar5Reader.h"
 #include "Rar5Writer.h"
+#include "TestEntries.h"
 
 namespace qolt::test {
 
@@ -29,6 +30,12 @@ struct TestOutcome {
 TestOutcome TestArchive(const std::string& bytes, const std::string& password,
                         KeyCache* keys = nullptr);
 
-std::string SharedFile(const std::string& relative);
+// Every step a test of the archive reports (TestEntries with this many
+// threads), one line each: "entry <name>" or "end", the result, and for a
+// result other than Ok its exit code and text; an archive that does not open
+// gives one "open" line.
+std::vector<std::string> TestSteps(const std::string& bytes, const std::string& password,
+                                   unsigned threads, KeyCache* keys = nullptr,
+                                   uint64_t pieceSize = DefaultTestPiece);
 
 }  // namespace qolt::test

@@ -22,7 +22,7 @@ std::string SmallArchive(bool encryptHeaders) {
 // Every byte flipped in turn (two ways), and every truncation: the reader
 // must never crash and never call the result good.
 TEST(Rar5Damage, EveryFlippedByteAndEveryTruncationFails) {
-    KeyCache keys(10000);
+    KeyCache keys(10000, UINT64_MAX);  // shared by many archives: no budget of one
     for (bool headers : {true, false}) {
         const std::string good = SmallArchive(headers);
         ASSERT_EQ(test::TestArchive(good, "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code, ExitCode::Ok);
@@ -32,12 +32,19 @@ TEST(Rar5Damage, EveryFlippedByteAndEveryTruncationFails) {
                 bad[i] = static_cast<char>(bad[i] ^ mask);
                 const ExitCode code = test::TestArchive(bad, "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code;
                 EXPECT_NE(code, ExitCode::Ok) << "byte " << i << " mask " << int(mask);
+                // The parallel test reports the same, step for step.
+                EXPECT_EQ(test::TestSteps(bad, "k3v9x2m7q1w8e5r4t6y0ua", 3, &keys, 16),
+                          test::TestSteps(bad, "k3v9x2m7q1w8e5r4t6y0ua", 1, &keys, 16))
+                    << "byte " << i << " mask " << int(mask);
             }
         }
         for (size_t n = 0; n < good.size(); ++n) {
             const ExitCode code =
                 test::TestArchive(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", &keys).Code;
             EXPECT_NE(code, ExitCode::Ok) << "truncated to " << n;
+            EXPECT_EQ(test::TestSteps(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", 3, &keys, 16),
+                      test::TestSteps(good.substr(0, n), "k3v9x2m7q1w8e5r4t6y0ua", 1, &keys, 16))
+                << "truncated to " << n;
         }
     }
 }

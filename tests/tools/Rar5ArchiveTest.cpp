@@ -5,13 +5,14 @@
 
 #include "ArchiveFixtures.h"
 #include "Rar5Format.h"
+#include "RarSamples.h"
 #include "TestBytes.h"
 
 namespace qolt {
 namespace {
 
 using test::FixtureFile;
-using test::SharedFile;
+using test::ReadRarSample;
 using test::TestArchive;
 using test::WriteArchive;
 
@@ -19,7 +20,8 @@ const std::string kExamplePassword = "k3v9x2m7q1w8e5r4t6y0ua";
 const std::string kExampleData = "\xff\xd8hello\xff\xd9";
 
 TEST(Rar5Writer, WorkedExampleComesOutByteForByte) {
-    const std::string expected = SharedFile("testdata/rar5/example-hp-store.rar");
+    QOLT_SKIP_WITHOUT_RAR_SAMPLE("example-hp-store.rar");
+    const std::string expected = ReadRarSample("example-hp-store.rar");
     for (bool streamed : {false, true}) {
         CountingRandom random;
         WriterOptions options{kExamplePassword, true, 15};
@@ -108,10 +110,12 @@ TEST(Rar5Reader, ArchivesMadeByRealRar) {
         {"rar5-crc.rar", "", ExitCode::Fatal, both, stored, "Unsupported compression"},
         {"rar5-blake.rar", "", ExitCode::Fatal, both, stored, "Unsupported compression"},
     };
+    for (const SampleRow& row : rows) QOLT_SKIP_WITHOUT_RAR_SAMPLE(row.File);
     for (const SampleRow& row : rows) {
-        const std::string bytes = SharedFile(std::string("testdata/rar5/") + row.File);
+        const std::string bytes = ReadRarSample(row.File);
         const test::TestOutcome got = TestArchive(bytes, row.Password);
         SCOPED_TRACE(std::string(row.File) + " / " + row.Password);
+        EXPECT_EQ(test::TestSteps(bytes, row.Password, 4), test::TestSteps(bytes, row.Password, 1));
         EXPECT_EQ(got.Code, row.Code);
         EXPECT_EQ(got.Listed, row.Listed);
         EXPECT_EQ(got.Verified, row.Verified);
@@ -178,7 +182,8 @@ std::string TweakFlagWithPlainCrc() {
 }
 
 TEST(Rar5Reader, FaultsThatRealBugsLookLike) {
-    const std::string example = SharedFile("testdata/rar5/example-hp-store.rar");
+    QOLT_SKIP_WITHOUT_RAR_SAMPLE("example-hp-store.rar");
+    const std::string example = ReadRarSample("example-hp-store.rar");
     struct Row {
         const char* What;
         std::string Bytes;
@@ -203,8 +208,12 @@ TEST(Rar5Reader, FaultsThatRealBugsLookLike) {
          ExitCode::Fatal},
         {"not an archive", "just some text that is long enough", "", ExitCode::Fatal},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(TestArchive(row.Bytes, row.Password).Code, row.Code) << row.What;
+        EXPECT_EQ(test::TestSteps(row.Bytes, row.Password, 4),
+                  test::TestSteps(row.Bytes, row.Password, 1))
+            << row.What;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ArchiveFixtures.h"
+#include "RarSamples.h"
 #include "TempArchiveFile.h"
 #include "TempDir.h"
 #include "TestBytes.h"
@@ -302,10 +303,12 @@ TEST(RarTools, DiskFullLeavesNoArchive) {
 }
 
 std::string Sample(const char* name) {
-    return std::string(QOLT_SHARED_DIR) + "/testdata/rar5/" + name;
+    return test::RarSamplePath(name).string();
 }
 
 TEST(RarTools, ExtractorOnArchivesOfRealRar) {
+    for (const char* name : {"rar5-hpsw.rar", "example-hp-store.rar"})
+        QOLT_SKIP_WITHOUT_RAR_SAMPLE(name);
     const ToolResult good =
         RunTool({test::UnrarPath(), "t", "-hppassword", Sample("rar5-hpsw.rar")});
     EXPECT_NE(good.ExitCode, 0) << good.Output;

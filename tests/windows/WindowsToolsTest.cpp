@@ -1,5 +1,4 @@
 #include <windows.h>
-#undef CreateFile  // ExtractTarget's member, not the Windows macro
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>
@@ -30,10 +29,10 @@ std::string ReadWinFile(const std::string& path) {
     return bytes;
 }
 
-std::vector<std::string> Names(const WinTempDir& dir) {
+std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(ToWide(dir / "*").c_str(), &data);
+    const HANDLE find = FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::string n = FromWide(data.cFileName);
@@ -42,6 +41,10 @@ std::vector<std::string> Names(const WinTempDir& dir) {
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> Names(const WinTempDir& dir) {
+    return NamesIn(dir.Path());
 }
 
 // The same table gives the same answers from glibc's fnmatch in the C locale.
@@ -111,20 +114,55 @@ TEST(WindowsTools, ExtractionCreatesFoldersAndFilesInsideTheDestinationOnly) {
     ASSERT_TRUE(target.Open(destination)) << target.ErrorText();
     ASSERT_TRUE(target.MakeDirectory("考生"));
     EXPECT_TRUE(target.MakeDirectory("考生"));  // already there
-    const int fd = target.CreateFile("考生/深/照片.jpg");
-    ASSERT_GE(fd, 0) << target.ErrorText();
-    ASSERT_EQ(_write(fd, "jpeg!", 5), 5);
-    ASSERT_EQ(_close(fd), 0);
-    EXPECT_EQ(ReadWinFile(destination + "\\考生\\深\\照片.jpg"), "jpeg!");
+    const std::string photo = destination + "\\考生\\深\\照片.jpg";
+    {
+        PendingFile file;
+        ASSERT_EQ(target.BeginFile("考生/深/照片.jpg", file), ExtractTarget::Start::Ready)
+            << target.ErrorText();
+        ASSERT_EQ(_write(file.Fd(), "jpeg!", 5), 5);
+        // Only a committed file has its name.
+        EXPECT_EQ(ReadWinFile(photo).rfind("<cannot open", 0), 0u);
+        ASSERT_EQ(file.Commit(true, 1700000000), PendingFile::Placed::Yes);
+    }
+    EXPECT_EQ(ReadWinFile(photo), "jpeg!");
+    WIN32_FILE_ATTRIBUTE_DATA facts;
+    ASSERT_TRUE(GetFileAttributesExW(ToWide(photo).c_str(), GetFileExInfoStandard, &facts));
+    const uint64_t ticks = (uint64_t{facts.ftLastWriteTime.dwHighDateTime} << 32) |
+                           facts.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(ticks / 10000000ULL - 11644473600ULL, 1700000000u);
 
-    EXPECT_LT(target.CreateFile("../escape.jpg"), 0);
+    // Taken names: left alone without overwrite; a dropped file leaves nothing.
+    {
+        PendingFile again;
+        EXPECT_EQ(target.BeginFile("考生/深/照片.jpg", again), ExtractTarget::Start::Exists);
+        PendingFile dropped;
+        ASSERT_EQ(target.BeginFile("考生/深/丢弃.jpg", dropped), ExtractTarget::Start::Ready);
+        ASSERT_EQ(_write(dropped.Fd(), "x", 1), 1);
+    }
+    EXPECT_EQ(ReadWinFile(photo), "jpeg!");
+    EXPECT_EQ(NamesIn(destination + "\\考生\\深"), std::vector<std::string>{"照片.jpg"});
+
+    ExtractTarget overwriting;
+    ASSERT_TRUE(overwriting.Open(destination, true));
+    {
+        PendingFile file;
+        ASSERT_EQ(overwriting.BeginFile("考生/深/照片.jpg", file), ExtractTarget::Start::Ready);
+        ASSERT_EQ(_write(file.Fd(), "new", 3), 3);
+        ASSERT_EQ(file.Commit(false, 0), PendingFile::Placed::Yes);
+    }
+    EXPECT_EQ(ReadWinFile(photo), "new");
+
+    PendingFile refused;
+    EXPECT_EQ(target.BeginFile("../escape.jpg", refused), ExtractTarget::Start::Failed);
     EXPECT_NE(target.ErrorText().find("Unsafe name refused"), std::string::npos);
-    EXPECT_LT(target.CreateFile("考生\\..\\..\\escape.jpg"), 0);
-    EXPECT_LT(target.CreateFile("考生"), 0);  // a folder is not overwritten
+    EXPECT_EQ(target.BeginFile("考生\\..\\..\\escape.jpg", refused), ExtractTarget::Start::Failed);
+    EXPECT_EQ(overwriting.BeginFile("考生", refused),
+              ExtractTarget::Start::Failed);  // a folder stays
+    std::string deepName;
+    for (size_t i = 0; i <= ExtractTarget::MaxDepth; ++i) deepName += "d/";
+    EXPECT_EQ(target.BeginFile(deepName + "x.jpg", refused), ExtractTarget::Start::Failed);
+    EXPECT_NE(target.ErrorText().find("too deep"), std::string::npos) << target.ErrorText();
     EXPECT_EQ(Names(dir), std::vector<std::string>{"新"});
-
-    target.Remove("考生/深/照片.jpg");
-    EXPECT_EQ(ReadWinFile(destination + "\\考生\\深\\照片.jpg").rfind("<cannot open", 0), 0u);
 }
 
 TEST(WindowsTools, ExtractionDoesNotFollowALinkInsideTheDestination) {
@@ -140,7 +178,8 @@ TEST(WindowsTools, ExtractionDoesNotFollowALinkInsideTheDestination) {
         GTEST_SKIP() << "folder links are not reparse points here (wine); real Windows only";
     ExtractTarget target;
     ASSERT_TRUE(target.Open(dir / "dest"));
-    EXPECT_LT(target.CreateFile("link/planted.jpg"), 0);
+    PendingFile planted;
+    EXPECT_EQ(target.BeginFile("link/planted.jpg", planted), ExtractTarget::Start::Failed);
     EXPECT_FALSE(target.MakeDirectory("link/sub"));
     EXPECT_FALSE(target.MakeDirectory("link"));
     WIN32_FIND_DATAW data;
@@ -210,21 +249,27 @@ TEST(WindowsTools, CollectorStoresRelativeSlashNamesForBackslashPaths) {
     EXPECT_EQ(missing.Messages()[0].rfind("Cannot find", 0), 0u);
 }
 
-TEST(WindowsTools, CollectorLeavesOutAFileByItsIdentity) {
+TEST(WindowsTools, CollectorLeavesOutTheArchiveByItsIdentity) {
     WinTempDir dir("排除");
     WriteWinFile(dir / "a.jpg", "a");
-    TempArchiveFile archive;
-    ASSERT_TRUE(archive.Create(dir / "out.uif")) << archive.ErrorText();
-    EXPECT_NE(archive.Inode(), 0u);
+    WriteWinFile(dir / "out.uif", "an earlier archive");
 
     FileCollector all(NameMode::NoBaseFolder, true);
     all.Add(dir.Path() + "\\");
-    EXPECT_EQ(all.Entries().size(), 2u);  // the photo and the archive under construction
+    EXPECT_EQ(all.Entries().size(), 2u);
 
+    // Named another way (forward slashes), it is still the same file.
     FileCollector excluding(NameMode::NoBaseFolder, true);
-    excluding.Exclude(archive.Device(), archive.Inode());
+    std::string other = dir / "out.uif";
+    std::replace(other.begin(), other.end(), '\\', '/');
+    excluding.ExcludeFile(other);
     excluding.Add(dir.Path() + "\\");
     EXPECT_EQ(Stored(excluding), std::vector<std::string>{"a.jpg"});
+
+    FileCollector missing(NameMode::NoBaseFolder, true);
+    missing.ExcludeFile(dir / "none.uif");
+    missing.Add(dir.Path() + "\\");
+    EXPECT_EQ(missing.Entries().size(), 2u);
 }
 
 TEST(WindowsTools, TempArchiveCommitsWholeOrLeavesNothing) {
@@ -235,7 +280,7 @@ TEST(WindowsTools, TempArchiveCommitsWholeOrLeavesNothing) {
     {
         TempArchiveFile file;
         ASSERT_TRUE(file.Create(target)) << file.ErrorText();
-        EXPECT_EQ(file.TempPath().rfind(dir / ".考生照片.uif.", 0), 0u) << file.TempPath();
+        EXPECT_EQ(file.TempPath().rfind(dir / ".rar", 0), 0u) << file.TempPath();
         ASSERT_TRUE(file.Write(bytes.data(), 100));
         ASSERT_TRUE(file.Write(bytes.data() + 100, 2 * 1048576));
         ASSERT_TRUE(file.Write(bytes.data() + 100 + 2 * 1048576, bytes.size() - 100 - 2 * 1048576));
@@ -302,6 +347,20 @@ TEST(WindowsTools, ArchiveInputReadsChineseNamedFilesAndRefusesFolders) {
     FileInput folder;
     EXPECT_FALSE(folder.Open(dir / "folder.uif"));
     EXPECT_EQ(folder.ErrorText(), "is a directory");
+    // Positional reads leave the reading position alone.
+    FileInput positional;
+    WriteWinFile(dir / "位置.uif", "0123456789");
+    ASSERT_TRUE(positional.Open(dir / "位置.uif", 4));
+    char two[2];
+    std::string error;
+    EXPECT_TRUE(positional.ReadAt(7, two, 2, error));
+    EXPECT_EQ(std::string(two, 2), "78");
+    EXPECT_FALSE(positional.ReadAt(9, two, 2, error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_TRUE(positional.ReadExact(two, 2));
+    EXPECT_EQ(std::string(two, 2), "01");
+    EXPECT_EQ(positional.Position(), 2u);
+
     FileInput missing;
     EXPECT_FALSE(missing.Open(dir / "missing.uif"));
     EXPECT_FALSE(missing.ErrorText().empty());

@@ -31,8 +31,10 @@ head -c 70000 /dev/urandom >"$folder/子目录/王五.jpeg"
 password='考试-Pa55 "word"'
 archive="$work/考生照片 2025.uif"
 
-out=$(run "$rar" a -m3 "-hp$password" -rr5p -ep1 -r "$(win "$archive")" "$(win "$folder")") ||
-  fail "rar.exe exited $?: $out"
+# The password on standard input for a bare -hp, as the packer hands it over.
+out=$(printf '%s\n' "$password" | run "$rar" a -m3 -hp -rr5p -ep1 -r "$(win "$archive")" \
+  "$(win "$folder")") || fail "rar.exe exited $?: $out"
+grep -qF "$password" <<<"$out" && fail "rar.exe printed the password: $out"
 grep -q '^Done' <<<"$out" || fail "rar.exe did not finish: $out"
 [ -f "$archive" ] || fail "no archive written"
 leftover=$(find "$work" -maxdepth 1 -name '.*' ! -name .)
@@ -58,11 +60,22 @@ QOLT_NODE_UNRAR="$node_modules/node-unrar-js" node "$wasm" extract "$archive" "$
 diff -r "$folder" "$work/wasm/考生照片 2025" || fail "unrar (WebAssembly) extracted other bytes"
 
 # Our unrar.exe under wine: test, refuse a wrong password, extract into a Chinese folder.
+out=$(printf '%s\r\n' "$password" | run "$unrar" t -hp "$(win "$archive")") ||
+  fail "unrar.exe t (password on stdin) exited $?: $out"
+grep -q 'All OK' <<<"$out" || fail "unrar.exe t (password on stdin): $out"
 out=$(run "$unrar" t "-hp$password" "$(win "$archive")") || fail "unrar.exe t exited $?: $out"
-grep -q '^All OK' <<<"$out" || fail "unrar.exe t: $out"
+grep -q 'All OK' <<<"$out" || fail "unrar.exe t: $out"
+if printf 'wrong\n' | run "$unrar" t -hp "$(win "$archive")" >/dev/null 2>&1; then
+  fail "unrar.exe accepted a wrong password on stdin"
+fi
 if run "$unrar" t -hpwrong "$(win "$archive")" >/dev/null 2>&1; then
   fail "unrar.exe accepted a wrong password"
 fi
+# No password line at all: refused, nothing packed.
+if run "$rar" a -hp "$(win "$work/none.uif")" "$(win "$folder")" </dev/null >/dev/null 2>&1; then
+  fail "rar.exe packed with an empty password"
+fi
+[ ! -e "$work/none.uif" ] || fail "rar.exe wrote an archive without a password"
 # A destination is told apart from masks by a trailing "/" (not "\\" yet).
 out=$(run "$unrar" x "-hp$password" "$(win "$archive")" "$(win "$work/解压")/") ||
   fail "unrar.exe x exited $?: $out"

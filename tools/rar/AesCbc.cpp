@@ -1,5 +1,6 @@
 #include "AesCbc.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <climits>
@@ -13,18 +14,42 @@ AesCbc::AesCbc() : Ctx(EVP_CIPHER_CTX_new()) {
 
 AesCbc::~AesCbc() {
     EVP_CIPHER_CTX_free(Ctx);
+    OPENSSL_cleanse(Key.data(), Key.size());
+}
+
+namespace {
+
+// Fetched once: the implicit fetch behind EVP_aes_256_cbc() costs a lookup on every init.
+const EVP_CIPHER* Aes256Cbc() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher ? cipher : EVP_aes_256_cbc();
+}
+
+}  // namespace
+
+void AesCbc::Start(bool encrypt, const std::array<uint8_t, 32>& key,
+                   const std::array<uint8_t, 16>& iv) {
+    const int enc = encrypt ? 1 : 0;
+    if (Keyed && Encrypting == encrypt && CRYPTO_memcmp(Key.data(), key.data(), Key.size()) == 0) {
+        if (EVP_CipherInit_ex(Ctx, nullptr, nullptr, nullptr, iv.data(), enc) != 1)
+            throw std::runtime_error("AES init failed");
+        return;
+    }
+    Keyed = false;
+    if (EVP_CipherInit_ex(Ctx, Aes256Cbc(), nullptr, key.data(), iv.data(), enc) != 1)
+        throw std::runtime_error("AES init failed");
+    EVP_CIPHER_CTX_set_padding(Ctx, 0);
+    Key = key;
+    Encrypting = encrypt;
+    Keyed = true;
 }
 
 void AesCbc::StartEncrypt(const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& iv) {
-    if (EVP_EncryptInit_ex(Ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)
-        throw std::runtime_error("AES init failed");
-    EVP_CIPHER_CTX_set_padding(Ctx, 0);
+    Start(true, key, iv);
 }
 
 void AesCbc::StartDecrypt(const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& iv) {
-    if (EVP_DecryptInit_ex(Ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1)
-        throw std::runtime_error("AES init failed");
-    EVP_CIPHER_CTX_set_padding(Ctx, 0);
+    Start(false, key, iv);
 }
 
 void AesCbc::Update(const uint8_t* in, uint8_t* out, size_t size) {

@@ -23,7 +23,13 @@ class AesCbc {
     void Update(const uint8_t* in, uint8_t* out, size_t size);
 
   private:
+    void Start(bool encrypt, const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& iv);
+
     EVP_CIPHER_CTX* Ctx;
+    // A restart under the same key sets only the IV: no key schedule, no cipher lookup.
+    bool Keyed = false;
+    bool Encrypting = false;
+    std::array<uint8_t, 32> Key{};
 };
 
 }  // namespace qolt

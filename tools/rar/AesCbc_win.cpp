@@ -33,18 +33,6 @@ BCRYPT_ALG_HANDLE AesCbcProvider() {
     return provider;
 }
 
-void Start(EVP_CIPHER_CTX* ctx, const std::array<uint8_t, 32>& key,
-           const std::array<uint8_t, 16>& iv, bool decrypting) {
-    if (ctx->Key) BCryptDestroyKey(ctx->Key);
-    ctx->Key = nullptr;
-    CheckCng(BCryptGenerateSymmetricKey(AesCbcProvider(), &ctx->Key, nullptr, 0,
-                                        const_cast<PUCHAR>(key.data()),
-                                        static_cast<ULONG>(key.size()), 0),
-             "AES init");
-    ctx->Chain = iv;
-    ctx->Decrypting = decrypting;
-}
-
 }  // namespace
 
 AesCbc::AesCbc() : Ctx(new EVP_CIPHER_CTX) {}
@@ -54,12 +42,30 @@ AesCbc::~AesCbc() {
     delete Ctx;
 }
 
+void AesCbc::Start(bool encrypt, const std::array<uint8_t, 32>& key,
+                   const std::array<uint8_t, 16>& iv) {
+    // A fresh key object on every start, even for the same key: wine's CNG
+    // keeps the chain inside the key object and carries it on when handed the
+    // IV it last started from.
+    if (Ctx->Key) BCryptDestroyKey(Ctx->Key);
+    Ctx->Key = nullptr;
+    Keyed = false;
+    CheckCng(BCryptGenerateSymmetricKey(AesCbcProvider(), &Ctx->Key, nullptr, 0,
+                                        const_cast<PUCHAR>(key.data()),
+                                        static_cast<ULONG>(key.size()), 0),
+             "AES init");
+    Ctx->Chain = iv;
+    Ctx->Decrypting = !encrypt;
+    Encrypting = encrypt;
+    Keyed = true;
+}
+
 void AesCbc::StartEncrypt(const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& iv) {
-    Start(Ctx, key, iv, false);
+    Start(true, key, iv);
 }
 
 void AesCbc::StartDecrypt(const std::array<uint8_t, 32>& key, const std::array<uint8_t, 16>& iv) {
-    Start(Ctx, key, iv, true);
+    Start(false, key, iv);
 }
 
 void AesCbc::Update(const uint8_t* in, uint8_t* out, size_t size) {

@@ -1,7 +1,5 @@
 #include "ArchiveBuilder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "ArchiveName.h"
 #include "FileCollector.h"
+#include "ProgressMeter.h"
 #include "Rar5Writer.h"
 #include "TempArchiveFile.h"
 #include "WorkQueue.h"
@@ -29,7 +28,8 @@ struct Pending {
     std::future<StoredData> Data;
 };
 
-bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem) {
+bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem,
+                ProgressMeter& progress, uint64_t& done) {
     ReadOnlyFile file;
     if (!file.Open(e.DiskPath)) {
         problem = "Cannot open " + e.DiskPath + ": " + std::strerror(errno);
@@ -52,6 +52,8 @@ bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem) 
         }
         if (!writer.WriteData(buffer.data(), static_cast<size_t>(n))) return false;
         left -= static_cast<uint64_t>(n);
+        done += static_cast<uint64_t>(n);
+        progress.Update(done);
     }
     return writer.EndFile();
 }
@@ -69,8 +71,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
                      command.RecoverySwitch.c_str());
 
     FileCollector collector(command.Names, command.Recurse);
-    struct stat st;
-    if (stat(command.Archive.c_str(), &st) == 0) collector.Exclude(st.st_dev, st.st_ino);
+    collector.ExcludeFile(command.Archive);
     for (const std::string& path : command.Paths) collector.Add(path);
     for (const std::string& line : collector.Messages())
         std::fprintf(err, "WARNING: %s\n", Printable(line).c_str());
@@ -94,6 +95,9 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
         return ExitCode::Create;
     }
     std::fprintf(out, "Creating archive %s\n\n", Printable(command.Archive).c_str());
+    uint64_t totalBytes = 0, doneBytes = 0;
+    for (const SourceEntry& e : entries) totalBytes += e.Size;
+    ProgressMeter progress(out, totalBytes);
 
     SystemRandom systemRandom;
     RandomSource& random = settings.Random ? *settings.Random : systemRandom;
@@ -113,7 +117,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     if (!writer.Begin(options)) return failed("");
 
     unsigned threads = settings.Threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
     const size_t maxJobs = threads * 4;
     // Destroyed before the pending futures it fills.
     std::deque<Pending> pending;
@@ -128,6 +132,8 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
         if (!data.Error.empty()) return data.Error;
         EntryInfo info{p.Entry->StoredName, false, data.Size, p.Entry->Mtime};
         if (!writer.AddStored(info, data)) return writer.ErrorText();
+        doneBytes += data.Size;
+        progress.Update(doneBytes);
         std::fprintf(out, "Adding    %-40s OK\n", Printable(p.Entry->StoredName).c_str());
         return "";
     };
@@ -163,7 +169,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
             continue;
         }
         std::string problem;
-        if (!StreamFile(writer, e, problem)) return fail(problem);
+        if (!StreamFile(writer, e, problem, progress, doneBytes)) return fail(problem);
         std::fprintf(out, "Adding    %-40s OK\n", Printable(e.StoredName).c_str());
     }
     while (!pending.empty()) {
@@ -172,6 +178,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     }
     workers.reset();
     if (!writer.Finish()) return fail("");
+    progress.Complete();
     if (!file.Commit()) {
         std::fprintf(err, "ERROR: %s\n", Printable(file.ErrorText()).c_str());
         file.Discard();

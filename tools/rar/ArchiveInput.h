@@ -16,8 +16,14 @@ class ArchiveInput {
     virtual bool ReadExact(void* out, size_t size) = 0;
     virtual bool Skip(uint64_t size) = 0;
     virtual uint64_t Remaining() const = 0;
+    // Bytes read or skipped since the start.
+    virtual uint64_t Position() const = 0;
     // Empty unless a read error (not the end of input) occurred.
     virtual const std::string& ErrorText() const = 0;
+    // Exactly size bytes from offset, independent of the reading position;
+    // safe to call from several threads at once. On failure error holds the
+    // read error, or stays empty at the end of input.
+    virtual bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const = 0;
 };
 
 class MemoryInput : public ArchiveInput {
@@ -27,7 +33,9 @@ class MemoryInput : public ArchiveInput {
     bool ReadExact(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Pos; }
+    uint64_t Position() const override { return Pos; }
     const std::string& ErrorText() const override { return Error; }
+    bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const override;
 
   private:
     const uint8_t* Data;
@@ -45,11 +53,14 @@ class FileInput : public ArchiveInput {
     FileInput& operator=(const FileInput&) = delete;
 
     // Only regular files open; a FIFO or device is refused without blocking.
-    bool Open(const std::string& path);
+    // A reader that passes over the data (it is read elsewhere) wants a small buffer.
+    bool Open(const std::string& path, size_t bufferSize = size_t{1} << 20);
     bool ReadExact(void* out, size_t size) override;
     bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Consumed; }
+    uint64_t Position() const override { return Consumed; }
     const std::string& ErrorText() const override { return Error; }
+    bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const override;
 
   private:
     bool Fill();

@@ -55,10 +55,48 @@ std::string ArchiveName(std::string_view diskName) {
     return out;
 }
 
+namespace {
+
+// Code points that would steer a terminal or reorder what it shows: C1
+// controls and the bidirectional embeddings, overrides and isolates.
+bool SteersTheTerminal(uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+uint32_t CodePoint(std::string_view text, size_t i, size_t len) {
+    const auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(text[k])); };
+    if (len == 2) return (at(i) & 0x1F) << 6 | (at(i + 1) & 0x3F);
+    if (len == 3) return (at(i) & 0x0F) << 12 | (at(i + 1) & 0x3F) << 6 | (at(i + 2) & 0x3F);
+    return (at(i) & 0x07) << 18 | (at(i + 1) & 0x3F) << 12 | (at(i + 2) & 0x3F) << 6 |
+           (at(i + 3) & 0x3F);
+}
+
+}  // namespace
+
 std::string Printable(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const uint8_t b = static_cast<uint8_t>(name[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        const size_t len = ValidSequence(name, i);
+        if (len == 0) {
+            // A lone byte 0x80..0x9F is a C1 control to an 8-bit terminal; other stray bytes stay.
+            out.push_back(b <= 0x9F ? '?' : static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        if (len > 1 && SteersTheTerminal(CodePoint(name, i, len)))
+            out.push_back('?');
+        else
+            out.append(name.substr(i, len));
+        i += len;
+    }
     return out;
 }
 

@@ -11,7 +11,10 @@ namespace qolt {
 // stored name is always valid UTF-8 and distinct names stay distinct.
 std::string ArchiveName(std::string_view diskName);
 
-// Bytes below 0x20 and DEL shown as "?", for console lines of hostile names.
+// A name made safe for a console line: C0 controls, DEL, C1 controls (as
+// UTF-8 or as lone bytes) and the bidirectional controls U+202A..U+202E and
+// U+2066..U+2069 each become "?". Everything else, Chinese included, is
+// kept byte for byte.
 std::string Printable(std::string_view name);
 
 }  // namespace qolt

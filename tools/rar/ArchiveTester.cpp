@@ -11,7 +11,9 @@
 #include "ArchiveInput.h"
 #include "ArchiveName.h"
 #include "ExtractTarget.h"
+#include "ProgressMeter.h"
 #include "Rar5Reader.h"
+#include "TestEntries.h"
 
 namespace qolt {
 namespace {
@@ -62,11 +64,30 @@ const char* Verb(UnrarCommand c) {
     }
 }
 
+ExitCode Summary(const UnrarCommandLine& command, ExitCode status, int matched, int errors,
+                 std::FILE* out, std::FILE* err) {
+    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
+        std::fprintf(err, "No files to extract\n");
+        return ExitCode::NoFiles;
+    }
+    if (errors > 0) {
+        std::fprintf(err, "Total errors: %d\n", errors);
+    } else if (command.Command == UnrarCommand::List) {
+        std::fprintf(out, "\n%d entries\n", matched);
+    } else if (status == ExitCode::Ok) {
+        std::fprintf(out, "All OK\n");
+    }
+    return status;
+}
+
 }  // namespace
 
 ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    const unsigned threads = command.Threads ? command.Threads : DefaultTestThreads();
+    const bool parallelTest = command.Command == UnrarCommand::Test && threads > 1;
     FileInput input;
-    if (!input.Open(command.Archive)) {
+    // A parallel test reads the data through its own threads: the headers' walk reads little.
+    if (!input.Open(command.Archive, parallelTest ? 4096 : size_t{1} << 20)) {
         std::fprintf(err, "ERROR: Cannot open %s: %s\n", Printable(command.Archive).c_str(),
                      input.ErrorText().c_str());
         return ExitCode::Open;
@@ -74,18 +95,22 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
     const bool extracting =
         command.Command == UnrarCommand::Extract || command.Command == UnrarCommand::ExtractFlat;
     ExtractTarget target;
-    if (extracting && !target.Open(command.Destination)) {
+    if (extracting && !target.Open(command.Destination, command.Overwrite)) {
         std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
         return ExitCode::Create;
     }
 
+    // The share of the archive read so far; a listing shows none.
+    ProgressMeter progress(out, input.Remaining());
+    const bool showProgress = command.Command != UnrarCommand::List;
     Rar5Reader reader(input);
+    if (showProgress) reader.SetProgress([&](uint64_t at) { progress.Update(at); });
     std::fprintf(out, "%s archive %s\n\n", Verb(command.Command),
                  Printable(command.Archive).c_str());
     ReadResult r = reader.Open(command.Password);
     if (r != ReadResult::Ok) {
         std::fprintf(err, "ERROR: %s: %s\n", Printable(command.Archive).c_str(),
-                     reader.ErrorText().c_str());
+                     Printable(reader.ErrorText()).c_str());
         return reader.Error();
     }
     if (command.Command == UnrarCommand::List)
@@ -95,10 +120,43 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
 
     ExitCode status = ExitCode::Ok;
     int matched = 0, errors = 0;
+    if (command.Command == UnrarCommand::Test) {
+        TestCallbacks callbacks;
+        callbacks.Wanted = [&](const ReaderEntry& e) { return Matches(command, e.Name); };
+        callbacks.OnProgress = [&](uint64_t at) { progress.Update(at); };
+        callbacks.OnStep = [&](const TestStep& step) {
+            if (!step.IsEntry) {
+                if (step.Result == ReadResult::End) {
+                    progress.Complete();
+                    return;
+                }
+                std::fprintf(err, "ERROR: %s\n", Printable(step.Text).c_str());
+                status = Combine(status, step.Code);
+                ++errors;
+                return;
+            }
+            ++matched;
+            progress.Update(step.Position);
+            if (step.Result == ReadResult::Ok) {
+                std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command),
+                             Printable(step.Entry.Name).c_str());
+                return;
+            }
+            std::fprintf(err, "%s: %s\n", step.Result == ReadResult::Warning ? "WARNING" : "ERROR",
+                         Printable(step.Text).c_str());
+            status = Combine(status, step.Code);
+            if (step.Result != ReadResult::Warning) ++errors;
+        };
+        TestEntries(reader, input, threads, callbacks);
+        return Summary(command, status, matched, errors, out, err);
+    }
     ReaderEntry e;
     for (;;) {
         r = reader.Next(e);
-        if (r == ReadResult::End) break;
+        if (r == ReadResult::End) {
+            if (showProgress) progress.Complete();
+            break;
+        }
         if (r != ReadResult::Ok) {
             std::fprintf(err, "ERROR: %s\n", Printable(reader.ErrorText()).c_str());
             status = Combine(status, reader.Error());
@@ -114,44 +172,66 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
                          Date(e).c_str(), shown.c_str());
             continue;
         }
-        int fd = -1;
-        std::string outName =
+        const std::string outName =
             command.Command == UnrarCommand::ExtractFlat ? LastPart(e.Name) : e.Name;
-        if (extracting) {
-            if (e.IsDirectory) {
-                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName)) {
-                    std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
-                    status = Combine(status, ExitCode::Create);
-                    ++errors;
+        const auto createFailed = [&](const std::string& text) {
+            std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
+            status = Combine(status, ExitCode::Create);
+            ++errors;
+        };
+        const auto nameTaken = [&] {
+            std::fprintf(err, "WARNING: %s exists, not overwritten (-o+ replaces it)\n",
+                         Printable(outName).c_str());
+            status = Combine(status, ExitCode::Warning);
+        };
+        PendingFile file;
+        if (extracting && e.IsDirectory) {
+            // The entry is checked first: a folder entry that carries data is damage.
+            r = reader.ReadData(nullptr);
+            if (r == ReadResult::Ok) {
+                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName))
+                    createFailed(target.ErrorText());
+                continue;
+            }
+        } else {
+            if (extracting && e.IsStored() && !e.IsLink) {
+                // Otherwise ReadData below reports the entry without anything being created.
+                const ExtractTarget::Start start = target.BeginFile(outName, file);
+                if (start == ExtractTarget::Start::Exists) {
+                    nameTaken();
+                    continue;
                 }
-                continue;
+                if (start == ExtractTarget::Start::Failed) {
+                    createFailed(target.ErrorText());
+                    continue;
+                }
             }
-            if (!e.IsStored() || e.IsLink) {
-                // Reported by ReadData below without creating anything.
-            } else if ((fd = target.CreateFile(outName)) < 0) {
-                std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
-                status = Combine(status, ExitCode::Create);
-                ++errors;
-                continue;
+            std::function<bool(const uint8_t*, size_t)> sink;
+            if (file.Fd() >= 0) {
+                const int fd = file.Fd();
+                sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
+            }
+            r = reader.ReadData(sink);
+            if (file.Fd() >= 0 && (r == ReadResult::Ok || r == ReadResult::Warning)) {
+                // Only a file whose checksum matched gets its name.
+                const PendingFile::Placed placed = file.Commit(e.HasMtime, e.Mtime);
+                if (placed == PendingFile::Placed::NameTaken) {
+                    nameTaken();
+                    continue;
+                }
+                if (placed != PendingFile::Placed::Yes) {
+                    const std::string text =
+                        "Cannot create " + outName + ": " + std::strerror(errno);
+                    std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
+                    status = Combine(status, placed == PendingFile::Placed::WriteFailed
+                                                 ? ExitCode::Write
+                                                 : ExitCode::Create);
+                    ++errors;
+                    continue;
+                }
             }
         }
-        std::function<bool(const uint8_t*, size_t)> sink;
-        if (fd >= 0) sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
-        r = reader.ReadData(sink);
-        bool keep = r == ReadResult::Ok || r == ReadResult::Warning;
-        if (fd >= 0) {
-            if (keep && e.HasMtime) {
-                const struct timespec times[2] = {{static_cast<time_t>(e.Mtime), 0},
-                                                  {static_cast<time_t>(e.Mtime), 0}};
-                futimens(fd, times);
-            }
-            if (close(fd) != 0 && keep) {
-                keep = false;
-                r = ReadResult::Failed;
-                status = Combine(status, ExitCode::Write);
-            }
-            if (!keep) target.Remove(outName);
-        }
+        progress.Update(input.Position());
         if (r == ReadResult::Ok) {
             std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command), shown.c_str());
             continue;
@@ -163,18 +243,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
         ++errors;
         if (r == ReadResult::Fatal) break;
     }
-    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
-        std::fprintf(err, "No files to extract\n");
-        return ExitCode::NoFiles;
-    }
-    if (errors > 0) {
-        std::fprintf(err, "Total errors: %d\n", errors);
-    } else if (command.Command == UnrarCommand::List) {
-        std::fprintf(out, "\n%d entries\n", matched);
-    } else if (status == ExitCode::Ok) {
-        std::fprintf(out, "All OK\n");
-    }
-    return status;
+    return Summary(command, status, matched, errors, out, err);
 }
 
 }  // namespace qolt

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <ctime>
 #include <vector>
+
+#include "UnnamedFile.h"
 
 namespace qolt {
 namespace {
@@ -25,6 +29,48 @@ std::vector<std::string> Split(const std::string& name) {
 
 }  // namespace
 
+PendingFile::~PendingFile() {
+    Abandon();
+}
+
+void PendingFile::Abandon() {
+    if (File >= 0) close(File);
+    File = -1;
+    if (!TempName.empty()) unlinkat(Dir, TempName.c_str(), 0);
+    TempName.clear();
+    if (Dir >= 0) close(Dir);
+    Dir = -1;
+}
+
+PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
+    if (File < 0) {
+        errno = EBADF;
+        return Placed::CreateFailed;
+    }
+    if (hasMtime) {
+        const struct timespec times[2] = {{static_cast<time_t>(mtime), 0},
+                                          {static_cast<time_t>(mtime), 0}};
+        futimens(File, times);
+    }
+    bool placed = false;
+    if (TempName.empty() && !Replace) {
+        placed = LinkUnnamed(File, Dir, Name);
+    } else if (TempName.empty() && !LinkUnnamedHidden(File, Dir, "unrar", TempName)) {
+        return Placed::CreateFailed;
+    } else {
+        placed = Replace ? renameat(Dir, TempName.c_str(), Dir, Name.c_str()) == 0
+                         : RenameNoReplace(Dir, TempName, Name);
+        if (placed) TempName.clear();
+    }
+    if (!placed) return errno == EEXIST ? Placed::NameTaken : Placed::CreateFailed;
+    const bool closed = close(File) == 0;
+    const int err = errno;
+    File = -1;
+    Abandon();
+    errno = err;
+    return closed ? Placed::Yes : Placed::WriteFailed;
+}
+
 ExtractTarget::~ExtractTarget() {
     if (Root >= 0) close(Root);
 }
@@ -36,7 +82,8 @@ bool ExtractTarget::SafeName(const std::string& name) {
     return true;
 }
 
-bool ExtractTarget::Open(const std::string& destination) {
+bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
+    Overwrite = overwrite;
     std::string dir = destination.empty() ? "." : destination;
     // Make every missing parent of the destination itself.
     for (size_t i = 1; i <= dir.size(); ++i) {
@@ -62,6 +109,16 @@ int ExtractTarget::ParentOf(const std::string& name, std::string& last) {
         return -1;
     }
     std::vector<std::string> parts = Split(name);
+    if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
+        Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
+                " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
+        return -1;
+    }
+    for (const std::string& part : parts)
+        if (part.size() > NAME_MAX) {
+            Error = "Name too long, refused: " + name;
+            return -1;
+        }
     last = parts.back();
     parts.pop_back();
     int dir = dup(Root);
@@ -97,30 +154,34 @@ bool ExtractTarget::MakeDirectory(const std::string& name) {
     return ok;
 }
 
-int ExtractTarget::CreateFile(const std::string& name) {
+ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFile& file) {
+    file.Abandon();
     std::string last;
     const int dir = ParentOf(name, last);
-    if (dir < 0) return -1;
-    const int fd = openat(dir, last.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) Error = "Cannot create " + name + ": " + std::strerror(errno);
+    if (dir < 0) return Start::Failed;
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        Error = "Cannot create " + name + ": not a regular file";
-        close(fd);
-        close(dir);
-        return -1;
+    if (fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!Overwrite) {
+            close(dir);
+            return Start::Exists;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Error = "Cannot create " + name + ": a folder of that name exists";
+            close(dir);
+            return Start::Failed;
+        }
     }
-    close(dir);
-    return fd;
-}
-
-void ExtractTarget::Remove(const std::string& name) {
-    std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return;
-    unlinkat(dir, last.c_str(), 0);
-    close(dir);
+    file.Dir = dir;
+    file.Name = last;
+    file.Replace = Overwrite;
+    file.File = UnnamedAllowed ? OpenUnnamed(dir, 0666) : -1;
+    if (file.File < 0) file.File = OpenHidden(dir, "unrar", 0666, file.TempName);
+    if (file.File < 0) {
+        Error = "Cannot create " + name + ": " + std::strerror(errno);
+        file.Abandon();
+        return Start::Failed;
+    }
+    return Start::Ready;
 }
 
 }  // namespace qolt

@@ -7,7 +7,6 @@
 #include "ExtractTarget.h"
 
 #include <windows.h>
-#undef CreateFile  // the member below, not the Windows macro
 
 #include <io.h>
 
@@ -122,7 +121,8 @@ bool ExtractTarget::SafeName(const std::string& name) {
     return true;
 }
 
-bool ExtractTarget::Open(const std::string& destination) {
+bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
+    Overwrite = overwrite;
     const std::string dir = destination.empty() ? "." : destination;
     // Make every missing parent of the destination itself; drive and server
     // parts ("C:", "\\server\share") are never made.
@@ -153,6 +153,11 @@ int ExtractTarget::ParentOf(const std::string& name, std::string& last) {
         return -1;
     }
     std::vector<std::string> parts = Split(name);
+    if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
+        Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
+                " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
+        return -1;
+    }
     last = parts.back();
     parts.pop_back();
     int dir = _dup(Root);
@@ -195,46 +200,115 @@ bool ExtractTarget::MakeDirectory(const std::string& name) {
     return ok;
 }
 
-int ExtractTarget::CreateFile(const std::string& name) {
+ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFile& file) {
+    file.Abandon();
     std::string last;
     const int dir = ParentOf(name, last);
-    if (dir < 0) return -1;
+    if (dir < 0) return Start::Failed;
     const std::wstring path = Child(dir, last);
-    _close(dir);
-    const DWORD before = GetFileAttributesW(path.c_str());
-    if (before != INVALID_FILE_ATTRIBUTES &&
-        (before & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        Error = "Cannot create " + name + ": not a regular file";
-        return -1;
+    const DWORD before = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (before != INVALID_FILE_ATTRIBUTES) {
+        if (!Overwrite) {
+            _close(dir);
+            return Start::Exists;
+        }
+        if (before & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+            Error = "Cannot create " + name + ": not a regular file";
+            _close(dir);
+            return Start::Failed;
+        }
     }
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    file.Dir = dir;
+    file.Name = last;
+    file.Replace = Overwrite;
+    // Windows has no unnamed files: a hidden name holds the data until Commit().
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const uint64_t mixed = static_cast<uint64_t>(now.QuadPart) ^
+                               (uint64_t{GetCurrentProcessId()} << 20) ^ (uint64_t{attempt} << 40);
+        char hidden[32];
+        std::snprintf(hidden, sizeof hidden, ".unrar%06llx",
+                      static_cast<unsigned long long>(mixed & 0xFFFFFFULL));
+        const std::wstring temp = Child(dir, hidden);
+        if (temp.empty()) break;
+        handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            file.TempName = hidden;
+        else if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
         Error = "Cannot create " + name + ": " + LastErrorText();
-        return -1;
+        file.Abandon();
+        return Start::Failed;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        Error = "Cannot create " + name + ": not a regular file";
-        CloseHandle(file);
-        return -1;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
+    file.File = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file.File < 0) {
+        CloseHandle(handle);
         Error = "Cannot create " + name + ": too many open files";
-        CloseHandle(file);
+        file.Abandon();
+        return Start::Failed;
     }
-    return fd;
+    return Start::Ready;
 }
 
-void ExtractTarget::Remove(const std::string& name) {
-    std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return;
-    const std::wstring path = Child(dir, last);
-    if (!path.empty()) DeleteFileW(path.c_str());
-    _close(dir);
+PendingFile::~PendingFile() {
+    Abandon();
+}
+
+void PendingFile::Abandon() {
+    if (File >= 0) _close(File);
+    File = -1;
+    if (!TempName.empty() && Dir >= 0) {
+        const std::wstring temp = Child(Dir, TempName);
+        if (!temp.empty()) DeleteFileW(temp.c_str());
+    }
+    TempName.clear();
+    if (Dir >= 0) _close(Dir);
+    Dir = -1;
+}
+
+PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
+    if (File < 0) {
+        errno = EBADF;
+        return Placed::CreateFailed;
+    }
+    if (hasMtime) {
+        // Seconds since 1970 to 100 ns units since 1601.
+        const uint64_t ticks = (uint64_t{mtime} + 11644473600ULL) * 10000000ULL;
+        FILETIME when;
+        when.dwLowDateTime = static_cast<DWORD>(ticks);
+        when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        SetFileTime(Handle(File), nullptr, &when, &when);
+    }
+    const bool closed = _close(File) == 0;
+    File = -1;
+    const std::wstring from = Child(Dir, TempName);
+    const std::wstring to = Child(Dir, Name);
+    if (from.empty() || to.empty()) {
+        Abandon();
+        errno = ENOENT;
+        return Placed::CreateFailed;
+    }
+    if (!MoveFileExW(from.c_str(), to.c_str(), Replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD failure = GetLastError();
+        Abandon();
+        if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)
+            return Placed::NameTaken;
+        SetLastError(failure);
+        SetErrnoFromLastError();
+        return Placed::CreateFailed;
+    }
+    TempName.clear();
+    Abandon();
+    if (!closed) {
+        errno = EIO;
+        return Placed::WriteFailed;
+    }
+    return Placed::Yes;
 }
 
 }  // namespace qolt

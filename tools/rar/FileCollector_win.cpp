@@ -92,6 +92,11 @@ bool IsPlainFile(const EntryFacts& f) {
 
 }  // namespace
 
+void FileCollector::ExcludeFile(const std::string& path) {
+    EntryFacts facts;
+    if (Inspect(path, facts)) Excluded.insert(facts.Identity);
+}
+
 void FileCollector::Problem(ExitCode code, const std::string& text) {
     Problems.push_back(text);
     Status = Combine(Status, code);

@@ -7,13 +7,12 @@
 #include <exception>
 
 #include "Blake2sp.h"
+#include "DataCrc.h"
 #include "Rar5Format.h"
 #include "Vint.h"
 
 namespace qolt {
 namespace {
-
-constexpr size_t kChunkSize = size_t{1} << 20;
 
 uint32_t Crc(const uint8_t* data, size_t size) {
     return static_cast<uint32_t>(crc32_z(0, data, size));
@@ -35,7 +34,7 @@ ReadResult Rar5Reader::Damaged(const std::string& text) {
     return Report(ReadResult::Fatal, ExitCode::Checksum, text);
 }
 
-ReadResult Rar5Reader::Open(const std::string& password) {
+ReadResult Rar5Reader::Open(const SecretText& password) {
     Password = password;
     uint8_t sig[8] = {};
     const size_t have = static_cast<size_t>(std::min<uint64_t>(8, In.Remaining()));
@@ -83,7 +82,7 @@ ReadResult Rar5Reader::OpenEncryption(const Block& block) {
         if (!c.Bytes(12, p)) return Damaged("Archive encryption header damaged");
         std::memcpy(check.data(), p, 12);
     }
-    if (Password.empty())
+    if (Password.Empty())
         return Report(ReadResult::Fatal, ExitCode::BadPassword,
                       "The archive headers are encrypted: a password is required");
     Salt s;
@@ -107,13 +106,13 @@ const Rar5Keys* Rar5Reader::KeysFor(const std::string& what, const Salt& salt, i
     }
     const Rar5Keys* keys = nullptr;
     try {
-        keys = Keys->Get(Password, salt, kdfCount);
+        keys = Keys->Get(Password.View(), salt, kdfCount);
     } catch (const std::exception& e) {
         Report(failure, ExitCode::Fatal, e.what());
         return nullptr;
     }
     if (!keys) {
-        Report(ReadResult::Fatal, ExitCode::Fatal, "Too many different encryption keys");
+        Report(ReadResult::Fatal, ExitCode::Fatal, Keys->Refusal());
         failure = ReadResult::Fatal;
         return nullptr;
     }
@@ -300,7 +299,8 @@ ReadResult Rar5Reader::Next(ReaderEntry& entry) {
     }
 }
 
-ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)>& sink) {
+ReadResult Rar5Reader::PlanData(DataPlan& plan) {
+    plan = DataPlan{};
     if (!HaveEntry || !DataPending)
         return Report(ReadResult::Fatal, ExitCode::Fatal, "No entry to read");
     const ReaderEntry& e = Current;
@@ -310,14 +310,21 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
         if (s != ReadResult::Ok) return s;
         return Report(result, code, text);
     };
-    if (e.IsDirectory) return SkipData();
+    if (e.IsDirectory) {
+        // Nothing of ours, nor RAR, writes a folder like this: its header was tampered with.
+        if (e.DataSize > 0 || e.UnpackedSize != 0 || e.Encrypted)
+            return skipWith(
+                ReadResult::Failed, ExitCode::Checksum,
+                "Damaged folder entry (it carries data, a size or encryption): " + name);
+        return SkipData();
+    }
     if (e.IsLink)
         return skipWith(ReadResult::Warning, ExitCode::Warning, "Link not supported: " + name);
     const Rar5Keys* keys = nullptr;
     if (e.Encrypted) {
         if (e.Encryption.Version != 0)
             return skipWith(ReadResult::Failed, ExitCode::Fatal, "Unknown encryption: " + name);
-        if (Password.empty())
+        if (Password.Empty())
             return skipWith(ReadResult::Failed, ExitCode::BadPassword,
                             "Encrypted file, a password is required: " + name);
         ReadResult failure = ReadResult::Ok;
@@ -339,48 +346,75 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
                                : e.UnpackedSize == e.DataSize;
     if (!sizesFit)
         return skipWith(ReadResult::Failed, ExitCode::Checksum, "Damaged sizes: " + name);
+    plan.Verify = true;
+    plan.Offset = In.Position();
+    plan.DataSize = e.DataSize;
+    plan.PlainSize = e.UnpackedSize;
+    plan.Keys = keys;
+    plan.DataIv = e.Encryption.DataIv;
+    plan.WantHash = e.HasHash;
+    return ReadResult::Ok;
+}
+
+ReadResult Rar5Reader::SkipPlannedData() {
+    return SkipData();
+}
+
+ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)>& sink) {
+    DataPlan plan;
+    const ReadResult planned = PlanData(plan);
+    if (planned != ReadResult::Ok || !plan.Verify) return planned;
     DataPending = false;
-    if (Chunk.empty()) Chunk.resize(kChunkSize);
+    if (Chunk.size() != ChunkSize) Chunk.resize(ChunkSize);
     AesCbc& aes = Cipher;
-    if (keys) aes.StartDecrypt(keys->Key, e.Encryption.DataIv);
-    const bool wantHash = e.HasHash;
+    if (plan.Keys) aes.StartDecrypt(plan.Keys->Key, plan.DataIv);
     Blake2sp blake;
     uLong crc = 0;
-    uint64_t left = e.DataSize;
-    uint64_t plainLeft = e.UnpackedSize;
+    uint64_t left = plan.DataSize;
+    uint64_t plainLeft = plan.PlainSize;
     while (left > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, Chunk.size()));
         if (!In.ReadExact(Chunk.data(), n)) return Damaged("Unexpected end of archive");
         left -= n;
-        if (keys) aes.Update(Chunk.data(), Chunk.data(), n);
+        if (plan.Keys) aes.Update(Chunk.data(), Chunk.data(), n);
         const size_t plain = static_cast<size_t>(std::min<uint64_t>(plainLeft, n));
         plainLeft -= plain;
-        crc = crc32_z(crc, Chunk.data(), plain);
-        if (wantHash) blake.Update(Chunk.data(), plain);
+        crc = DataCrc32(static_cast<uint32_t>(crc), Chunk.data(), plain);
+        if (plan.WantHash) blake.Update(Chunk.data(), plain);
         if (sink && plain > 0 && !sink(Chunk.data(), plain))
-            return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + name);
+            return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + Current.Name);
+        if (Progress) Progress(In.Position());
     }
-    const bool tweaked = keys && (e.Encryption.Flags & rar5::EncryptionTweaked);
+    std::array<uint8_t, 32> hash{};
+    if (plan.WantHash) hash = blake.Final();
+    const Verdict v = JudgeData(Current, plan, static_cast<uint32_t>(crc), hash);
+    if (v.Result == ReadResult::Ok) return ReadResult::Ok;
+    return Report(v.Result, v.Code, v.Text);
+}
+
+Verdict JudgeData(const ReaderEntry& e, const DataPlan& plan, uint32_t crc,
+                  const std::array<uint8_t, 32>& hash) {
+    const std::string& name = e.Name;
+    const bool tweaked = plan.Keys && (e.Encryption.Flags & rar5::EncryptionTweaked);
     bool ok = true;
     if (e.HasCrc) {
-        uint32_t value = static_cast<uint32_t>(crc);
-        if (tweaked) value = TweakCrc(keys->HashKey, value);
+        uint32_t value = crc;
+        if (tweaked) value = TweakCrc(plan.Keys->HashKey, value);
         ok = value == e.Crc;
     }
-    if (ok && wantHash) {
-        std::array<uint8_t, 32> value = blake.Final();
-        if (tweaked) value = TweakHash(keys->HashKey, value);
+    if (ok && plan.WantHash) {
+        std::array<uint8_t, 32> value = hash;
+        if (tweaked) value = TweakHash(plan.Keys->HashKey, value);
         ok = value == e.Hash;
     }
-    if (!ok) {
-        return Report(ReadResult::Failed, ExitCode::Checksum,
-                      e.Encrypted ? "Checksum error in the encrypted file " + name +
-                                        ". Corrupt file or wrong password."
-                                  : "Checksum error in " + name);
-    }
-    if (!e.HasCrc && !wantHash)
-        return Report(ReadResult::Warning, ExitCode::Warning, "No checksum stored for " + name);
-    return ReadResult::Ok;
+    if (!ok)
+        return {ReadResult::Failed, ExitCode::Checksum,
+                e.Encrypted ? "Checksum error in the encrypted file " + name +
+                                  ". Corrupt file or wrong password."
+                            : "Checksum error in " + name};
+    if (!e.HasCrc && !plan.WantHash)
+        return {ReadResult::Warning, ExitCode::Warning, "No checksum stored for " + name};
+    return {};
 }
 
 }  // namespace qolt

@@ -50,6 +50,28 @@ struct ReaderEntry {
     bool IsStored() const { return (CompressionInfo & 0x3F) == 0 && Method() == 0; }
 };
 
+// Where one entry's data is and what checking it takes. Verify is false
+// when there is nothing to check (a folder).
+struct DataPlan {
+    bool Verify = false;
+    uint64_t Offset = 0;             // of the data area in the archive
+    uint64_t DataSize = 0;           // bytes stored
+    uint64_t PlainSize = 0;          // bytes after decryption that count
+    const Rar5Keys* Keys = nullptr;  // null: not encrypted
+    Iv DataIv{};
+    bool WantHash = false;  // a BLAKE2sp hash is stored as well
+};
+
+struct Verdict {
+    ReadResult Result = ReadResult::Ok;
+    ExitCode Code = ExitCode::Ok;
+    std::string Text;
+};
+
+// Compares what an entry's plain data hashed to with what its header holds.
+Verdict JudgeData(const ReaderEntry& e, const DataPlan& plan, uint32_t crc,
+                  const std::array<uint8_t, 32>& hash);
+
 // Reads a RAR 5.0 archive of any origin and verifies stored entries. Every
 // length in the file is checked against what is left before it is used.
 class Rar5Reader {
@@ -58,12 +80,26 @@ class Rar5Reader {
     explicit Rar5Reader(ArchiveInput& in, KeyCache* keys = nullptr);
 
     // Signature, encryption header and main header. An empty password is none.
-    ReadResult Open(const std::string& password);
+    ReadResult Open(const SecretText& password);
     // The next file entry; End after the end-of-archive header.
     ReadResult Next(ReaderEntry& entry);
     // Reads the current entry's data, hands the plain bytes to sink (when
     // given) and verifies its checksum. A sink returning false stops with Fatal.
     ReadResult ReadData(const std::function<bool(const uint8_t*, size_t)>& sink);
+
+    // ReadData in two halves, for a caller that checks the data elsewhere:
+    // every check before the data, with the same results as ReadData; when Ok
+    // with plan.Verify, the data is still unread and SkipPlannedData() passes it.
+    ReadResult PlanData(DataPlan& plan);
+    ReadResult SkipPlannedData();
+
+    // Called with the input's position after each piece of data read.
+    void SetProgress(std::function<void(uint64_t position)> progress) {
+        Progress = std::move(progress);
+    }
+
+    // How much data ReadData reads at a time (1 MiB unless set).
+    void SetChunkSize(size_t size) { ChunkSize = size; }
 
     bool HeadersEncrypted() const { return HeaderKeys != nullptr; }
     ExitCode Error() const { return Code; }
@@ -92,7 +128,7 @@ class Rar5Reader {
     ArchiveInput& In;
     KeyCache OwnKeys;
     KeyCache* Keys;
-    std::string Password;
+    SecretText Password;
     const Rar5Keys* HeaderKeys = nullptr;
     AesCbc Cipher;
     bool Opened = false;
@@ -101,6 +137,8 @@ class Rar5Reader {
     bool DataPending = false;
     ReaderEntry Current;
     std::vector<uint8_t> Chunk;
+    size_t ChunkSize = size_t{1} << 20;
+    std::function<void(uint64_t)> Progress;
 
     ExitCode Code = ExitCode::Ok;
     std::string Text;

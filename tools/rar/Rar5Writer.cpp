@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "DataCrc.h"
 #include "Rar5Format.h"
 #include "Vint.h"
 
@@ -53,10 +54,10 @@ bool Rar5Writer::Begin(const WriterOptions& options) {
     if (Options.KdfCount < 0 || Options.KdfCount > MaxKdfCount)
         return Fail(ExitCode::Fatal, "Unsupported KDF count");
     if (!Put(rar5::Signature, sizeof rar5::Signature)) return false;
-    if (!Options.Password.empty()) {
+    if (!Options.Password.Empty()) {
         try {
             Random.Fill(ArchiveSalt.data(), ArchiveSalt.size());
-            DerivedKeys = DeriveRar5Keys(Options.Password, ArchiveSalt, Options.KdfCount);
+            DerivedKeys = DeriveRar5Keys(Options.Password.View(), ArchiveSalt, Options.KdfCount);
         } catch (const std::exception& e) {
             return Fail(ExitCode::Fatal, e.what());
         }
@@ -169,7 +170,7 @@ bool Rar5Writer::WriteData(uint8_t* data, size_t size) {
     if (!Current) return Fail(ExitCode::Fatal, "WriteData outside a file");
     Streaming& s = *Current;
     if (size > s.Info.Size - s.Written) return Fail(ExitCode::Fatal, "more data than announced");
-    s.Crc = static_cast<uint32_t>(crc32_z(s.Crc, data, size));
+    s.Crc = DataCrc32(s.Crc, data, size);
     s.Written += size;
     if (!HaveKeys) return Put(data, size);
     if (s.CarrySize > 0) {

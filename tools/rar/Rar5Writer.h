@@ -11,12 +11,13 @@
 #include "OutputSink.h"
 #include "RandomSource.h"
 #include "Rar5Keys.h"
+#include "SecretText.h"
 #include "StoredData.h"
 
 namespace qolt {
 
 struct WriterOptions {
-    std::string Password;         // empty: nothing is encrypted
+    SecretText Password;          // empty: nothing is encrypted
     bool EncryptHeaders = false;  // -hp rather than -p
     int KdfCount = 15;
 };

@@ -26,19 +26,20 @@ bool ParseRecovery(const std::string& value, std::string& error) {
 
 }  // namespace
 
+bool ArchiverPasswordFits(const SecretText& password, std::string& error) {
+    if (password.Size() <= 127) return true;
+    error = "The password is longer than 127 characters";
+    return false;
+}
+
 bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& out,
                          std::string& error) {
     out = RarCommandLine{};
     std::vector<std::string> plain;
     const bool parsed = SplitArguments(args, plain, error, [&](const std::string& arg) {
         std::string value;
-        if (PasswordSwitch(arg, value, error)) {
-            if (value.empty()) return false;
-            if (value.size() > 127) {
-                error = "The password is longer than 127 characters";
-                return false;
-            }
-            out.Password = value;
+        if (PasswordSwitch(arg, out.Password, out.AskPassword)) {
+            if (!ArchiverPasswordFits(out.Password, error)) return false;
             out.EncryptHeaders = LowerAscii(arg.substr(0, 3)) == "-hp";
         } else if (SwitchValue(arg, "-rr", value)) {
             if (!ParseRecovery(value, error)) return false;

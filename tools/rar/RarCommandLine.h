@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "SecretText.h"
+
 namespace qolt {
 
 enum class NameMode { FullPath, NoPath, NoBaseFolder };  // default, -ep, -ep1
@@ -10,7 +12,8 @@ enum class NameMode { FullPath, NoPath, NoBaseFolder };  // default, -ep, -ep1
 struct RarCommandLine {
     int Level = 3;  // -m<0..5>: accepted, entries are always stored
     bool LevelGiven = false;
-    std::string Password;         // -hp or -p
+    SecretText Password;          // -hp or -p
+    bool AskPassword = false;     // a bare -hp or -p: read it from standard input
     bool EncryptHeaders = false;  // -hp
     bool RecoveryRecord = false;  // -rr[N][p|%]: accepted, none is written
     std::string RecoverySwitch;
@@ -25,5 +28,8 @@ struct RarCommandLine {
 // command-line error.
 bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& out,
                          std::string& error);
+
+// RAR's limit on a password's length; false with error text beyond it.
+bool ArchiverPasswordFits(const SecretText& password, std::string& error);
 
 }  // namespace qolt

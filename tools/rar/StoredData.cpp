@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AesCbc.h"
+#include "DataCrc.h"
 #include "Rar5Format.h"
 #include "platform/Files.h"
 
@@ -40,7 +41,7 @@ StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Ra
         out.Error = "File changed while archiving: " + path;
         return out;
     }
-    out.Crc = static_cast<uint32_t>(crc32_z(0, out.Bytes.data(), static_cast<size_t>(out.Size)));
+    out.Crc = DataCrc32(0, out.Bytes.data(), static_cast<size_t>(out.Size));
     if (keys && !out.Bytes.empty()) {
         AesCbc aes;
         aes.StartEncrypt(keys->Key, iv);

@@ -35,10 +35,46 @@ bool SplitArguments(const std::vector<std::string>& args, std::vector<std::strin
     return true;
 }
 
-bool PasswordSwitch(const std::string& arg, std::string& password, std::string& error) {
-    if (!SwitchValue(arg, "-hp", password) && !SwitchValue(arg, "-p", password)) return false;
-    if (password.empty()) error = "A password must follow " + arg + " (no prompting)";
+namespace {
+
+// Length of "-hp" or "-p" at the start of arg, or 0.
+size_t PasswordSwitchLength(std::string_view arg) {
+    const auto starts = [&](std::string_view name) {
+        if (arg.size() < name.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            char c = arg[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != name[i]) return false;
+        }
+        return true;
+    };
+    if (starts("-hp")) return 3;
+    if (starts("-p")) return 2;
+    return 0;
+}
+
+}  // namespace
+
+bool PasswordSwitch(const std::string& arg, SecretText& password, bool& ask) {
+    const size_t length = PasswordSwitchLength(arg);
+    if (length == 0) return false;
+    password.Assign(arg.data() + length, arg.size() - length);
+    ask = password.Empty();
     return true;
+}
+
+void WipePasswordArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") return;
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const size_t length = PasswordSwitchLength(arg);
+        if (length > 0) WipeBytes(argv[i] + length, arg.size() - length);
+    }
+}
+
+void WipeArguments(std::vector<std::string>& args) {
+    for (std::string& arg : args) WipeBytes(arg.data(), arg.size());
 }
 
 }  // namespace qolt

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "SecretText.h"
+
 namespace qolt {
 
 std::string LowerAscii(std::string text);
@@ -19,8 +21,14 @@ bool SplitArguments(const std::vector<std::string>& args, std::vector<std::strin
                     std::string& error,
                     const std::function<bool(const std::string& arg)>& onSwitch);
 
-// "-hp<password>" or "-p<password>": true when arg is one; password empty and
-// error set when no password follows (there is no prompting).
-bool PasswordSwitch(const std::string& arg, std::string& password, std::string& error);
+// "-hp<password>" or "-p<password>": true when arg is one. A bare "-hp" or
+// "-p" sets ask: the password is to be read from standard input.
+bool PasswordSwitch(const std::string& arg, SecretText& password, bool& ask);
+
+// Overwrites the password of every "-hp<password>" or "-p<password>" among
+// the switches, so that it leaves the process's command line (/proc/<pid>/cmdline).
+void WipePasswordArguments(int argc, char** argv);
+// Wipes each argument's bytes before the strings are freed.
+void WipeArguments(std::vector<std::string>& args);
 
 }  // namespace qolt

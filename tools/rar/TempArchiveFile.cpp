@@ -1,7 +1,7 @@
 #include "TempArchiveFile.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +10,10 @@
 #include <cstring>
 
 #include "TempFileRegistry.h"
+#include "UnnamedFile.h"
 
 namespace qolt {
 namespace {
-
-constexpr size_t kBufferSize = size_t{1} << 20;
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -30,37 +29,36 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-TempArchiveFile::~TempArchiveFile() {
-    Discard();
-}
-
-bool TempArchiveFile::Fail(const std::string& what, int err) {
-    if (Error.empty()) Error = what + ": " + std::strerror(err);
-    return false;
-}
-
 bool TempArchiveFile::Create(const std::string& target) {
     Discard();
     Error.clear();
     Target = target;
+    TargetName = NameOf(target);
     struct stat st;
     if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Fail("Cannot create " + target, EISDIR);
-    std::string pattern = DirectoryOf(target) + "/." + NameOf(target) + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return Fail("Cannot create " + target, errno);
-    Fd = fd;
-    Temp = pattern;
-    TempFileRegistry::Set(Temp);
-    // mkostemp makes 0600; an archive gets the usual mode for new files.
+    // Found out now rather than after the whole archive is written.
+    if (TargetName.size() > NAME_MAX) return Fail("Cannot create " + target, ENAMETOOLONG);
+    const std::string dir = DirectoryOf(target);
+    DirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DirFd < 0) return Fail("Cannot create " + target, errno);
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(Fd, 0666 & ~mask);
-    if (fstat(Fd, &st) == 0) {
-        Dev = st.st_dev;
-        Ino = st.st_ino;
+    const mode_t mode = 0640 & ~mask;
+    Fd = UnnamedAllowed ? OpenUnnamed(DirFd, mode) : -1;
+    if (Fd < 0) {
+        Fd = OpenHidden(DirFd, "rar", mode, TempName);
+        if (Fd < 0) {
+            const int err = errno;
+            Discard();
+            return Fail("Cannot create " + target, err);
+        }
+        Temp = (dir == "/" ? "" : dir) + "/" + TempName;
+        TempFileRegistry::Set(Temp);
     }
-    Buffer.reserve(kBufferSize);
+    // A default ACL on the folder could have granted more than the mode asked for.
+    fchmod(Fd, mode);
+    Buffer.reserve(BufferSize);
     Flushed = 0;
     return true;
 }
@@ -82,78 +80,48 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
-bool TempArchiveFile::Flush() {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.empty()) return true;
-    if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
-    Flushed += Buffer.size();
-    Buffer.clear();
-    return true;
-}
-
-bool TempArchiveFile::Write(const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.size() + size <= kBufferSize) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        Buffer.insert(Buffer.end(), p, p + size);
+bool TempArchiveFile::Publish() {
+    if (!TempName.empty()) {
+        if (renameat(DirFd, TempName.c_str(), DirFd, TargetName.c_str()) != 0) return false;
+        ForgetTemp();
         return true;
     }
-    if (!Flush()) return false;
-    if (size >= kBufferSize) {
-        // Big blocks go straight to the file rather than through the buffer.
-        if (!WriteFd(Flushed, data, size)) return false;
-        Flushed += size;
-        return true;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    Buffer.insert(Buffer.end(), p, p + size);
-    return true;
-}
-
-bool TempArchiveFile::WriteAt(uint64_t offset, const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (offset + size > Position()) return Fail("Write outside " + Target, EINVAL);
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    // The part already on disk, then the part still in the buffer.
-    if (offset < Flushed) {
-        const size_t onDisk = static_cast<size_t>(std::min<uint64_t>(size, Flushed - offset));
-        if (!WriteFd(offset, p, onDisk)) return false;
-        p += onDisk;
-        offset += onDisk;
-        size -= onDisk;
-    }
-    if (size > 0) std::memcpy(Buffer.data() + (offset - Flushed), p, size);
-    return true;
+    if (LinkUnnamed(Fd, DirFd, TargetName)) return true;
+    if (errno != EEXIST) return false;
+    // An archive by that name exists: replace it in one step. The hidden name
+    // lives only between the link and the rename.
+    if (!LinkUnnamedHidden(Fd, DirFd, "rar", TempName)) return false;
+    const std::string dir = DirectoryOf(Target);
+    Temp = (dir == "/" ? "" : dir) + "/" + TempName;
+    TempFileRegistry::Set(Temp);
+    const bool renamed = renameat(DirFd, TempName.c_str(), DirFd, TargetName.c_str()) == 0;
+    if (renamed) ForgetTemp();
+    return renamed;
 }
 
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
     if (fsync(Fd) != 0) return Fail("Write error in " + Target, errno);
-    if (close(Fd) != 0) {
-        Fd = -1;
-        return Fail("Write error in " + Target, errno);
-    }
+    if (!Publish()) return Fail("Cannot create " + Target, errno);
+    const bool closed = close(Fd) == 0;
     Fd = -1;
-    if (rename(Temp.c_str(), Target.c_str()) != 0) return Fail("Cannot create " + Target, errno);
-    TempFileRegistry::Clear();
-    Temp.clear();
-    // Make the rename itself durable.
-    const int dir = open(DirectoryOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    // Make the new name itself durable.
+    fsync(DirFd);
+    close(DirFd);
+    DirFd = -1;
+    if (!closed) return Fail("Write error in " + Target, errno);
     return true;
 }
 
 void TempArchiveFile::Discard() {
     if (Fd >= 0) close(Fd);
     Fd = -1;
-    if (!Temp.empty()) {
-        unlink(Temp.c_str());
-        TempFileRegistry::Clear();
-        Temp.clear();
+    if (!TempName.empty()) {
+        unlinkat(DirFd, TempName.c_str(), 0);
+        ForgetTemp();
     }
+    if (DirFd >= 0) close(DirFd);
+    DirFd = -1;
     Buffer.clear();
     Flushed = 0;
 }

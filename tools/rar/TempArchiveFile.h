@@ -8,9 +8,12 @@
 
 namespace qolt {
 
-// An archive under construction: a temporary file beside the target,
-// written through a large buffer, flushed to disk and renamed over the
-// target by Commit(). Destroyed uncommitted, it removes itself.
+// An archive under construction: an unnamed file in the target's folder
+// (or, where the file system cannot make one, a short hidden name there),
+// written through a large buffer, flushed to disk and given the target's name
+// by Commit(). Destroyed uncommitted, or when the process dies, it leaves
+// nothing behind. The archive gets no permission bits for other users:
+// 0640 & ~umask at most.
 class TempArchiveFile : public OutputSink {
   public:
     TempArchiveFile() = default;
@@ -30,24 +33,30 @@ class TempArchiveFile : public OutputSink {
     uint64_t Position() const override { return Flushed + Buffer.size(); }
     const std::string& ErrorText() const override { return Error; }
 
+    // The hidden name used instead of an unnamed file; empty for an unnamed one.
     const std::string& TempPath() const { return Temp; }
-    // Identity of the temporary file, so a folder walk can leave it out.
-    uint64_t Device() const { return Dev; }
-    uint64_t Inode() const { return Ino; }
+    // Test seam: behave as on a file system without unnamed files.
+    void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
+    static constexpr size_t BufferSize = size_t{1} << 20;
+
     bool Flush();
     bool WriteFd(uint64_t offset, const void* data, size_t size);
     bool Fail(const std::string& what, int err);
+    bool Publish();
+    void ForgetTemp();
 
     int Fd = -1;
+    int DirFd = -1;
+    bool UnnamedAllowed = true;
     std::string Target;
-    std::string Temp;
+    std::string TargetName;  // the last part of Target, within DirFd
+    std::string TempName;    // a hidden name within DirFd; empty while unnamed
+    std::string Temp;        // TempName with the folder, for the signal handler
     std::vector<uint8_t> Buffer;
     uint64_t Flushed = 0;
     uint64_t SpaceLimit = UINT64_MAX;
-    uint64_t Dev = 0;
-    uint64_t Ino = 0;
     std::string Error;
 };
 

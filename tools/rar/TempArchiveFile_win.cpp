@@ -1,5 +1,7 @@
-// TempArchiveFile.cpp for Windows: the same buffering, with CreateFileW for
-// the temporary file, positional WriteFile, FlushFileBuffers and MoveFileExW.
+// TempArchiveFile's calls to Windows: a hidden temporary file made with
+// CreateFileW, positional WriteFile, FlushFileBuffers and MoveFileExW. Windows
+// has no unnamed files; the hidden name is removed by Discard() and by the
+// console handler of TempFileRegistry.
 #include <windows.h>
 
 #include <io.h>
@@ -16,8 +18,6 @@
 
 namespace qolt {
 namespace {
-
-constexpr size_t kBufferSize = size_t{1} << 20;
 
 size_t LastDelimiter(const std::string& path) {
     return path.find_last_of("\\/:");
@@ -53,15 +53,6 @@ int LastErrno() {
 
 }  // namespace
 
-TempArchiveFile::~TempArchiveFile() {
-    Discard();
-}
-
-bool TempArchiveFile::Fail(const std::string& what, int err) {
-    if (Error.empty()) Error = what + ": " + std::strerror(err);
-    return false;
-}
-
 bool TempArchiveFile::Create(const std::string& target) {
     Discard();
     Error.clear();
@@ -69,10 +60,8 @@ bool TempArchiveFile::Create(const std::string& target) {
     const DWORD attributes = GetFileAttributesW(WidePath(target).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Fail("Cannot create " + target, EISDIR);
-    std::string hidden = ".";
-    hidden += NameOf(target);
-    hidden += '.';
-    const std::string stem = Joined(DirectoryOf(target), hidden);
+    TargetName = NameOf(target);
+    const std::string stem = Joined(DirectoryOf(target), ".rar");
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string path;
     for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -90,11 +79,6 @@ bool TempArchiveFile::Create(const std::string& target) {
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) return Fail("Cannot create " + target, LastErrno());
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(file, &info)) {
-        Dev = info.dwVolumeSerialNumber;
-        Ino = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
     if (fd < 0) {
         CloseHandle(file);
@@ -103,8 +87,9 @@ bool TempArchiveFile::Create(const std::string& target) {
     }
     Fd = fd;
     Temp = path;
+    TempName = NameOf(path);
     TempFileRegistry::Set(Temp);
-    Buffer.reserve(kBufferSize);
+    Buffer.reserve(BufferSize);
     Flushed = 0;
     return true;
 }
@@ -128,50 +113,6 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
-bool TempArchiveFile::Flush() {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.empty()) return true;
-    if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
-    Flushed += Buffer.size();
-    Buffer.clear();
-    return true;
-}
-
-bool TempArchiveFile::Write(const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.size() + size <= kBufferSize) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        Buffer.insert(Buffer.end(), p, p + size);
-        return true;
-    }
-    if (!Flush()) return false;
-    if (size >= kBufferSize) {
-        // Big blocks go straight to the file rather than through the buffer.
-        if (!WriteFd(Flushed, data, size)) return false;
-        Flushed += size;
-        return true;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    Buffer.insert(Buffer.end(), p, p + size);
-    return true;
-}
-
-bool TempArchiveFile::WriteAt(uint64_t offset, const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (offset + size > Position()) return Fail("Write outside " + Target, EINVAL);
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    // The part already on disk, then the part still in the buffer.
-    if (offset < Flushed) {
-        const size_t onDisk = static_cast<size_t>(std::min<uint64_t>(size, Flushed - offset));
-        if (!WriteFd(offset, p, onDisk)) return false;
-        p += onDisk;
-        offset += onDisk;
-        size -= onDisk;
-    }
-    if (size > 0) std::memcpy(Buffer.data() + (offset - Flushed), p, size);
-    return true;
-}
-
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
     if (!FlushFileBuffers(OsHandle(Fd))) return Fail("Write error in " + Target, LastErrno());
@@ -184,8 +125,7 @@ bool TempArchiveFile::Commit() {
     if (!MoveFileExW(WidePath(Temp).c_str(), WidePath(Target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Fail("Cannot create " + Target, LastErrno());
-    TempFileRegistry::Clear();
-    Temp.clear();
+    ForgetTemp();
     return true;
 }
 
@@ -194,8 +134,7 @@ void TempArchiveFile::Discard() {
     Fd = -1;
     if (!Temp.empty()) {
         DeleteFileW(WidePath(Temp).c_str());
-        TempFileRegistry::Clear();
-        Temp.clear();
+        ForgetTemp();
     }
     Buffer.clear();
     Flushed = 0;

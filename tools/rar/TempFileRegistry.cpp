@@ -31,6 +31,10 @@ void TempFileRegistry::Clear() {
     HavePath.store(false);
 }
 
+void TempFileRegistry::RemoveNow() {
+    if (HavePath.exchange(false)) unlink(PathBuffer);
+}
+
 void TempFileRegistry::InstallSignalHandlers() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);

@@ -10,6 +10,8 @@ class TempFileRegistry {
   public:
     static void Set(const std::string& path);
     static void Clear();
+    // Unlinks the registered file now, if there is one (the last resort of main).
+    static void RemoveNow();
     // Installs handlers for SIGINT, SIGTERM and SIGHUP that unlink the file and exit 255.
     static void InstallSignalHandlers();
 };

@@ -43,6 +43,10 @@ void TempFileRegistry::Clear() {
     HavePath.store(false);
 }
 
+void TempFileRegistry::RemoveNow() {
+    if (HavePath.exchange(false)) DeleteFileW(PathBuffer);
+}
+
 // Windows has no SIGINT, SIGTERM or SIGHUP; Ctrl+C, Ctrl+Break and closing
 // the console are its counterparts.
 void TempFileRegistry::InstallSignalHandlers() {

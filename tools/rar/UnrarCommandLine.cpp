@@ -9,10 +9,21 @@ bool ParseUnrarCommandLine(const std::vector<std::string>& args, UnrarCommandLin
     out = UnrarCommandLine{};
     std::vector<std::string> plain;
     const bool parsed = SplitArguments(args, plain, error, [&](const std::string& arg) {
-        std::string password;
-        if (PasswordSwitch(arg, password, error)) {
-            out.Password = password;
-            return !password.empty();
+        if (PasswordSwitch(arg, out.Password, out.AskPassword)) return true;
+        std::string value;
+        if (LowerAscii(arg) == "-o+" || LowerAscii(arg) == "-o-") {
+            out.Overwrite = arg[2] == '+';
+            return true;
+        }
+        if (SwitchValue(arg, "-mt", value)) {
+            if (value.empty() || value.size() > 2 ||
+                value.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(value) < 1 || std::stoi(value) > 64) {
+                error = "Bad thread count: " + arg;
+                return false;
+            }
+            out.Threads = static_cast<unsigned>(std::stoi(value));
+            return true;
         }
         error = "Unknown switch: " + arg;
         return false;

@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "SecretText.h"
+
 namespace qolt {
 
 enum class UnrarCommand { Test, List, Extract, ExtractFlat };  // t, l, x, e
 
 struct UnrarCommandLine {
     UnrarCommand Command = UnrarCommand::Test;
-    std::string Password;  // -hp or -p; empty when none was given
+    SecretText Password;       // -hp or -p; empty when none was given
+    bool AskPassword = false;  // a bare -hp or -p: read it from standard input
+    bool Overwrite = false;    // -o+: x and e replace existing files (-o-: never, the default)
+    unsigned Threads = 0;      // -mt<N>: threads for t; 0 = one per processor
     std::string Archive;
     std::vector<std::string> Masks;  // wildcards * and ? on the stored name
     std::string Destination;         // an argument ending in "/"; empty: the current folder

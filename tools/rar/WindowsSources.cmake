@@ -2,13 +2,18 @@
 # that uses POSIX or OpenSSL has its Windows counterpart <name>_win.cpp beside it.
 set(qolt_rar5_windows_counterparts
   AesCbc.cpp
-  ArchiveInput.cpp
+  CoreDumps.cpp
   ExtractTarget.cpp
   FileCollector.cpp
+  FileInput.cpp
+  PasswordInput.cpp
   RandomSource.cpp
-  Rar5Keys.cpp
+  Sha256Mac.cpp
   TempArchiveFile.cpp
-  TempFileRegistry.cpp)
+  TempFileRegistry.cpp
+  WipeBytes.cpp)
+# POSIX only, with no use on Windows (unnamed files: O_TMPFILE).
+set(qolt_rar5_posix_only UnnamedFile.cpp)
 # Not ported yet: left out of the Windows build, and with them the two programs.
 set(qolt_rar5_windows_missing)
 
@@ -18,7 +23,7 @@ foreach(source IN LISTS qolt_rar5_posix_sources)
   if(source IN_LIST qolt_rar5_windows_counterparts)
     string(REGEX REPLACE "\\.cpp$" "_win.cpp" source ${source})
     list(APPEND qolt_rar5_windows_sources ${source})
-  elseif(NOT source IN_LIST qolt_rar5_windows_missing)
+  elseif(NOT source IN_LIST qolt_rar5_windows_missing AND NOT source IN_LIST qolt_rar5_posix_only)
     list(APPEND qolt_rar5_windows_sources ${source})
   endif()
 endforeach()

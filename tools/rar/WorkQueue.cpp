@@ -1,18 +1,35 @@
 #include "WorkQueue.h"
 
+#include "platform/Processors.h"
+
 namespace qolt {
 
+unsigned UsableProcessors() {
+    return UsableCores();
+}
+
 WorkQueue::WorkQueue(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) Threads.emplace_back([this] { Run(); });
+    try {
+        for (unsigned i = 0; i < threads; ++i) Threads.emplace_back([this] { Run(); });
+    } catch (...) {
+        // The threads already running must be joined, or their destruction ends the program.
+        Stop();
+        throw;
+    }
 }
 
 WorkQueue::~WorkQueue() {
+    Stop();
+}
+
+void WorkQueue::Stop() {
     {
         std::lock_guard<std::mutex> guard(Lock);
         Stopping = true;
     }
     Wake.notify_all();
     for (std::thread& t : Threads) t.join();
+    Threads.clear();
 }
 
 void WorkQueue::Submit(std::function<void()> job) {

@@ -9,6 +9,10 @@
 
 namespace qolt {
 
+// The processors this process may run on (its affinity mask, as taskset
+// sets it), at least 1.
+unsigned UsableProcessors();
+
 // A fixed set of threads running jobs in the order they were queued.
 class WorkQueue {
   public:
@@ -21,6 +25,7 @@ class WorkQueue {
 
   private:
     void Run();
+    void Stop();
 
     std::mutex Lock;
     std::condition_variable Wake;

@@ -31,6 +31,16 @@ std::string FloodBlock(int i) {
     return block;
 }
 
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 std::string OpenDescriptors() {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir) return "no /proc/self/fd";
@@ -87,6 +97,11 @@ int main(int argc, char** argv) {
                         " " + std::string(target, length > 0 ? length : 0));
         return 0;
     }
+    if (mode == "env") {
+        const char* value = argc > 2 ? std::getenv(argv[2]) : nullptr;
+        WriteAll(1, value ? std::string("set ") + value : "unset");
+        return 0;
+    }
     if (mode == "cwd") {
         char cwd[4096];
         WriteAll(1, getcwd(cwd, sizeof cwd) ? cwd : "error");
@@ -104,6 +119,46 @@ int main(int argc, char** argv) {
     }
     if (mode == "hang") {
         WriteAll(1, "waiting\n");
+        for (;;) pause();
+    }
+    if (mode == "argv-and-stdin") {
+        for (int i = 0; i < argc; ++i) WriteAll(1, std::string(argv[i], std::strlen(argv[i]) + 1));
+        WriteAll(1, ReadAll(0));
+        return 0;
+    }
+    if (mode == "term-trap") {
+        signal(SIGTERM, [](int) {
+            static const char text[] = "terminated\n";
+            if (write(1, text, sizeof text - 1) < 0) _exit(102);
+            _exit(3);
+        });
+        WriteAll(1, "waiting\n");
+        for (;;) pause();
+    }
+    if (mode == "term-ignore") {
+        signal(SIGTERM, SIG_IGN);
+        WriteAll(1, "waiting\n");
+        for (;;) pause();
+    }
+    if (mode == "grandchild") {
+        // The grandchild keeps the output open, so only stopping the group ends the run.
+        const pid_t pid = fork();
+        if (pid < 0) return 103;
+        if (pid == 0) {
+            alarm(30);  // not inherited across fork
+            for (;;) pause();
+        }
+        WriteAll(1, "grandchild " + std::to_string(pid) + "\n");
+        for (;;) pause();
+    }
+    if (mode == "close-and-hang") {
+        // Runs on with its output closed; argv[2] is a file made once it is closed.
+        close(1);
+        close(2);
+        if (argc > 2) {
+            FILE* made = std::fopen(argv[2], "w");
+            if (made) std::fclose(made);
+        }
         for (;;) pause();
     }
     return 100;

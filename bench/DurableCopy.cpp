@@ -1,0 +1,63 @@
+// bench-durable-copy DIR OUT: the floor of a pack and its test. Reads every file
+// directly in DIR once, writes the same bytes to OUT, one after another, and
+// fsyncs OUT, as an archive that must survive a power cut needs at least.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench-durable-copy DIR OUT\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    DIR* listing = opendir(dir.c_str());
+    if (out < 0 || !listing) {
+        std::perror("bench-durable-copy");
+        return 1;
+    }
+    std::vector<unsigned char> buffer(1 << 20);
+    unsigned long long files = 0, bytes = 0;
+    std::string path;
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_type != DT_REG) continue;
+        path.assign(dir).append("/").append(entry->d_name);
+        const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) continue;
+        ++files;
+        for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;) {
+            if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+                std::perror("bench-durable-copy: write");
+                return 1;
+            }
+            bytes += static_cast<unsigned long long>(n);
+        }
+        close(in);
+    }
+    closedir(listing);
+    if (fsync(out) != 0 || close(out) != 0) {
+        std::perror("bench-durable-copy: fsync");
+        return 1;
+    }
+    std::printf("%llu files, %llu bytes copied and synced\n", files, bytes);
+    return files > 0 ? 0 : 1;
+}

@@ -1,0 +1,77 @@
+#include "ProgressText.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "RunEstimate.h"
+
+namespace qolt {
+namespace {
+
+std::string Printed(const char* format, double a, double b) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+const char* PhaseName(RunPhase phase) {
+    switch (phase) {
+        case RunPhase::Checking:
+            return "正在检查照片";
+        case RunPhase::Packing:
+            return "正在压包";
+        case RunPhase::Testing:
+            return "正在测试压缩包";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string DurationText(std::chrono::nanoseconds duration) {
+    const long long seconds =
+        std::chrono::ceil<std::chrono::seconds>(std::max(duration, std::chrono::nanoseconds(0)))
+            .count();
+    char text[64];
+    if (seconds < 60)
+        std::snprintf(text, sizeof text, "%lld 秒", seconds);
+    else if (seconds < 3600)
+        std::snprintf(text, sizeof text, "%lld 分 %02lld 秒", seconds / 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld 小时 %02lld 分", seconds / 3600, seconds / 60 % 60);
+    return text;
+}
+
+std::string BytesText(uint64_t done, uint64_t total) {
+    constexpr double KiB = 1024.0;
+    const auto d = static_cast<double>(done);
+    const auto t = static_cast<double>(total);
+    if (total < 1024) return std::to_string(done) + " / " + std::to_string(total) + " 字节";
+    if (t < KiB * KiB) return Printed("%.1f / %.1f KB", d / KiB, t / KiB);
+    if (t < KiB * KiB * KiB) return Printed("%.1f / %.1f MB", d / KiB / KiB, t / KiB / KiB);
+    return Printed("%.2f / %.2f GB", d / KiB / KiB / KiB, t / KiB / KiB / KiB);
+}
+
+std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
+                             std::optional<std::chrono::nanoseconds> remaining) {
+    if (CheckComplete(progress))
+        return "照片已全部检查，正在压包并测试：已用 " + DurationText(phaseElapsed);
+    std::string text = PhaseName(progress.Phase);
+    const PhaseAmount amount = AmountOf(progress);
+    if (amount.Total == 0) return text + "：已用 " + DurationText(phaseElapsed);
+    if (progress.Phase == RunPhase::Checking)
+        text +=
+            "：" + std::to_string(amount.Done) + " / " + std::to_string(amount.Total) + " 个文件";
+    else
+        text += "：" + BytesText(amount.Done, amount.Total);
+    return text + (remaining ? "，剩余约 " + DurationText(*remaining) : "，正在估算剩余时间");
+}
+
+std::optional<int> ProgressPermille(const RunProgress& progress) {
+    const PhaseAmount amount = AmountOf(progress);
+    if (amount.Total == 0 || CheckComplete(progress)) return std::nullopt;
+    const uint64_t done = std::min(amount.Done, amount.Total);
+    return static_cast<int>(static_cast<double>(done) / static_cast<double>(amount.Total) * 1000.0);
+}
+
+}  // namespace qolt

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "check/RunControl.h"
+
+namespace qolt {
+
+// "25 秒", "3 分 05 秒", "1 小时 02 分"; a part of a second counts as a whole one.
+std::string DurationText(std::chrono::nanoseconds duration);
+
+// Both amounts in the unit the total calls for: "512 / 900 字节", "1.5 / 600.0 MB".
+std::string BytesText(uint64_t done, uint64_t total);
+
+// The progress line during a run, for example "正在检查照片：120 / 3000 个文件，剩余约
+// 25 秒". A phase without totals, and the wait after a complete check, show
+// the time taken so far instead.
+std::string ProgressLineText(const RunProgress& progress, std::chrono::nanoseconds phaseElapsed,
+                             std::optional<std::chrono::nanoseconds> remaining);
+
+// The bar's position in thousandths; none (a busy bar) where the text shows the time taken.
+std::optional<int> ProgressPermille(const RunProgress& progress);
+
+}  // namespace qolt

@@ -1,0 +1,95 @@
+#include "RunProgressLine.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+
+#include "ProgressText.h"
+
+namespace qolt {
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+RunProgressLine::RunProgressLine(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("ProgressLine"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("ProgressBar"));
+    Bar->setTextVisible(false);
+    Bar->setFixedWidth(160);
+    Text = new QLabel(this);
+    Text->setObjectName(QStringLiteral("ProgressText"));
+    Text->setTextFormat(Qt::PlainText);
+    CancelButton = new QPushButton(QStringLiteral("取消"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setFixedSize(57, 23);
+    CancelButton->setAutoDefault(true);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 4, 2);
+    row->setSpacing(8);
+    row->addWidget(Bar);
+    row->addWidget(Text, 1);
+    row->addWidget(CancelButton);
+
+    Ticker = new QTimer(this);
+    Ticker->setInterval(500);
+    connect(Ticker, &QTimer::timeout, this, [this] { Refresh(RunClock::now()); });
+    hide();
+}
+
+void RunProgressLine::Begin(RunClock::time_point now) {
+    Estimate.Start(now);
+    Cancelling = false;
+    CancelButton->setEnabled(true);
+    Refresh(now);
+    show();
+    raise();
+    Ticker->start();
+}
+
+void RunProgressLine::Update(const RunProgress& progress, RunClock::time_point now) {
+    Estimate.Update(progress, now);
+    Refresh(now);
+}
+
+void RunProgressLine::Refresh(RunClock::time_point now) {
+    const RunProgress& progress = Estimate.Latest();
+    const std::optional<int> permille = ProgressPermille(progress);
+    if (permille) {
+        Bar->setRange(0, 1000);
+        Bar->setValue(*permille);
+    } else {
+        Bar->setRange(0, 0);  // a busy bar
+    }
+    if (Cancelling) {
+        Text->setText(QStringLiteral("正在取消…"));
+        return;
+    }
+    Text->setText(
+        FromUtf8(ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now))));
+}
+
+void RunProgressLine::ShowCancelling() {
+    Cancelling = true;
+    CancelButton->setEnabled(false);
+    Refresh(RunClock::now());
+}
+
+void RunProgressLine::End() {
+    Ticker->stop();
+    hide();
+}
+
+}  // namespace qolt

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFrame>
+
+#include "RunEstimate.h"
+#include "check/RunControl.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace qolt {
+
+// The line that stands over the foot of the empty report while a run is going:
+// a bar, the count with the time left, and 取消. Hidden otherwise.
+class RunProgressLine : public QFrame {
+    Q_OBJECT
+
+  public:
+    explicit RunProgressLine(QWidget* parent);
+
+    QProgressBar* Bar = nullptr;
+    QLabel* Text = nullptr;
+    QPushButton* CancelButton = nullptr;
+
+    // Shows the line for a run that starts now.
+    void Begin(RunClock::time_point now);
+    void Update(const RunProgress& progress, RunClock::time_point now);
+    // Redraws the times; a timer calls it while the line is shown.
+    void Refresh(RunClock::time_point now);
+    // The run was asked to stop and has not ended yet.
+    void ShowCancelling();
+    void End();
+
+  private:
+    RunEstimate Estimate;
+    QTimer* Ticker = nullptr;
+    bool Cancelling = false;
+};
+
+}  // namespace qolt

@@ -1,0 +1,111 @@
+#include "ErrorConsole.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/ProgressText.h"
+#include "cli/TerminalText.h"
+
+namespace qolt {
+
+namespace {
+
+constexpr auto RedrawAtMost = std::chrono::milliseconds(100);
+constexpr auto TickEvery = std::chrono::seconds(1);
+constexpr const char* ClearLine = "\r\x1b[K";
+
+bool Write(std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stderr) == bytes.size() &&
+           std::fflush(stderr) == 0;
+}
+
+// The terminal's width, less one column: a line that reaches the last column
+// makes some terminals wrap, and then the redraw lands on a new line.
+size_t UsableColumns() {
+    winsize size{};
+    const int columns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    return static_cast<size_t>(columns > 1 ? columns - 1 : 1);
+}
+
+}  // namespace
+
+ErrorConsole::ErrorConsole(bool statusLine) : StatusLine(statusLine) {
+    if (StatusLine) Ticker = std::thread([this] { Tick(); });
+}
+
+ErrorConsole::~ErrorConsole() {
+    {
+        std::lock_guard lock(Guard);
+        Stopping = true;
+        ClearLocked();
+    }
+    Wake.notify_all();
+    if (Ticker.joinable()) Ticker.join();
+}
+
+bool ErrorConsole::Line(std::string_view text) {
+    std::lock_guard lock(Guard);
+    ClearLocked();
+    const bool written = Write(TerminalSafe(text) + "\n");
+    if (Running) DrawLocked();
+    return written;
+}
+
+void ErrorConsole::BeginRun(std::string_view folder) {
+    std::lock_guard lock(Guard);
+    Running = true;
+    Folder = TerminalSafe(folder);
+    Last = RunProgress{};
+    AnyProgress = false;
+    PhaseStart = Clock::now();
+    DrawLocked();
+}
+
+void ErrorConsole::Progress(const RunProgress& progress) {
+    std::lock_guard lock(Guard);
+    if (!Running) return;
+    const Clock::time_point now = Clock::now();
+    const bool newPhase = !AnyProgress || progress.Phase != Last.Phase;
+    if (newPhase) PhaseStart = now;
+    // A phase's start and end are always drawn, whatever came just before.
+    const bool phaseDone = progress.BytesTotal > 0 ? progress.BytesDone == progress.BytesTotal
+                                                   : progress.FilesTotal > 0 &&
+                                                         progress.FilesDone == progress.FilesTotal;
+    Last = progress;
+    AnyProgress = true;
+    if (newPhase || phaseDone || now - LastDrawn >= RedrawAtMost) DrawLocked();
+}
+
+void ErrorConsole::EndRun() {
+    std::lock_guard lock(Guard);
+    Running = false;
+    ClearLocked();
+}
+
+void ErrorConsole::DrawLocked() {
+    if (!StatusLine) return;
+    LastDrawn = Clock::now();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(LastDrawn - PhaseStart);
+    Write(ClearLine + ProgressText(Folder, Last, elapsed, UsableColumns()));
+    Shown = true;
+}
+
+void ErrorConsole::ClearLocked() {
+    if (!Shown) return;
+    Write(ClearLine);
+    Shown = false;
+}
+
+void ErrorConsole::Tick() {
+    std::unique_lock lock(Guard);
+    while (!Stopping) {
+        Wake.wait_for(lock, TickEvery);
+        if (!Stopping && Running && Clock::now() - LastDrawn >= TickEvery) DrawLocked();
+    }
+}
+
+}  // namespace qolt

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <thread>
+
+#include "check/RunControl.h"
+
+namespace qolt {
+
+// Turns SIGINT, SIGTERM and SIGHUP into a cancel request. Construct it before any
+// other thread starts: it blocks the three signals for the process's threads and
+// takes them with sigwait on a thread of its own, so that nothing runs in a signal
+// handler. Children get them back: the tool runner starts them with no signal blocked.
+class InterruptWatch {
+  public:
+    explicit InterruptWatch(CancelFlag& cancel);
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    // The first signal taken; 0 while none came.
+    int Signal() const { return Received.load(); }
+
+  private:
+    void Watch();
+
+    CancelFlag& Cancel;
+    sigset_t Signals;
+    std::atomic<int> Received{0};
+    std::atomic<bool> Stopping{false};
+    std::thread Watcher;
+};
+
+}  // namespace qolt

@@ -1,0 +1,45 @@
+#include "FixFolder.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace qolt {
+
+std::string NormalFolder(std::string_view folder) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(folder), ec);
+    if (ec) path = std::filesystem::path(folder);
+    path = path.lexically_normal();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+MadeFolder MakeFixFolder(const std::string& folder) {
+    MadeFolder made;
+    if (folder.empty() || folder == "/") {
+        made.Error = EINVAL;
+        return made;
+    }
+    // A few thousand tries cover any folder an operator keeps; past that something is wrong.
+    constexpr int MaxNumber = 9999;
+    for (int number = 1; number <= MaxNumber; ++number) {
+        std::string path = folder;
+        path += FixFolderSuffix;
+        if (number > 1) path += std::to_string(number);
+        if (mkdir(path.c_str(), 0777) == 0) {
+            made.Path = std::move(path);
+            return made;
+        }
+        if (errno != EEXIST) {
+            made.Error = errno;
+            return made;
+        }
+    }
+    made.Error = EEXIST;
+    return made;
+}
+
+}  // namespace qolt

@@ -1,0 +1,82 @@
+#include "EarlierArchive.h"
+
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include "log/RenameNoReplace.h"
+
+namespace qolt {
+
+namespace {
+
+// Short, so that it fits wherever the archive's own name fits.
+std::string AsideCandidate(const std::string& archivePath, std::mt19937& random) {
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t slash = archivePath.find_last_of('/');
+    std::string name = slash == std::string::npos ? "" : archivePath.substr(0, slash + 1);
+    name += ".uif-earlier-";
+    std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
+    for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
+    return name;
+}
+
+}  // namespace
+
+EarlierArchive::EarlierArchive(std::string archivePath) : ArchivePath(std::move(archivePath)) {}
+
+EarlierArchive::~EarlierArchive() {
+    if (IsAside()) Restore();
+}
+
+EarlierArchive::Found EarlierArchive::MoveAside() {
+    struct stat st;
+    if (lstat(ArchivePath.c_str(), &st) != 0) {
+        if (errno == ENOENT) return Found::None;
+        LastError = errno;
+        return Found::CannotMove;
+    }
+    if (S_ISDIR(st.st_mode)) return Found::Directory;
+    std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = AsideCandidate(ArchivePath, random);
+        const int error = RenameNoReplace(ArchivePath, candidate);
+        if (error == 0) {
+            AsideName = candidate;
+            return Found::MovedAside;
+        }
+        if (error != EEXIST) {
+            LastError = error;
+            return Found::CannotMove;
+        }
+    }
+    LastError = EEXIST;
+    return Found::CannotMove;
+}
+
+bool EarlierArchive::Discard() {
+    if (!IsAside()) return true;
+    if (unlink(AsideName.c_str()) != 0 && errno != ENOENT) {
+        LastError = errno;
+        return false;
+    }
+    AsideName.clear();
+    return true;
+}
+
+bool EarlierArchive::Restore() {
+    if (!IsAside()) return true;
+    // rename replaces a file the run left in one step, so the name is never empty.
+    if (rename(AsideName.c_str(), ArchivePath.c_str()) != 0) {
+        LastError = errno;
+        return false;
+    }
+    AsideName.clear();
+    return true;
+}
+
+}  // namespace qolt

@@ -1,0 +1,294 @@
+// Desktop manners: where the window opens, the folder the chooser starts in,
+// dropped folders, Return on a button.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "FolderChoice.h"
+#include "ReportTextEdit.h"
+#include "ScreenLayout.h"
+#include "Unit1.h"
+#include "check/ReportView.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const fs::path& path) {
+    return QString::fromUtf8(path.string());
+}
+
+struct PlaceCase {
+    const char* Name;
+    std::vector<QRect> Screens;
+    QPoint Pointer;
+    QPoint Expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// A 1280 x 900 screen (minus a 32 pixel panel) at each scaling, in device-independent pixels.
+const QRect At100(0, 0, 1280, 868);
+const QRect At150(0, 0, 853, 578);
+const QRect At200(0, 0, 640, 434);
+const QMargins Frame(4, 30, 4, 4);  // the window is 704 x 378 with its frame
+
+class WindowPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(WindowPlace, DesignedWhenItFitsElseCentredOnThePointersScreen) {
+    const PlaceCase& c = GetParam();
+    EXPECT_EQ(ChooseWindowPosition(c.Screens, c.Pointer, QSize(696, 344), Frame, QPoint(235, 316)),
+              c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowPlace,
+    ::testing::Values(
+        PlaceCase{"At100Percent", {At100}, {10, 10}, {235, 316}},
+        PlaceCase{"At150Percent", {At150}, {10, 10}, {(853 - 704) / 2, (578 - 378) / 2}},
+        PlaceCase{"At200PercentKeepsTheCaptionOnScreen", {At200}, {10, 10}, {0, 28}},
+        PlaceCase{"JustFits", {QRect(0, 0, 939, 694)}, {10, 10}, {235, 316}},
+        PlaceCase{"OnePixelShort", {QRect(0, 0, 939, 693)}, {10, 10}, {117, 157}},
+        PlaceCase{"PointerOnTheSecondScreen",
+                  {At150, QRect(853, 0, 1920, 1050)},
+                  {1000, 500},
+                  {853 + (1920 - 704) / 2, (1050 - 378) / 2}},
+        PlaceCase{"PointerNowhereTakesTheFirst", {At150}, {-50, -50}, {74, 100}},
+        PlaceCase{"SpanningTwoScreensIsNotFitting",
+                  {QRect(0, 0, 640, 1024), QRect(640, 0, 640, 1024)},
+                  {700, 10},
+                  {640, (1024 - 378) / 2}},  // too wide to centre: its left edge stays on
+        PlaceCase{"FitsOnTheSecondScreen",
+                  {QRect(-1920, 0, 1920, 1080), QRect(0, 0, 1280, 1024)},
+                  {-100, 10},
+                  {235, 316}},
+        PlaceCase{"NoScreensKnown", {}, {0, 0}, {235, 316}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.Name; });
+
+TEST(FormPlace, TheWindowOpensWhereTheRuleSaysAtEachScaling) {
+    struct Case {
+        QRect Screen;
+        QPoint Expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {At100, {235, 316}}, {At150, {(853 - 704) / 2, (578 - 378) / 2}}, {At200, {0, 28}}}) {
+        test::ProgramDir program;
+        program.AddTool("rar");
+        program.AddTool("unrar");
+        test::FakeScreens screens;
+        screens.Screens = {c.Screen};
+        test::FreshSettings settings;
+        test::ScriptedFolderChooser chooser;
+        test::RecordingErrorBox box;
+        FormSeams seams;
+        seams.Screens = &screens;
+        seams.Settings = &settings.Store();
+        TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+        EXPECT_EQ(form.pos(), c.Expected) << c.Screen.width();
+        EXPECT_EQ(form.size(), QSize(696, 344));
+    }
+}
+
+class FormDesktop : public test::FormWithTools {
+  protected:
+    QString Browse(const std::optional<QString>& answer) {
+        chooser.Answers.push_back(answer);
+        form->Button1->click();
+        return chooser.Calls.back().Root;
+    }
+    test::TempDir places;
+};
+
+TEST_F(FormDesktop, TheChooserOpensBesideTheLastChoiceAcrossStartsAndPreselectsNothing) {
+    const fs::path first = places.Path() / "考场" / "第一批";
+    const fs::path second = places.Path() / "其他" / "第二批";
+    fs::create_directories(first);
+    fs::create_directories(second);
+
+    EXPECT_EQ(Browse(Q(first)), QDir::homePath());
+    EXPECT_EQ(Browse(std::nullopt), Q(first.parent_path()));
+    EXPECT_EQ(Browse(Q(second)), Q(first.parent_path()));  // a cancel remembers nothing
+    EXPECT_EQ(Browse(std::nullopt), Q(second.parent_path()));
+    for (const auto& call : chooser.Calls) EXPECT_TRUE(call.Directory.isEmpty());
+
+    // The next start of the program finds it again.
+    form.reset();
+    const std::unique_ptr<QSettings> reopened = settings.Reopen();
+    FormSeams seams;
+    seams.Screens = &screens;
+    seams.Settings = reopened.get();
+    form =
+        std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+    EXPECT_EQ(Browse(std::nullopt), Q(second.parent_path()));
+    EXPECT_TRUE(form->Edit1->text().isEmpty());  // remembered for the chooser only
+}
+
+TEST(BrowseStartFolder, ParentOrTheNearestFolderLeftAboveItOrHome) {
+    test::TempDir places;
+    fs::create_directories(places.Path() / "a" / "b");
+    struct Case {
+        QString Last, Start;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QString(), QDir::homePath()},
+             {QStringLiteral("relative/path"), QDir::homePath()},
+             {Q(places.Path() / "a" / "b"), Q(places.Path() / "a")},
+             {Q(places.Path() / "a" / "b") + QStringLiteral("/"), Q(places.Path() / "a")},
+             {Q(places.Path() / "a" / "gone" / "also-gone"), Q(places.Path() / "a")},
+             {QStringLiteral("/"), QStringLiteral("/")},
+             {QStringLiteral("/never-there/x"), QStringLiteral("/")},
+         })
+        EXPECT_EQ(BrowseStartFolder(c.Last), c.Start) << c.Last.toStdString();
+}
+
+// Sends a drag over the window and, when it is taken, the drop; true when the window took it.
+bool DropOn(TForm1& form, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(300, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(enter.isAccepted(), drop.isAccepted());
+    return drop.isAccepted();
+}
+
+TEST_F(FormDesktop, ADroppedFolderIsTakenAsTheChosenOne) {
+    const fs::path folder = places.Path() / "照片 2024";
+    fs::create_directories(folder / "子");
+    form->View().AddLine("旧报告");
+    ASSERT_TRUE(DropOn(*form, {QUrl::fromLocalFile(Q(folder / "子") + QStringLiteral("/../"))}));
+    EXPECT_EQ(form->Edit1->text(), Q(folder));
+    EXPECT_EQ(form->View().Text(), "");
+    EXPECT_TRUE(form->Button2->isEnabled());
+    EXPECT_EQ(Browse(std::nullopt), Q(places.Path()));  // remembered like a chosen one
+    EXPECT_TRUE(box.Boxes.empty());
+}
+
+TEST_F(FormDesktop, AnythingButOneLocalFolderIsRefused) {
+    const fs::path folder = places.Path() / "第一批";
+    const fs::path other = places.Path() / "第二批";
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    test::WriteFile(places.Path() / "张三.jpg", "x");
+    struct Case {
+        const char* Name;
+        QList<QUrl> Urls;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a file", {QUrl::fromLocalFile(Q(places.Path() / "张三.jpg"))}},
+             {"two folders", {QUrl::fromLocalFile(Q(folder)), QUrl::fromLocalFile(Q(other))}},
+             {"a remote folder", {QUrl(QStringLiteral("sftp://host/srv/photos/"))}},
+             {"a folder that is not there", {QUrl::fromLocalFile(Q(places.Path() / "无"))}},
+             {"nothing", {}},
+         }) {
+        form->View().AddLine("报告");
+        EXPECT_FALSE(DropOn(*form, c.Urls)) << c.Name;
+        EXPECT_TRUE(form->Edit1->text().isEmpty()) << c.Name;
+        EXPECT_FALSE(form->Button2->isEnabled()) << c.Name;
+        EXPECT_NE(form->View().Text(), "") << c.Name;
+    }
+    // Text that names a folder is not a folder.
+    QMimeData text;
+    text.setText(Q(folder));
+    EXPECT_EQ(DroppedFolder(text), std::nullopt);
+    // The fields leave drops to the window.
+    EXPECT_FALSE(form->Edit1->acceptDrops());
+    EXPECT_FALSE(form->RichEdit1->acceptDrops());
+    EXPECT_FALSE(form->RichEdit1->viewport()->acceptDrops());
+}
+
+TEST_F(FormDesktop, NoDropIsTakenDuringARun) {
+    const fs::path folder = places.Path() / "第一批";
+    const fs::path other = places.Path() / "第二批";
+    fs::create_directories(folder);
+    fs::create_directories(other);
+    FormSeams seams;
+    seams.Screens = &screens;
+    seams.Settings = &settings.Store();
+    std::atomic<bool> release{false};
+    seams.Operation = [&release](const CheckAndPackRequest&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return CheckAndPackResult{};
+    };
+    form =
+        std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+    ASSERT_TRUE(DropOn(*form, {QUrl::fromLocalFile(Q(folder))}));
+    QSignalSpy ended(form.get(), &TForm1::RunEnded);
+    form->Button2->click();
+    ASSERT_TRUE(form->IsRunning());
+    EXPECT_FALSE(DropOn(*form, {QUrl::fromLocalFile(Q(other))}));
+    EXPECT_EQ(form->Edit1->text(), Q(folder));
+    release = true;
+    ASSERT_TRUE(ended.wait(30000));
+}
+
+struct KeyCase {
+    const char* Name;
+    bool Check;  // the key goes to 检查并压包, else to 浏览
+    Qt::Key Key;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class FormKeys : public test::FormWithTools, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(FormKeys, PressesTheFocusedButton) {
+    const KeyCase& c = GetParam();
+    test::TempDir places;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    if (c.Check) {
+        chooser.Answers.push_back(Q(places.Path()));
+        form->Button1->click();
+    }
+    QPushButton* button = c.Check ? form->Button2 : form->Button1;
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    chooser.Answers.push_back(std::nullopt);
+    QSignalSpy ended(form.get(), &TForm1::RunEnded);
+    QTest::keyClick(button, c.Key);
+    if (c.Check) {
+        EXPECT_TRUE(form->IsRunning() || ended.count() == 1);
+        EXPECT_TRUE(ended.count() == 1 || ended.wait(30000));
+        EXPECT_EQ(chooser.Calls.size(), 1u);
+    } else {
+        EXPECT_EQ(chooser.Calls.size(), 1u);
+        EXPECT_FALSE(form->IsRunning());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FormKeys,
+                         ::testing::Values(KeyCase{"BrowseReturn", false, Qt::Key_Return},
+                                           KeyCase{"BrowseEnter", false, Qt::Key_Enter},
+                                           KeyCase{"BrowseSpace", false, Qt::Key_Space},
+                                           KeyCase{"CheckReturn", true, Qt::Key_Return},
+                                           KeyCase{"CheckEnter", true, Qt::Key_Enter},
+                                           KeyCase{"CheckSpace", true, Qt::Key_Space}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return info.param.Name;
+                         });
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,207 @@
+// Every run that comes to nothing says why: after the report's own lines, in
+// red, and (unless the operator cancelled) in the error box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <filesystem>
+
+#include "AppTestSupport.h"
+#include "JpegFixtures.h"
+#include "ReportTextEdit.h"
+#include "RunOutcomeText.h"
+#include "Unit1.h"
+#include "check/ReportView.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MakeJpeg;
+using test::WriteFile;
+
+struct OutcomeCase {
+    const char* Name;
+    CheckAndPackResult Result;
+    std::string LogPath;
+    std::string Reason;  // "*" followed by text: the reason contains that text
+    bool InBox;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+CheckAndPackResult Outcome(PackResult result, std::string reason, bool cancelled = false) {
+    CheckAndPackResult r;
+    r.Outcome.Result = result;
+    r.Outcome.Reason = std::move(reason);
+    r.Cancelled = cancelled;
+    return r;
+}
+
+class DescribeOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(DescribeOutcomeTest, GivesAReasonForEveryFailure) {
+    const OutcomeCase& c = GetParam();
+    const RunOutcomeText text = DescribeOutcome(c.Result, c.LogPath);
+    if (!c.Reason.empty() && c.Reason[0] == '*')
+        EXPECT_NE(text.Reason.find(c.Reason.substr(1)), std::string::npos) << text.Reason;
+    else
+        EXPECT_EQ(text.Reason, c.Reason);
+    EXPECT_EQ(text.ShowInBox, c.InBox);
+    EXPECT_EQ(text.Notices, c.Result.Notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DescribeOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"CoreReason", Outcome(PackResult::Failed, "磁盘空间不足，无法写入压缩包。"),
+                    "/s/qolt.log", "磁盘空间不足，无法写入压缩包。", true},
+        OutcomeCase{"FolderGone",
+                    Outcome(PackResult::NotAttempted, "所选文件夹不存在或无法读取：/照片/a"), "",
+                    "所选文件夹不存在或无法读取：/照片/a", true},
+        OutcomeCase{"CancelWithReason", Outcome(PackResult::Failed, "已取消：检查未完成。", true),
+                    "", "已取消：检查未完成。", false},
+        OutcomeCase{"CancelWithout", Outcome(PackResult::Failed, "", true), "", "*已取消", false},
+        OutcomeCase{"CancelledWhileNothingWasPacked", Outcome(PackResult::NotAttempted, "", true),
+                    "", "*已取消", false},
+        OutcomeCase{"ToolFailedWithLog", Outcome(PackResult::Failed, ""),
+                    "/home/a/.local/state/photopack/qolt.log",
+                    "*运行日志 /home/a/.local/state/photopack/qolt.log", true},
+        OutcomeCase{"ToolFailedWithoutLog", Outcome(PackResult::Failed, ""), "", "*工具运行失败",
+                    true},
+        OutcomeCase{"Packed", Outcome(PackResult::Succeeded, ""), "/s/qolt.log", "", false},
+        OutcomeCase{"PhotosStoodInTheWay", Outcome(PackResult::NotAttempted, ""), "/s/qolt.log", "",
+                    false}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.Name; });
+
+TEST(DescribeOutcome, KeepsTheNotices) {
+    CheckAndPackResult result = Outcome(PackResult::Succeeded, "");
+    result.Notices = {"旧的压缩包已保留为 第一批.uif.bak", "有 2 个文件在检查后被修改"};
+    EXPECT_EQ(DescribeOutcome(result, "").Notices, result.Notices);
+}
+
+// The last lines of the view, each with whether all of it is red.
+std::vector<std::pair<std::string, bool>> LastLines(const TForm1& form, size_t count) {
+    const std::vector<test::Paragraph> paragraphs = test::Paragraphs(*form.RichEdit1->document());
+    std::vector<std::pair<std::string, bool>> lines;
+    // The document ends with an empty paragraph after the last line break.
+    for (size_t i = paragraphs.size() - 1 - std::min(count, paragraphs.size() - 1);
+         i + 1 < paragraphs.size(); ++i) {
+        bool red = !paragraphs[i].Colours.empty();
+        for (const auto& colour : paragraphs[i].Colours) red = red && colour == QColor(255, 0, 0);
+        lines.emplace_back(paragraphs[i].Text, red);
+    }
+    return lines;
+}
+
+class FormReason : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::create_directory(folder); }
+    void Start(FormSeams seams = {}) {
+        seams.RunLogPath = "/var/tmp/qolt-test.log";
+        form = std::make_unique<TForm1>(chooser, box, program.Str(), QStringLiteral("photopack"),
+                                        seams);
+        box.Boxes.clear();  // a start-up box is another test's business
+        chooser.Answers.push_back(QString::fromUtf8(folder.string()));
+        form->Button1->click();
+    }
+    // The reason is the report's last line, all red, and the whole text of the box.
+    void ExpectReasonShown() {
+        const auto last = LastLines(*form, 1);
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_FALSE(last[0].first.empty());
+        EXPECT_NE(last[0].first, "压包失败！");
+        EXPECT_TRUE(last[0].second) << last[0].first;
+        ASSERT_EQ(box.Boxes.size(), 1u);
+        EXPECT_EQ(box.Boxes[0].Text.toStdString(), last[0].first);
+        EXPECT_EQ(box.Boxes[0].Title, QStringLiteral("photopack"));
+        EXPECT_NE(form->View().Text().find("压包失败！"), std::string::npos);
+    }
+
+    const test::ScopedEnv password{"QOLT_ARCHIVE_PASSWORD", "k3v9q2m8x7c1z5b4n6a0sd"};
+    test::TempDir photos;
+    const fs::path folder = photos.Path() / "第一批";
+    test::ProgramDir program;
+    test::ScriptedFolderChooser chooser;
+    test::RecordingErrorBox box;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FormReason, TheCoresReasonAndNoticesFollowTheReport) {
+    program.AddTool("rar");
+    program.AddTool("unrar");
+    FormSeams seams;
+    seams.Operation = [](const CheckAndPackRequest&) {
+        CheckAndPackResult result;
+        result.Session.PassCount = 1;
+        result.Outcome.Result = PackResult::Failed;
+        result.Outcome.Reason = "磁盘空间不足，无法写入压缩包。";
+        result.Notices = {"旧的压缩包保持不变。", "提示二"};
+        return result;
+    };
+    Start(seams);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    const auto last = LastLines(*form, 4);
+    const std::vector<std::pair<std::string, bool>> expected{
+        {"压包失败！", true},
+        {"磁盘空间不足，无法写入压缩包。", true},
+        {"旧的压缩包保持不变。", false},
+        {"提示二", false}};
+    EXPECT_EQ(last, expected);
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text,
+              QStringLiteral("磁盘空间不足，无法写入压缩包。\n旧的压缩包保持不变。\n提示二"));
+}
+
+TEST_F(FormReason, AFolderGoneBeforeTheRunIsNamed) {
+    program.AddTool("rar");
+    program.AddTool("unrar");
+    Start();
+    fs::remove(folder);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    const auto last = LastLines(*form, 1);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].first.find(folder.string()), std::string::npos) << last[0].first;
+    EXPECT_TRUE(last[0].second);
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text.toStdString(), last[0].first);
+}
+
+TEST_F(FormReason, AMissingTesterIsAFailureWithAReason) {
+    program.AddScript("rar",
+                      "for a in \"$@\"; do case \"$a\" in a|-*) ;; *) : > \"$a\"; break;; esac; "
+                      "done\n");
+    WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
+    Start();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ExpectReasonShown();
+}
+
+TEST_F(FormReason, AnArchiveThatCannotBeWrittenIsAFailureWithAReason) {
+    if (!program.LinkBuiltTools())
+        GTEST_SKIP() << "the archiver pair is not built in " QOLT_TOOLS_DIR;
+    WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
+    // A directory where the archive belongs: no one can write the archive there, root included.
+    fs::create_directories(photos.Path() / "第一批.uif" / "内容");
+    Start();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ExpectReasonShown();
+    EXPECT_TRUE(fs::is_directory(photos.Path() / "第一批.uif" / "内容"));
+}
+
+TEST_F(FormReason, AReadOnlyParentIsAFailureWithAReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder stops no one";
+    if (!program.LinkBuiltTools())
+        GTEST_SKIP() << "the archiver pair is not built in " QOLT_TOOLS_DIR;
+    WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
+    fs::permissions(photos.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    Start();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    fs::permissions(photos.Path(), fs::perms::owner_all);
+    ExpectReasonShown();
+}
+
+}  // namespace
+}  // namespace qolt

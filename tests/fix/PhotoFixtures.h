@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <vips/vips8>
+
+namespace qolt::test {
+
+// Images the fix tests feed in, made here: libvips for PNG, noise and EXIF,
+// libjpeg for CMYK, a few lines for BMP (the decoder under test is not ours).
+
+// A mid-grey 8-bit sRGB picture.
+vips::VImage Grey(int width, int height);
+
+// image with a bright red block painted over it.
+vips::VImage WithRedBlock(const vips::VImage& image, int x, int y, int width, int height);
+
+// A mid-grey picture with a bright red bar across rows [markTop, markTop+markHeight).
+vips::VImage GreyWithRedBar(int width, int height, int markTop, int markHeight);
+
+// Noise at quality 98: a few megabytes for a couple of megapixels.
+std::string MakeNoisyJpeg(int width, int height, uint64_t seed);
+
+std::string MakePng(const vips::VImage& image);
+std::string MakeJpeg(const vips::VImage& image, int quality = 90);
+
+// image saved as a JPEG whose EXIF says orientation (1..8).
+std::string MakeOrientedJpeg(const vips::VImage& image, int orientation);
+
+// A 24-bit BMP of image (three 8-bit bands).
+std::string MakeBmp(const vips::VImage& image);
+
+// A CMYK JPEG as Photoshop writes them (Adobe marker, inverted samples): no ink
+// on the left half, full black on the right.
+std::string MakeCmykJpeg(int width, int height);
+
+// Decodes bytes that must be an image.
+vips::VImage Decode(const std::string& bytes);
+
+// The frame marker of a JPEG stream (0xC0 baseline, 0xC2 progressive ...), 0 when none.
+int JpegFrameMarker(const std::string& jpeg);
+
+// Whether the stream holds an APP1 (EXIF/XMP) or APP2 (ICC) segment.
+bool HasMetadataSegment(const std::string& jpeg);
+
+}  // namespace qolt::test

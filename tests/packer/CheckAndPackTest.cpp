@@ -1,0 +1,288 @@
+#include "packer/CheckAndPack.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "JpegFixtures.h"
+#include "PackerFixtures.h"
+#include "check/MemoryReportView.h"
+#include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
+#include "packer/PackReasons.h"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunLogCapture;
+using test::ScopedEnv;
+using test::StandIn;
+using test::ToolBench;
+using test::WriteFile;
+
+const std::string Password = "k3v9q2m7x1p8r4t6w0z5ab";
+constexpr uint64_t PhotoBytes = 20000 + 30000 + 40000;
+
+std::string Report(const CheckAndPackResult& result) {
+    MemoryReportView view;
+    WriteReport(result.Session, result.Outcome, view);
+    return view.Text();
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A folder of three photos that pass, in a parent of its own, packed with stand-in tools.
+class CheckAndPackTest : public ::testing::Test {
+  protected:
+    CheckAndPackTest() : Log(Bench.Root() + "run.log") {
+        fs::create_directories(Folder);
+        const std::string photo = test::MakeJpeg({});
+        for (const size_t size : {20000, 30000, 40000})
+            WriteFile(Folder + "p" + std::to_string(size) + ".jpg", test::PadToSize(photo, size));
+        Bench.Install("rar", {0, "", "printf NEW > \"$6\""});
+        Bench.Install("unrar", {});
+    }
+    CheckAndPackResult Run(RunControl control = {}) {
+        CheckAndPackRequest request;
+        request.Folder = Folder;
+        request.ProgramDir = Bench.ProgramDir();
+        request.Control = std::move(control);
+        return CheckAndPack(request);
+    }
+
+    ToolBench Bench;
+    RunLogCapture Log;
+    ScopedEnv Env{ArchivePasswordVariable, Password};
+    ScopedEnv NoOptIn{PasswordOnCommandLineVariable, std::nullopt};
+    std::string Parent = Bench.Root() + "parent/";
+    std::string Folder = Parent + "批次01/";
+    std::string Archive = Parent + "批次01.uif";
+};
+
+TEST_F(CheckAndPackTest, ProgressArrivesInOrderWithSaneCounts) {
+    // The archiver goes on only once its first percentage has been seen.
+    const std::string go = Bench.Root() + "go";
+    Bench.Install("rar", {0, "\b\b\b\b 30%",
+                          "while [ ! -e '" + go +
+                              "' ]; do sleep 0.01; done; printf '\\b\\b\\b\\b100%%'; "
+                              "printf NEW > \"$6\""});
+    Bench.Install("unrar", {0, "\b\b\b\b 60%", ""});
+    std::vector<RunProgress> reports;
+    RunControl control;
+    control.Progress = [&](const RunProgress& p) {
+        reports.push_back(p);
+        if (p.Phase == RunPhase::Packing && p.BytesDone > 0) WriteFile(go, "");
+    };
+    const CheckAndPackResult result = Run(control);
+    ASSERT_EQ(result.Outcome.Result, PackResult::Succeeded) << result.Outcome.Reason;
+    EXPECT_EQ(result.Outcome.Reason, "");
+    EXPECT_EQ(result.Notices, std::vector<std::string>{});
+    EXPECT_FALSE(result.Cancelled);
+    EXPECT_FALSE(result.FolderMissing);
+    EXPECT_EQ(result.Folder, Folder);
+
+    ASSERT_FALSE(reports.empty());
+    std::set<RunPhase> phases;
+    RunProgress previous = reports.front();
+    for (const RunProgress& p : reports) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(p.Phase)) + ": " +
+                     std::to_string(p.FilesDone) + "/" + std::to_string(p.FilesTotal) + " " +
+                     std::to_string(p.BytesDone) + "/" + std::to_string(p.BytesTotal));
+        phases.insert(p.Phase);
+        EXPECT_GE(p.Phase, previous.Phase);
+        EXPECT_LE(p.FilesDone, p.FilesTotal);
+        EXPECT_LE(p.BytesDone, p.BytesTotal);
+        if (p.Phase == RunPhase::Checking) {
+            EXPECT_EQ(p.FilesTotal, 3u);
+            EXPECT_EQ(p.BytesTotal, PhotoBytes);
+        } else {
+            EXPECT_EQ(p.FilesTotal, 0u);
+            EXPECT_TRUE(p.BytesTotal == 0 || p.BytesTotal == PhotoBytes);
+        }
+        if (p.Phase == previous.Phase) {
+            EXPECT_GE(p.FilesDone, previous.FilesDone);
+            EXPECT_GE(p.BytesDone, previous.BytesDone);
+        }
+        previous = p;
+    }
+    EXPECT_EQ(phases.size(), 3u);
+    const auto lastCheck = std::find_if(reports.rbegin(), reports.rend(), [](const RunProgress& p) {
+        return p.Phase == RunPhase::Checking;
+    });
+    EXPECT_EQ(lastCheck->FilesDone, 3u);
+    EXPECT_EQ(lastCheck->BytesDone, PhotoBytes);
+    const auto halfway = std::find_if(reports.begin(), reports.end(), [](const RunProgress& p) {
+        return p.Phase == RunPhase::Testing && p.BytesDone > 0;
+    });
+    ASSERT_NE(halfway, reports.end());
+    EXPECT_EQ(halfway->BytesDone, PhotoBytes * 60 / 100);
+    EXPECT_EQ(reports.back().Phase, RunPhase::Testing);
+    EXPECT_EQ(reports.back().BytesDone, PhotoBytes);
+
+    const std::string tally =
+        "未通过检查文件数 ( 0 )     警告文件数 ( 0 )     通过检查文件数 ( 3 )     ";
+    EXPECT_EQ(Report(result), "\r\n\r\n检查结果:\r\n" + tally + "\r\n" +
+                                  std::string(ReportSeparator) +
+                                  "\r\n压包结果:\r\n压包成功！\r\n照片检查通过，对照片文件夹压包"
+                                  "任务完成。\r\n生成的文件路径:  " +
+                                  Archive + "\r\n");
+    EXPECT_EQ(ReadFile(Archive), "NEW");
+}
+
+struct CancelCase {
+    std::string Name;
+    RunPhase Phase;  // the cancel comes once this phase has moved on
+    std::string Reason;
+};
+
+TEST_F(CheckAndPackTest, CancelAtEachPhaseLeavesNoChildNoNewFileAndTheEarlierArchive) {
+    alarm(120);
+    const std::string forever = "while :; do sleep 0.05; done";
+    const std::vector<CancelCase> cases = {
+        {"while checking", RunPhase::Checking,
+         "已取消：检查未完成，程序未对所选照片文件夹进行压包。"},
+        {"while packing", RunPhase::Packing, CancelledReason(false)},
+        {"while testing", RunPhase::Testing, CancelledReason(true)},
+    };
+    for (const CancelCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::Subreaper subreaper;
+        WriteFile(Archive, "OLD");
+        fs::remove(Bench.Root() + "rar.calls");
+        Bench.Install("rar", c.Phase == RunPhase::Packing ? StandIn{0, "\b\b\b\b 10%", forever}
+                                                          : StandIn{0, "", "printf NEW > \"$6\""});
+        Bench.Install("unrar", c.Phase == RunPhase::Testing ? StandIn{0, "\b\b\b\b 10%", forever}
+                                                            : StandIn{});
+        CancelFlag cancel;
+        RunControl control;
+        control.Cancel = &cancel;
+        control.Progress = [&](const RunProgress& p) {
+            if (p.Phase == c.Phase && (p.FilesDone > 0 || p.BytesDone > 0)) cancel.Request();
+        };
+        const CheckAndPackResult result = Run(control);
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_EQ(result.Outcome.Result, PackResult::Failed);
+        EXPECT_EQ(result.Outcome.Reason, c.Reason);
+        EXPECT_EQ(test::LiveDescendants().size(), 0u);
+        EXPECT_EQ(ReadFile(Archive), "OLD");
+        EXPECT_EQ(Names(Parent), (std::set<std::string>{"批次01", "批次01.uif"}));
+        if (c.Phase == RunPhase::Checking) {
+            EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
+            EXPECT_LT(result.Session.PassCount, 3);
+        }
+        const std::string report = Report(result);
+        EXPECT_EQ(report.substr(report.size() - std::string("压包失败！\r\n").size()),
+                  "压包失败！\r\n");
+    }
+    alarm(0);
+}
+
+class ReasonForEveryFailure : public CheckAndPackTest {
+  public:
+    void Install(const std::string& tool, const StandIn& standIn) { Bench.Install(tool, standIn); }
+    void Remove(const std::string& tool) { fs::remove(Bench.ToolDir() + tool); }
+    std::string Tool(const std::string& tool) const { return Bench.ToolDir() + tool; }
+    const std::string& FolderPath() const { return Folder; }
+    const std::string& ParentPath() const { return Parent; }
+    std::optional<ScopedEnv> PasswordOverride;
+};
+
+struct ReasonCase {
+    std::string Name;
+    std::function<void(ReasonForEveryFailure&)> Arrange;
+    std::function<std::string(const ReasonForEveryFailure&)> Reason;
+    PackResult Result = PackResult::Failed;
+};
+
+TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
+    using T = ReasonForEveryFailure;
+    const std::vector<ReasonCase> cases = {
+        {"archiver missing", [](T& t) { t.Remove("rar"); },
+         [](const T& t) { return "找不到压包程序：" + t.Tool("rar"); }},
+        {"tester missing", [](T& t) { t.Remove("unrar"); },
+         [](const T& t) { return "找不到测试程序：" + t.Tool("unrar"); }},
+        {"archiver not executable",
+         [](T& t) { fs::permissions(t.Tool("rar"), fs::perms::owner_read); },
+         [](const T& t) { return "压包程序不能运行（不是可执行文件）：" + t.Tool("rar"); }},
+        {"disk full",
+         [](T& t) {
+             t.Install("rar", {5, "Write error in x: No space left on device\n", ""});
+         },
+         [](const T& t) {
+             return "磁盘空间不足：" + t.ParentPath() +
+                    " 所在的磁盘放不下压包文件，请腾出空间后重新压包。";
+         }},
+        {"the test finds damage",
+         [](T& t) {
+             t.Install("unrar", {3, "CRC failed\n", ""});
+         },
+         [](const T&) {
+             return std::string(
+                 "压包文件测试未通过：测试程序发现压包文件有损坏或无法打开（退出码 "
+                 "3），详情见运行日志。");
+         }},
+        {"the folder changes during the pack",
+         [](T& t) {
+             t.Install("rar", {0, "", "printf NEW > \"$6\"; printf x > \"$7new.jpg\""});
+         },
+         [](const T&) { return FolderChangedReason(); }},
+        {"no password",
+         [](T& t) { t.PasswordOverride.emplace(ArchivePasswordVariable, std::nullopt); },
+         [](const T&) {
+             return std::string(
+                 "未设置压包密码：请管理员设置环境变量 QOLT_ARCHIVE_PASSWORD，"
+                 "或在程序目录的 archive-password 文件中写入密码。");
+         }},
+        {"password too short",
+         [](T& t) { t.PasswordOverride.emplace(ArchivePasswordVariable, "short"); },
+         [](const T&) { return PasswordTooShortReason(); }},
+        {"the folder is gone", [](T& t) { fs::remove_all(t.FolderPath()); },
+         [](const T& t) { return "文件夹不存在：" + t.FolderPath(); }, PackResult::NotAttempted},
+        {"a file in place of the folder",
+         [](T& t) {
+             fs::remove_all(t.FolderPath());
+             WriteFile(t.FolderPath().substr(0, t.FolderPath().size() - 1), "x");
+         },
+         [](const T& t) { return "所选路径不是文件夹：" + t.FolderPath(); },
+         PackResult::NotAttempted},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Parent);
+        fs::create_directories(Folder);
+        for (const size_t size : {20000, 30000, 40000})
+            WriteFile(Folder + "p" + std::to_string(size) + ".jpg",
+                      test::PadToSize(test::MakeJpeg({}), size));
+        Bench.Install("rar", {0, "", "printf NEW > \"$6\""});
+        Bench.Install("unrar", {});
+        PasswordOverride.reset();
+        c.Arrange(*this);
+
+        const CheckAndPackResult result = Run();
+        const std::string reason = c.Reason(*this);
+        EXPECT_EQ(result.Outcome.Result, c.Result);
+        EXPECT_EQ(result.Outcome.Reason, reason);
+        EXPECT_EQ(result.FolderMissing, c.Result == PackResult::NotAttempted);
+        EXPECT_FALSE(result.Cancelled);
+        const std::string report = Report(result);
+        EXPECT_EQ(report.find(reason), std::string::npos) << report;
+        if (c.Result == PackResult::Failed) {
+            EXPECT_EQ(report.substr(report.size() - std::string("压包失败！\r\n").size()),
+                      "压包失败！\r\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qolt
