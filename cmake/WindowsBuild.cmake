@@ -19,6 +19,7 @@ if(NOT JPEG_FOUND OR NOT JPEG_LIBRARY MATCHES "\\.a$")
 endif()
 
 add_subdirectory(src/platform)
+add_subdirectory(src/log)
 add_subdirectory(tools/rar)
 
 if(PHOTOPACK_BUILD_TESTS)
