@@ -20,6 +20,7 @@ endif()
 
 add_subdirectory(src/platform)
 add_subdirectory(src/log)
+add_subdirectory(src/check)
 add_subdirectory(tools/rar)
 
 if(PHOTOPACK_BUILD_TESTS)

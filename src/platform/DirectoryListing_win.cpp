@@ -54,4 +54,25 @@ bool DirectoryListing::Next(DirectoryEntry& entry) {
     return true;
 }
 
+bool ForEachEntry(int dirFd,
+                  const std::function<void(const char* name, FileKind listed)>& onEntry) {
+    const std::wstring folder = HandlePath(dirFd);
+    if (folder.empty()) return false;
+    const std::wstring pattern = folder + (folder.back() == L'\\' ? L"*" : L"\\*");
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    do {
+        const DWORD a = data.dwFileAttributes;
+        const FileKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::SymbolicLink
+                              : (a & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::Directory
+                              : (a & FILE_ATTRIBUTE_DEVICE)      ? FileKind::Other
+                                                                 : FileKind::Regular;
+        onEntry(FromWide(data.cFileName).c_str(), kind);
+    } while (FindNextFileW(find, &data));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return complete;
+}
+
 }  // namespace qolt

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "Files.h"
 #include "WidePath_win.h"
 
@@ -100,6 +102,64 @@ bool ReadOnlyFile::Skip(uint64_t bytes) {
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(bytes);
     return SetFilePointerEx(OsHandle(Fd), distance, nullptr, FILE_CURRENT) != 0;
+}
+
+namespace {
+
+// Shared with readers only, as the check's open must be: nobody changes,
+// renames or deletes the photo between its check and its packing.
+std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followLinks) {
+    if (path.empty()) return std::nullopt;
+    const DWORD flags =
+        FILE_FLAG_SEQUENTIAL_SCAN | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return std::nullopt;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return std::nullopt;
+    }
+    OwnedFd owned(fd);
+    // Devices and pipes report Other, folders and links their own kinds.
+    const auto status = StatusOf(owned.Get());
+    if (!status || status->Kind != FileKind::Regular) return std::nullopt;
+    return OpenedFile{std::move(owned), *status};
+}
+
+}  // namespace
+
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
+    return OpenRegularPath(ChildPath(dirFd, name), followLinks);
+}
+
+std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
+    return OpenRegularPath(WidePath(path), true);
+}
+
+OwnedFd OpenDirectory(const std::string& path) {
+    // No FILE_SHARE_DELETE: the folder cannot be renamed or removed while it is held.
+    const HANDLE dir =
+        CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return OwnedFd();
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(dir, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(dir);
+        errno = ENOTDIR;
+        return OwnedFd();
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(dir), _O_RDONLY);
+    if (fd < 0) CloseHandle(dir);
+    return OwnedFd(fd);
 }
 
 }  // namespace qolt
