@@ -21,6 +21,7 @@ endif()
 add_subdirectory(src/platform)
 add_subdirectory(src/log)
 add_subdirectory(src/check)
+add_subdirectory(src/packer)
 add_subdirectory(tools/rar)
 
 if(PHOTOPACK_BUILD_TESTS)
