@@ -53,6 +53,7 @@ void SetErrnoFromLastError() {
             break;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
+        case 1295:  // ERROR_DISK_QUOTA_EXCEEDED (not in mingw's headers); no EDQUOT here
             errno = ENOSPC;
             break;
         case ERROR_DIRECTORY:
