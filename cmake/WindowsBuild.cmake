@@ -22,6 +22,7 @@ add_subdirectory(src/platform)
 add_subdirectory(src/log)
 add_subdirectory(src/check)
 add_subdirectory(src/packer)
+add_subdirectory(src/cli)
 add_subdirectory(tools/rar)
 
 if(PHOTOPACK_BUILD_TESTS)
