@@ -1,10 +1,10 @@
 #include "ErrorConsole.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "cli/ConsoleSetup.h"
 #include "cli/ProgressText.h"
 #include "cli/TerminalText.h"
 
@@ -24,9 +24,8 @@ bool Write(std::string_view bytes) {
 // The terminal's width, less one column: a line that reaches the last column
 // makes some terminals wrap, and then the redraw lands on a new line.
 size_t UsableColumns() {
-    winsize size{};
-    const int columns =
-        ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const int known = ErrorConsoleColumns();
+    const int columns = known > 0 ? known : 80;
     return static_cast<size_t>(columns > 1 ? columns - 1 : 1);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <thread>
 
@@ -13,6 +11,8 @@ namespace qolt {
 // other thread starts: it blocks the three signals for the process's threads and
 // takes them with sigwait on a thread of its own, so that nothing runs in a signal
 // handler. Children get them back: the tool runner starts them with no signal blocked.
+// On Windows Ctrl+C, Ctrl+Break and closing the console stand for them (as
+// SIGINT, SIGTERM and SIGHUP), taken by a console control handler.
 class InterruptWatch {
   public:
     explicit InterruptWatch(CancelFlag& cancel);
@@ -27,7 +27,6 @@ class InterruptWatch {
     void Watch();
 
     CancelFlag& Cancel;
-    sigset_t Signals;
     std::atomic<int> Received{0};
     std::atomic<bool> Stopping{false};
     std::thread Watcher;

@@ -17,6 +17,7 @@
 #include "check/WriteReport.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
+#include "cli/ConsoleSetup.h"
 #include "cli/ErrorConsole.h"
 #include "cli/FixCommand.h"
 #include "cli/InterruptWatch.h"
@@ -75,9 +76,13 @@ void Say(const std::string& text) {
     Console->Line("photopack-cli: " + text);
 }
 
-// The run's folder as an absolute path, since the tools run in "/".
+// The run's folder as an absolute path, since the tools run elsewhere. Through
+// char8_t: a narrow path would be read in Windows' ANSI code page.
 std::string AbsoluteFolder(const std::string& folder) {
-    return std::filesystem::absolute(folder).lexically_normal().string();
+    const std::u8string given(folder.begin(), folder.end());
+    const std::u8string full =
+        std::filesystem::absolute(std::filesystem::path(given)).lexically_normal().u8string();
+    return std::string(full.begin(), full.end());
 }
 
 struct FolderRun {
@@ -126,6 +131,7 @@ int Main(const std::vector<std::string>& args) {
     // First, before any thread: the signals become a cancel request.
     CancelFlag cancel;
     InterruptWatch interrupts(cancel);
+    PrepareConsoleOutput();
     ErrorConsole console(BothStreamsOnATerminal());
     Console = &console;
 

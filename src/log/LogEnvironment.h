@@ -24,13 +24,14 @@ struct LogEnvironment {
     std::function<uint32_t()> ProcessId;
     std::function<uint32_t()> ThreadId;
     // POSIX locales hold whole time formats, never a separate time separator
-    // (zh_CN's is "%H时%M分%S秒"), so the system answer is always ":".
+    // (zh_CN's is "%H时%M分%S秒"), so the system answer there is always ":";
+    // on Windows it is the user's locale's (GetLocaleInfoW).
     std::function<char()> TimeSeparator;
     std::function<std::string()> ApplicationPath;
     // Path of the file that holds the code at module; null stands for the program.
     std::function<std::string(const void* module)> ModulePath;
 
-    // The real clock, getpid, gettid, ":" and /proc/self/exe.
+    // The real clock, process and thread ids, time separator and program path.
     static LogEnvironment System();
 };
 

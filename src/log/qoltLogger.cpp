@@ -1,13 +1,10 @@
 #include "qoltLogger.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
+#include "log/LogFile.h"
 #include "log/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
 
@@ -23,31 +20,6 @@ constexpr unsigned MaxRotationAttempts = 1000;
 
 std::atomic<bool> ConsoleBuild{false};
 std::atomic<ConsoleLineSink> ConsoleSink{nullptr};
-
-// One write call, so that a line is never split between two appenders.
-void WriteOnce(int fd, std::string_view bytes) {
-    while (write(fd, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
-    }
-}
-
-// The log file, never through a link in its last component, never a FIFO or
-// device, never another user's file; created 0600, as it names the photos.
-// A file of ours that others could read is narrowed to 0600. Returns -1 when
-// refused.
-int OpenLogFile(const std::string& name, bool truncate) {
-    // O_NONBLOCK: a FIFO planted under the name must not hold the open.
-    const int fd = open(name.c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        fcntl(fd, F_SETFL, O_APPEND) != 0 || ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) ||
-        (truncate && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 }  // namespace
 
@@ -72,6 +44,7 @@ void TqoltLogger::SetEnvironment(LogEnvironment environment) {
 bool TqoltLogger::Open() {
     std::lock_guard lock(FileGuard);
     if (LogFile >= 0) return false;
+    FileGuard.Share(OwnedConfig->LogFileName);
     const int fd = OpenLogFile(OwnedConfig->LogFileName, false);
     if (fd < 0) return false;
     LogFile = fd;
@@ -97,7 +70,7 @@ void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs
         std::lock_guard lock(FileGuard);
         if (LogFile >= 0) {
             if (CurrentFileSize() > cfg.MaxFileSize) Rotate();
-            if (LogFile >= 0) WriteOnce(LogFile, line);
+            if (LogFile >= 0) WriteLogOnce(LogFile, line);
         }
     }
     if ((cfg.Outputs & LogOutputConsole) && IsConsoleBuild()) {
@@ -108,10 +81,7 @@ void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs
             throw std::system_error(errno ? errno : EIO, std::generic_category(),
                                     "run log console output");
     }
-    if (cfg.Outputs & LogOutputDebugger) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-    }
+    if (cfg.Outputs & LogOutputDebugger) WriteToDebugger(line);
 }
 
 void TqoltLogger::LogWriteFlush(std::string_view format, const LogArgs& args) {
@@ -121,7 +91,7 @@ void TqoltLogger::LogWriteFlush(std::string_view format, const LogArgs& args) {
 
 void TqoltLogger::Flush() {
     const int fd = LogFile;
-    if (fd >= 0) fsync(fd);
+    if (fd >= 0) FlushLogFile(fd);
 }
 
 void TqoltLogger::Close() {
@@ -130,7 +100,7 @@ void TqoltLogger::Close() {
         std::lock_guard lock(FileGuard);
         if (LogFile >= 0) {
             WriteFooter(true);
-            close(LogFile);
+            CloseLogFile(LogFile);
             LogFile = -1;
         }
     }
@@ -144,12 +114,12 @@ std::string TqoltLogger::GetVersionString(const std::string&) {
 // Runs with FileGuard held.
 void TqoltLogger::Rotate() {
     WriteFooter(false);
-    close(LogFile);
+    CloseLogFile(LogFile);
     LogFile = -1;
 
     const std::string& name = OwnedConfig->LogFileName;
     if (OwnedConfig->DeleteOnRotate) {
-        unlink(name.c_str());
+        RemoveLogFile(name);
     } else {
         // A name already taken (two rotations in one millisecond) gets a counter,
         // so the full log is kept rather than deleted.
@@ -157,7 +127,7 @@ void TqoltLogger::Rotate() {
         int error = EEXIST;
         for (unsigned attempt = 0; attempt < MaxRotationAttempts && error == EEXIST; ++attempt)
             error = RenameNoReplace(name, RotatedLogName(name, at, attempt));
-        if (error != 0) unlink(name.c_str());
+        if (error != 0) RemoveLogFile(name);
     }
 
     const int fd = OpenLogFile(name, true);
@@ -183,7 +153,7 @@ void TqoltLogger::WriteHeader(bool created) {
                               {pid, pid, GetVersionString(application), GetVersionString(module)});
     block += Rule;
     Flush();
-    WriteOnce(LogFile, block);
+    WriteLogOnce(LogFile, block);
 }
 
 void TqoltLogger::WriteFooter(bool ending) {
@@ -196,16 +166,15 @@ void TqoltLogger::WriteFooter(bool ending) {
     block += FormatLogMessage("\tPID: %d (0x%4.4x)\r\n", {pid, pid});
     block += Rule;
     Flush();
-    WriteOnce(LogFile, block);
+    WriteLogOnce(LogFile, block);
 }
 
 // A size that cannot be read counts as all ones, so the file is rotated;
 // sizes beyond 32 bits saturate rather than wrap.
 uint32_t TqoltLogger::CurrentFileSize() const {
-    struct stat st {};
-    if (fstat(LogFile, &st) != 0 || st.st_size < 0) return UINT32_MAX;
-    const auto size = static_cast<unsigned long long>(st.st_size);
-    return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+    const std::optional<uint64_t> size = LogFileSize(LogFile);
+    if (!size) return UINT32_MAX;
+    return *size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(*size);
 }
 
 TqoltLogger& RunLog() {

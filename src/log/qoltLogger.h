@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "log/LogEnvironment.h"
+#include "log/LogFileGuard.h"
 #include "log/LogFormat.h"
 #include "log/LogLevel.h"
 #include "log/TqoltLogCfg.h"
@@ -68,9 +69,9 @@ class TqoltLogger {
 
     std::unique_ptr<TqoltLogCfg> OwnedConfig;
     const void* ModuleHandle = nullptr;
-    // Serialises the file channel within this process; other processes do not
-    // share it, so two processes must not log to one file.
-    std::mutex FileGuard;
+    // Serialises the file channel: within this process on POSIX (two
+    // processes must not log to one file there), across processes on Windows.
+    LogFileGuard FileGuard;
     // Atomic because Flush and IsOpen read it without the guard.
     std::atomic<int> LogFile{-1};
     LogEnvironment Env;

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
+#include "platform/Environment.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -27,11 +29,13 @@ ArchivePasswordSetting ReadArchivePasswordSetting(const std::string& programDir)
         setting.OthersMayAccess = (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
 
     // An empty variable counts as unset, so a deployment file still applies.
-    if (const char* value = std::getenv(ArchivePasswordVariable); value && *value) {
-        setting.Password = std::string(value);
+    if (auto value = EnvironmentVariable(ArchivePasswordVariable); value && !value->empty()) {
+        setting.Password = std::move(*value);
         return setting;
     }
-    std::ifstream file(setting.FilePath, std::ios::binary);
+    // Through char8_t: a narrow path would be read in Windows' ANSI code page.
+    const std::u8string path(setting.FilePath.begin(), setting.FilePath.end());
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
     std::string line;
     if (!file || !std::getline(file, line)) return setting;
     // A file saved on Windows ends its line with CR LF.
@@ -61,9 +65,7 @@ size_t PasswordLength(std::string_view password) {
 }
 
 bool PasswordOnCommandLineWanted(const std::string& programDir) {
-    if (const char* value = std::getenv(PasswordOnCommandLineVariable);
-        value && std::string_view(value) == "1")
-        return true;
+    if (EnvironmentVariable(PasswordOnCommandLineVariable) == "1") return true;
     struct stat st;
     const std::string file = InProgramDir(programDir, PasswordOnCommandLineFileName);
     return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);

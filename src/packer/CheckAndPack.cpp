@@ -1,12 +1,12 @@
 #include "CheckAndPack.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "check/ScanFolder.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
+#include "platform/Path.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 
@@ -16,12 +16,12 @@ namespace {
 // as "not a directory" before telling what it is.
 std::string UnlistableFolderReason(const std::string& folder) {
     std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    while (path.size() > 1 && path.back() == PathDelim) path.pop_back();
+    const auto status = StatusOfPath(path, true);
+    if (!status)
         return errno == ENOENT || errno == ENOTDIR ? "文件夹不存在：" + folder
                                                    : FolderMissingReason(folder);
-    if (!S_ISDIR(st.st_mode)) return "所选路径不是文件夹：" + folder;
+    if (status->Kind != FileKind::Directory) return "所选路径不是文件夹：" + folder;
     return "无法读取文件夹：" + folder;
 }
 

@@ -1,14 +1,12 @@
 #include "EarlierArchive.h"
 
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <random>
 #include <utility>
 
 #include "log/RenameNoReplace.h"
+#include "platform/Path.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 
@@ -17,8 +15,7 @@ namespace {
 // Short, so that it fits wherever the archive's own name fits.
 std::string AsideCandidate(const std::string& archivePath, std::mt19937& random) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const size_t slash = archivePath.find_last_of('/');
-    std::string name = slash == std::string::npos ? "" : archivePath.substr(0, slash + 1);
+    std::string name = ExtractFileDir(archivePath);
     name += ".uif-earlier-";
     std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
     for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
@@ -34,13 +31,13 @@ EarlierArchive::~EarlierArchive() {
 }
 
 EarlierArchive::Found EarlierArchive::MoveAside() {
-    struct stat st;
-    if (lstat(ArchivePath.c_str(), &st) != 0) {
+    const auto status = StatusOfPath(ArchivePath, false);
+    if (!status) {
         if (errno == ENOENT) return Found::None;
         LastError = errno;
         return Found::CannotMove;
     }
-    if (S_ISDIR(st.st_mode)) return Found::Directory;
+    if (status->Kind == FileKind::Directory) return Found::Directory;
     std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = AsideCandidate(ArchivePath, random);
@@ -60,7 +57,7 @@ EarlierArchive::Found EarlierArchive::MoveAside() {
 
 bool EarlierArchive::Discard() {
     if (!IsAside()) return true;
-    if (unlink(AsideName.c_str()) != 0 && errno != ENOENT) {
+    if (!RemoveFile(AsideName) && errno != ENOENT) {
         LastError = errno;
         return false;
     }
@@ -71,7 +68,7 @@ bool EarlierArchive::Discard() {
 bool EarlierArchive::Restore() {
     if (!IsAside()) return true;
     // rename replaces a file the run left in one step, so the name is never empty.
-    if (rename(AsideName.c_str(), ArchivePath.c_str()) != 0) {
+    if (!MoveReplacing(AsideName, ArchivePath)) {
         LastError = errno;
         return false;
     }

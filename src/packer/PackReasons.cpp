@@ -1,13 +1,11 @@
 #include "PackReasons.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <optional>
 
 #include "packer/ArchivePassword.h"
+#include "platform/ErrorNumbers.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 
@@ -41,28 +39,23 @@ std::string ToolName(ToolFailure::Tool tool) {
 
 // Why the tool at path cannot run, or empty when it looks runnable.
 std::string UnusableTool(const std::string& name, const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return "找不到" + name + "：" + path;
-    if (!S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0)
-        return name + "不能运行（不是可执行文件）：" + path;
+    if (!StatusOfPath(path, true)) return "找不到" + name + "：" + path;
+    if (!MayExecute(path)) return name + "不能运行（不是可执行文件）：" + path;
     return "";
 }
 
 int WriteError(const std::string& dir) {
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
-    return errno;
+    return WriteAccessError(dir);
 }
 
 bool TooLittleRoom(const std::string& dir, uint64_t needed) {
-    struct statvfs fs;
-    if (statvfs(dir.c_str(), &fs) != 0) return false;
-    return uint64_t{fs.f_bavail} * fs.f_frsize < needed;
+    const std::optional<uint64_t> free = FreeBytes(dir);
+    return free && *free < needed;
 }
 
 std::string ArchiverReason(const ToolFailure& failure, const PackPlace& place) {
-    struct stat st;
-    if (stat(place.Folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return FolderMissingReason(place.Folder);
+    const auto folder = StatusOfPath(place.Folder, true);
+    if (!folder || folder->Kind != FileKind::Directory) return FolderMissingReason(place.Folder);
     if (const int error = WriteError(place.ArchiveDir); error != 0)
         return CannotWriteReason(place.ArchiveDir, error);
     if (Contains(failure.Output, "No space left on device") ||

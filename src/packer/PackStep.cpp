@@ -1,8 +1,5 @@
 #include "PackStep.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -13,6 +10,7 @@
 #include "packer/PackReasons.h"
 #include "packer/PicCompress.h"
 #include "platform/Path.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 
@@ -37,8 +35,8 @@ uint64_t FileBytes(const FolderSnapshot& snapshot) {
 
 // Never a directory: one at the archive path is not ours.
 void RemoveUnlessDirectory(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(path.c_str());
+    const auto status = StatusOfPath(path, false);
+    if (status && status->Kind != FileKind::Directory) RemoveFile(path);
 }
 
 // Bytes done of the photo total, from the running tool's percentage; both 0

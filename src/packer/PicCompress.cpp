@@ -56,8 +56,8 @@ void TQoltCompress::SetPath(const std::string& programDir) {
     ToolDir = programDir;
     if (ToolDir.empty() || ToolDir.back() != PathDelim) ToolDir += PathDelim;
     ToolDir += "bin/";
-    RarPath = ToolDir + "rar";
-    UnRarPath = ToolDir + "unrar";
+    RarPath = ToolDir + "rar" + ExecutableSuffix;
+    UnRarPath = ToolDir + "unrar" + ExecutableSuffix;
 }
 
 void TQoltCompress::Configure(ToolRunSettings settings) {

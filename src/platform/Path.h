@@ -6,7 +6,14 @@
 namespace qolt {
 
 // The one path delimiter of this platform.
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+// What a program's file name ends with.
+inline constexpr const char* ExecutableSuffix = ".exe";
+#else
 inline constexpr char PathDelim = '/';
+inline constexpr const char* ExecutableSuffix = "";
+#endif
 
 // Text up to and including the last delimiter; empty when there is none.
 std::string ExtractFileDir(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "log/LogFormat.h"
@@ -79,9 +80,11 @@ TEST(LogFormat, AcceptsTheCallersBraceForm) {
               "TQoltCompress.Rar Command:[rar a -hp*************** x.uif], ExitCode:[10], "
               "RarMsg:[No files]");
     const std::string_view view = "view";
-    const long big = 1L << 40;
+    // long is 64 bits on Linux and 32 on Windows: its largest value either way.
+    const long big = std::numeric_limits<long>::max();
     const unsigned long size = 5;
-    EXPECT_EQ(FormatLogMessage("%s %d %d", {view, big, size}), "view 1099511627776 5");
+    EXPECT_EQ(FormatLogMessage("%s %d %d", {view, big, size}),
+              "view " + std::to_string(big) + " 5");
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Root, ec);
 }
 
+std::string TempDir::Str() const {
+    return Root.string() + "/";
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path.string());

@@ -14,8 +14,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return Root; }
-    // The directory's path as text, with a final "/".
-    std::string Str() const { return Root.string() + "/"; }
+    // The directory's path as UTF-8 text, with a final delimiter ("/"; "\" on Windows).
+    std::string Str() const;
 
   private:
     std::filesystem::path Root;

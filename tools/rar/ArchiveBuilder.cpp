@@ -1,7 +1,5 @@
 #include "ArchiveBuilder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -73,8 +71,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
                      command.RecoverySwitch.c_str());
 
     FileCollector collector(command.Names, command.Recurse);
-    struct stat st;
-    if (stat(command.Archive.c_str(), &st) == 0) collector.Exclude(st.st_dev, st.st_ino);
+    collector.ExcludeFile(command.Archive);
     for (const std::string& path : command.Paths) collector.Add(path);
     for (const std::string& line : collector.Messages())
         std::fprintf(err, "WARNING: %s\n", Printable(line).c_str());

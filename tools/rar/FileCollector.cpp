@@ -37,6 +37,11 @@ std::string LastComponent(const std::string& path) {
 
 }  // namespace
 
+void FileCollector::ExcludeFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) Exclude(st.st_dev, st.st_ino);
+}
+
 void FileCollector::Problem(ExitCode code, const std::string& text) {
     Problems.push_back(text);
     Status = Combine(Status, code);

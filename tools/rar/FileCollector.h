@@ -29,6 +29,8 @@ class FileCollector {
 
     // Leaves this file out wherever it turns up (the archive itself).
     void Exclude(uint64_t device, uint64_t inode) { Excluded.insert({device, inode}); }
+    // The same for the file at path, when there is one, known as the walk knows files.
+    void ExcludeFile(const std::string& path);
     void Add(const std::string& path);
 
     const std::vector<SourceEntry>& Entries() const { return Found; }

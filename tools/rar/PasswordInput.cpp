@@ -11,9 +11,6 @@
 namespace qolt {
 namespace {
 
-// Far above any password the tools accept; a longer line is not a password.
-constexpr size_t kMaxLine = 4096;
-
 // A signal during the prompt must not leave the terminal without echo.
 int QuietFd = -1;
 struct termios SavedTerminal;
@@ -73,34 +70,6 @@ bool PromptOnTerminal(SecretText& password, std::string& error) {
 }
 
 }  // namespace
-
-bool ReadPasswordLine(int inputFd, SecretText& password, std::string& error) {
-    password.Clear();
-    // One byte at a time: no stdio buffer keeps a copy, and nothing after the line is consumed.
-    for (;;) {
-        char c = 0;
-        const ssize_t n = read(inputFd, &c, 1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::string("Cannot read the password: ") + std::strerror(errno);
-            password.Clear();
-            return false;
-        }
-        if (n == 0 || c == '\n') break;
-        if (password.Size() >= kMaxLine) {
-            error = "The password line is too long";
-            password.Clear();
-            return false;
-        }
-        password.Append(c);
-    }
-    if (!password.Empty() && password.View().back() == '\r') password.PopBack();
-    if (password.Empty()) {
-        error = "No password given";
-        return false;
-    }
-    return true;
-}
 
 bool ReadPassword(SecretText& password, std::string& error) {
     if (isatty(STDIN_FILENO)) return PromptOnTerminal(password, error);

@@ -1,59 +1,22 @@
 #include "Rar5Keys.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/params.h>
-#include <openssl/sha.h>
-
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+
+#include "Sha256Mac.h"
 
 namespace qolt {
 namespace {
 
 using Block = std::array<uint8_t, 32>;
 
-// HMAC-SHA256 keyed with the password once; each Next() feeds the previous block.
-class PasswordMac {
-  public:
-    explicit PasswordMac(std::string_view password)
-        : Mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr)), Ctx(Mac ? EVP_MAC_CTX_new(Mac) : nullptr) {
-        char digest[] = "SHA256";
-        const OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-            OSSL_PARAM_construct_end()};
-        if (!Ctx || !EVP_MAC_init(Ctx, reinterpret_cast<const unsigned char*>(password.data()),
-                                  password.size(), params))
-            throw std::runtime_error("HMAC-SHA256 unavailable");
-    }
-    ~PasswordMac() {
-        EVP_MAC_CTX_free(Ctx);
-        EVP_MAC_free(Mac);
-    }
-    PasswordMac(const PasswordMac&) = delete;
-    PasswordMac& operator=(const PasswordMac&) = delete;
-
-    void Compute(const uint8_t* data, size_t size, Block& out) {
-        size_t length = 0;
-        // A null key re-initialises with the password's precomputed pads.
-        if (!EVP_MAC_init(Ctx, nullptr, 0, nullptr) || !EVP_MAC_update(Ctx, data, size) ||
-            !EVP_MAC_final(Ctx, out.data(), &length, out.size()) || length != out.size())
-            throw std::runtime_error("HMAC-SHA256 failed");
-    }
-
-  private:
-    EVP_MAC* Mac;
-    EVP_MAC_CTX* Ctx;
-};
-
 // PBKDF2-HMAC-SHA256 of one block is the XOR of the chain U1..Un. The key, the hash
 // key and the check value sit at n, n + 16 and n + 32 of one chain, so the chain
 // is walked once rather than three times.
 void DerivePbkdf2Points(std::string_view password, const Salt& salt, uint64_t n, Block& key,
                         Block& hashKey, Block& checkSource) {
-    PasswordMac mac(password);
+    RepeatedHmacSha256 mac(password);
     uint8_t first[sizeof(Salt) + 4];
     std::memcpy(first, salt.data(), salt.size());
     const uint8_t blockIndex[4] = {0, 0, 0, 1};
@@ -76,15 +39,6 @@ void DerivePbkdf2Points(std::string_view password, const Salt& salt, uint64_t n,
     }
 }
 
-std::array<uint8_t, 32> HmacSha256(const std::array<uint8_t, 32>& key, const uint8_t* data,
-                                   size_t size) {
-    std::array<uint8_t, 32> out{};
-    unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, size, out.data(), &len))
-        throw std::runtime_error("HMAC failed");
-    return out;
-}
-
 }  // namespace
 
 Rar5Keys::~Rar5Keys() {
@@ -105,17 +59,15 @@ Rar5Keys DeriveRar5Keys(std::string_view password, const Salt& salt, int kdfCoun
     DerivePbkdf2Points(password, salt, n, keys.Key, keys.HashKey, value);
     for (int i = 0; i < 8; ++i)
         keys.Check[i] = value[i] ^ value[i + 8] ^ value[i + 16] ^ value[i + 24];
-    uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(keys.Check.data(), 8, digest);
-    std::memcpy(keys.Check.data() + 8, digest, 4);
+    const Sha256Digest digest = Sha256(keys.Check.data(), 8);
+    std::memcpy(keys.Check.data() + 8, digest.data(), 4);
     WipeBytes(value.data(), value.size());
     return keys;
 }
 
 bool CheckValueIntact(const CheckValue& check) {
-    uint8_t digest[SHA256_DIGEST_LENGTH];
-    SHA256(check.data(), 8, digest);
-    return std::memcmp(check.data() + 8, digest, 4) == 0;
+    const Sha256Digest digest = Sha256(check.data(), 8);
+    return std::memcmp(check.data() + 8, digest.data(), 4) == 0;
 }
 
 uint32_t TweakCrc(const std::array<uint8_t, 32>& hashKey, uint32_t crc) {

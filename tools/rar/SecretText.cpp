@@ -1,15 +1,9 @@
 #include "SecretText.h"
 
-#include <string.h>
-
 #include <cstring>
 #include <utility>
 
 namespace qolt {
-
-void WipeBytes(void* data, size_t size) {
-    if (data && size > 0) explicit_bzero(data, size);
-}
 
 SecretText::SecretText(std::string_view text) {
     Assign(text.data(), text.size());

@@ -15,8 +15,6 @@
 namespace qolt {
 namespace {
 
-constexpr size_t kBufferSize = size_t{1} << 20;
-
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -30,21 +28,6 @@ std::string NameOf(const std::string& path) {
 }
 
 }  // namespace
-
-TempArchiveFile::~TempArchiveFile() {
-    Discard();
-}
-
-bool TempArchiveFile::Fail(const std::string& what, int err) {
-    if (Error.empty()) Error = what + ": " + std::strerror(err);
-    return false;
-}
-
-void TempArchiveFile::ForgetTemp() {
-    TempFileRegistry::Clear();
-    TempName.clear();
-    Temp.clear();
-}
 
 bool TempArchiveFile::Create(const std::string& target) {
     Discard();
@@ -75,7 +58,7 @@ bool TempArchiveFile::Create(const std::string& target) {
     }
     // A default ACL on the folder could have granted more than the mode asked for.
     fchmod(Fd, mode);
-    Buffer.reserve(kBufferSize);
+    Buffer.reserve(BufferSize);
     Flushed = 0;
     return true;
 }
@@ -94,50 +77,6 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
         offset += static_cast<uint64_t>(n);
         size -= static_cast<size_t>(n);
     }
-    return true;
-}
-
-bool TempArchiveFile::Flush() {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.empty()) return true;
-    if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
-    Flushed += Buffer.size();
-    Buffer.clear();
-    return true;
-}
-
-bool TempArchiveFile::Write(const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.size() + size <= kBufferSize) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        Buffer.insert(Buffer.end(), p, p + size);
-        return true;
-    }
-    if (!Flush()) return false;
-    if (size >= kBufferSize) {
-        // Big blocks go straight to the file rather than through the buffer.
-        if (!WriteFd(Flushed, data, size)) return false;
-        Flushed += size;
-        return true;
-    }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    Buffer.insert(Buffer.end(), p, p + size);
-    return true;
-}
-
-bool TempArchiveFile::WriteAt(uint64_t offset, const void* data, size_t size) {
-    if (Fd < 0 || !Error.empty()) return false;
-    if (offset + size > Position()) return Fail("Write outside " + Target, EINVAL);
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    // The part already on disk, then the part still in the buffer.
-    if (offset < Flushed) {
-        const size_t onDisk = static_cast<size_t>(std::min<uint64_t>(size, Flushed - offset));
-        if (!WriteFd(offset, p, onDisk)) return false;
-        p += onDisk;
-        offset += onDisk;
-        size -= onDisk;
-    }
-    if (size > 0) std::memcpy(Buffer.data() + (offset - Flushed), p, size);
     return true;
 }
 

@@ -39,6 +39,8 @@ class TempArchiveFile : public OutputSink {
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
+    static constexpr size_t BufferSize = size_t{1} << 20;
+
     bool Flush();
     bool WriteFd(uint64_t offset, const void* data, size_t size);
     bool Fail(const std::string& what, int err);

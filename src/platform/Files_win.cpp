@@ -1,0 +1,165 @@
+#include <windows.h>
+
+#include <io.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "Files.h"
+#include "WidePath_win.h"
+
+namespace qolt {
+namespace {
+
+bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    if (path.empty()) return false;
+    if (GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return true;
+    SetErrnoFromLastError();
+    return false;
+}
+
+HANDLE OsHandle(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+}  // namespace
+
+std::optional<uint64_t> FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!Attributes(path, data)) return std::nullopt;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool FileExists(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return Attributes(path, data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return Attributes(path, data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    Close();
+}
+
+bool ReadOnlyFile::Open(const std::string& path) {
+    Close();
+    if (path.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetErrnoFromLastError();
+        return false;
+    }
+    // Others may read the file while it is open, but not change, rename or delete it.
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    // Devices (CON, NUL, COM1 ...) and pipes open too; only disk files are files here.
+    LARGE_INTEGER size;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return false;
+    }
+    Fd = fd;
+    SizeAtOpen = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+void ReadOnlyFile::Close() {
+    if (Fd >= 0) _close(Fd);  // closes the Windows handle with it
+    Fd = -1;
+    SizeAtOpen = 0;
+}
+
+long ReadOnlyFile::Read(void* buffer, size_t size) {
+    if (Fd < 0) return -1;
+    // ReadFile takes a DWORD count, and the result must fit a long (32 bits here).
+    constexpr size_t kMaxRead = size_t{1} << 30;
+    DWORD read = 0;
+    if (!ReadFile(OsHandle(Fd), buffer, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead),
+                  &read, nullptr)) {
+        SetErrnoFromLastError();
+        return -1;
+    }
+    return static_cast<long>(read);
+}
+
+bool ReadOnlyFile::Skip(uint64_t bytes) {
+    if (Fd < 0) return false;
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(bytes);
+    return SetFilePointerEx(OsHandle(Fd), distance, nullptr, FILE_CURRENT) != 0;
+}
+
+namespace {
+
+// Shared with readers only, as the check's open must be: nobody changes,
+// renames or deletes the photo between its check and its packing.
+std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followLinks) {
+    if (path.empty()) return std::nullopt;
+    const DWORD flags =
+        FILE_FLAG_SEQUENTIAL_SCAN | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return std::nullopt;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return std::nullopt;
+    }
+    OwnedFd owned(fd);
+    // Devices and pipes report Other, folders and links their own kinds.
+    const auto status = StatusOf(owned.Get());
+    if (!status || status->Kind != FileKind::Regular) return std::nullopt;
+    return OpenedFile{std::move(owned), *status};
+}
+
+}  // namespace
+
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
+    return OpenRegularPath(ChildPath(dirFd, name), followLinks);
+}
+
+std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
+    return OpenRegularPath(WidePath(path), true);
+}
+
+OwnedFd OpenDirectory(const std::string& path) {
+    // No FILE_SHARE_DELETE: the folder cannot be renamed or removed while it is held.
+    const HANDLE dir =
+        CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return OwnedFd();
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(dir, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(dir);
+        errno = ENOTDIR;
+        return OwnedFd();
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(dir), _O_RDONLY);
+    if (fd < 0) CloseHandle(dir);
+    return OwnedFd(fd);
+}
+
+}  // namespace qolt

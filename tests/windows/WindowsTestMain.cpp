@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Tests shared with the Linux build that pin POSIX behaviour; their Windows
+// counterparts are in this folder.
+const char* const kPosixOnly[] = {
+    "Path.SplitsAtTheLastDelimiter",                  // "/" paths; see WindowsPath.*
+    "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    std::string filter = GTEST_FLAG_GET(filter);
+    bool negative = filter.find('-') != std::string::npos;
+    for (const char* name : kPosixOnly) {
+        filter += negative ? ":" : "-";
+        filter += name;
+        negative = true;
+    }
+    GTEST_FLAG_SET(filter, filter);
+    return RUN_ALL_TESTS();
+}

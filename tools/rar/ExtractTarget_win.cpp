@@ -1,0 +1,314 @@
+// ExtractTarget.cpp for Windows. Each folder on the way is held open (without
+// sharing deletion, so it cannot be renamed or removed meanwhile) and entered
+// only when it is a real folder, not a link or junction: the counterpart of
+// openat with O_NOFOLLOW. Names are also refused where Windows would read
+// them as something else: "\" and ":" in them, device names, parts that
+// Windows trims to "." or "..".
+#include "ExtractTarget.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/WidePath_win.h"
+
+namespace qolt {
+namespace {
+
+std::vector<std::string> Split(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= name.size()) {
+        size_t slash = name.find('/', i);
+        if (slash == std::string::npos) slash = name.size();
+        parts.push_back(name.substr(i, slash - i));
+        i = slash + 1;
+    }
+    return parts;
+}
+
+std::string LastErrorText() {
+    SetErrnoFromLastError();
+    return std::strerror(errno);
+}
+
+bool ReservedDeviceName(std::string part) {
+    const size_t dot = part.find('.');
+    if (dot != std::string::npos) part.resize(dot);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    for (char& c : part)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (part == "CON" || part == "PRN" || part == "AUX" || part == "NUL" || part == "CONIN$" ||
+        part == "CONOUT$")
+        return true;
+    return part.size() == 4 && (part.compare(0, 3, "COM") == 0 || part.compare(0, 3, "LPT") == 0) &&
+           part[3] >= '0' && part[3] <= '9';
+}
+
+HANDLE Handle(int fd) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// The folder's own path as Windows resolves it (\\?\C:\...).
+std::wstring PathOf(int dir) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(Handle(dir), buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), 0);
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        buffer.resize(n + 1);
+    }
+}
+
+std::wstring Child(int dir, const std::string& part) {
+    std::wstring path = PathOf(dir);
+    if (path.empty()) return path;
+    if (path.back() != L'\\') path += L'\\';
+    return path + ToWide(part);
+}
+
+// A descriptor for a folder; with noLink, a link or junction is refused.
+int OpenFolder(const std::wstring& path, bool noLink) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE dir =
+        CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(dir, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (noLink && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(dir);
+        errno = ENOTDIR;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(dir), _O_RDONLY);
+    if (fd < 0) CloseHandle(dir);
+    return fd;
+}
+
+bool MadeOrThere(const std::wstring& path) {
+    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+ExtractTarget::~ExtractTarget() {
+    if (Root >= 0) _close(Root);
+}
+
+bool ExtractTarget::SafeName(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
+    for (const std::string& part : Split(name)) {
+        if (part.empty() || part == "." || part == "..") return false;
+        // Windows drops trailing dots and spaces: "..." or ".. " would climb out.
+        const size_t kept = part.find_last_not_of(". ");
+        if (kept == std::string::npos) return false;
+        for (const unsigned char c : part)
+            if (c < 0x20 || std::strchr("\\:*?\"<>|", c)) return false;
+        if (ReservedDeviceName(part)) return false;
+    }
+    return true;
+}
+
+bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
+    Overwrite = overwrite;
+    const std::string dir = destination.empty() ? "." : destination;
+    // Make every missing parent of the destination itself; drive and server
+    // parts ("C:", "\\server\share") are never made.
+    std::string failedPart;
+    std::string failure;
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '\\' || dir[i] == '/') {
+            const std::string part = dir.substr(0, i);
+            if (part.back() == ':' || part.back() == '\\' || part.back() == '/') continue;
+            if (!MadeOrThere(WidePath(part))) {
+                failedPart = part;
+                failure = LastErrorText();
+            }
+        }
+    }
+    Root = OpenFolder(WidePath(dir), false);
+    if (Root < 0) {
+        Error = failedPart.empty() ? "Cannot open folder " + dir + ": " + std::strerror(errno)
+                                   : "Cannot create folder " + failedPart + ": " + failure;
+        return false;
+    }
+    return true;
+}
+
+int ExtractTarget::ParentOf(const std::string& name, std::string& last) {
+    if (!SafeName(name)) {
+        Error = "Unsafe name refused: " + name;
+        return -1;
+    }
+    std::vector<std::string> parts = Split(name);
+    if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
+        Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
+                " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
+        return -1;
+    }
+    last = parts.back();
+    parts.pop_back();
+    int dir = _dup(Root);
+    if (dir < 0) {
+        Error = "Cannot open folder: " + std::string(std::strerror(errno));
+        return -1;
+    }
+    for (const std::string& part : parts) {
+        const std::wstring path = Child(dir, part);
+        if (path.empty() || !MadeOrThere(path)) {
+            Error = "Cannot create folder " + part + ": " + LastErrorText();
+            _close(dir);
+            return -1;
+        }
+        const int next = OpenFolder(path, true);
+        _close(dir);
+        if (next < 0) {
+            Error = "Cannot enter folder " + part + ": " + std::strerror(errno);
+            return -1;
+        }
+        dir = next;
+    }
+    return dir;
+}
+
+bool ExtractTarget::MakeDirectory(const std::string& name) {
+    std::string last;
+    const int dir = ParentOf(name, last);
+    if (dir < 0) return false;
+    const std::wstring path = Child(dir, last);
+    bool ok = !path.empty() && MadeOrThere(path);
+    if (!ok) Error = "Cannot create folder " + name + ": " + LastErrorText();
+    const DWORD attributes = ok ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (ok && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        Error = "Not a folder: " + name;
+        ok = false;
+    }
+    _close(dir);
+    return ok;
+}
+
+ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFile& file) {
+    file.Abandon();
+    std::string last;
+    const int dir = ParentOf(name, last);
+    if (dir < 0) return Start::Failed;
+    const std::wstring path = Child(dir, last);
+    const DWORD before = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (before != INVALID_FILE_ATTRIBUTES) {
+        if (!Overwrite) {
+            _close(dir);
+            return Start::Exists;
+        }
+        if (before & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+            Error = "Cannot create " + name + ": not a regular file";
+            _close(dir);
+            return Start::Failed;
+        }
+    }
+    file.Dir = dir;
+    file.Name = last;
+    file.Replace = Overwrite;
+    // Windows has no unnamed files: a hidden name holds the data until Commit().
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const uint64_t mixed = static_cast<uint64_t>(now.QuadPart) ^
+                               (uint64_t{GetCurrentProcessId()} << 20) ^ (uint64_t{attempt} << 40);
+        char hidden[32];
+        std::snprintf(hidden, sizeof hidden, ".unrar%06llx",
+                      static_cast<unsigned long long>(mixed & 0xFFFFFFULL));
+        const std::wstring temp = Child(dir, hidden);
+        if (temp.empty()) break;
+        handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            file.TempName = hidden;
+        else if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        Error = "Cannot create " + name + ": " + LastErrorText();
+        file.Abandon();
+        return Start::Failed;
+    }
+    file.File = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (file.File < 0) {
+        CloseHandle(handle);
+        Error = "Cannot create " + name + ": too many open files";
+        file.Abandon();
+        return Start::Failed;
+    }
+    return Start::Ready;
+}
+
+PendingFile::~PendingFile() {
+    Abandon();
+}
+
+void PendingFile::Abandon() {
+    if (File >= 0) _close(File);
+    File = -1;
+    if (!TempName.empty() && Dir >= 0) {
+        const std::wstring temp = Child(Dir, TempName);
+        if (!temp.empty()) DeleteFileW(temp.c_str());
+    }
+    TempName.clear();
+    if (Dir >= 0) _close(Dir);
+    Dir = -1;
+}
+
+PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
+    if (File < 0) {
+        errno = EBADF;
+        return Placed::CreateFailed;
+    }
+    if (hasMtime) {
+        // Seconds since 1970 to 100 ns units since 1601.
+        const uint64_t ticks = (uint64_t{mtime} + 11644473600ULL) * 10000000ULL;
+        FILETIME when;
+        when.dwLowDateTime = static_cast<DWORD>(ticks);
+        when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        SetFileTime(Handle(File), nullptr, &when, &when);
+    }
+    const bool closed = _close(File) == 0;
+    File = -1;
+    const std::wstring from = Child(Dir, TempName);
+    const std::wstring to = Child(Dir, Name);
+    if (from.empty() || to.empty()) {
+        Abandon();
+        errno = ENOENT;
+        return Placed::CreateFailed;
+    }
+    if (!MoveFileExW(from.c_str(), to.c_str(), Replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        const DWORD failure = GetLastError();
+        Abandon();
+        if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)
+            return Placed::NameTaken;
+        SetLastError(failure);
+        SetErrnoFromLastError();
+        return Placed::CreateFailed;
+    }
+    TempName.clear();
+    Abandon();
+    if (!closed) {
+        errno = EIO;
+        return Placed::WriteFailed;
+    }
+    return Placed::Yes;
+}
+
+}  // namespace qolt

@@ -1,0 +1,70 @@
+// TempArchiveFile's buffering, the same on every system; the calls to the
+// operating system are in TempArchiveFile.cpp (TempArchiveFile_win.cpp).
+#include <algorithm>
+#include <cstring>
+
+#include "TempArchiveFile.h"
+#include "TempFileRegistry.h"
+
+namespace qolt {
+
+TempArchiveFile::~TempArchiveFile() {
+    Discard();
+}
+
+bool TempArchiveFile::Fail(const std::string& what, int err) {
+    if (Error.empty()) Error = what + ": " + std::strerror(err);
+    return false;
+}
+
+void TempArchiveFile::ForgetTemp() {
+    TempFileRegistry::Clear();
+    TempName.clear();
+    Temp.clear();
+}
+
+bool TempArchiveFile::Flush() {
+    if (Fd < 0 || !Error.empty()) return false;
+    if (Buffer.empty()) return true;
+    if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
+    Flushed += Buffer.size();
+    Buffer.clear();
+    return true;
+}
+
+bool TempArchiveFile::Write(const void* data, size_t size) {
+    if (Fd < 0 || !Error.empty()) return false;
+    if (Buffer.size() + size <= BufferSize) {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        Buffer.insert(Buffer.end(), p, p + size);
+        return true;
+    }
+    if (!Flush()) return false;
+    if (size >= BufferSize) {
+        // Big blocks go straight to the file rather than through the buffer.
+        if (!WriteFd(Flushed, data, size)) return false;
+        Flushed += size;
+        return true;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    Buffer.insert(Buffer.end(), p, p + size);
+    return true;
+}
+
+bool TempArchiveFile::WriteAt(uint64_t offset, const void* data, size_t size) {
+    if (Fd < 0 || !Error.empty()) return false;
+    if (offset + size > Position()) return Fail("Write outside " + Target, EINVAL);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    // The part already on disk, then the part still in the buffer.
+    if (offset < Flushed) {
+        const size_t onDisk = static_cast<size_t>(std::min<uint64_t>(size, Flushed - offset));
+        if (!WriteFd(offset, p, onDisk)) return false;
+        p += onDisk;
+        offset += onDisk;
+        size -= onDisk;
+    }
+    if (size > 0) std::memcpy(Buffer.data() + (offset - Flushed), p, size);
+    return true;
+}
+
+}  // namespace qolt
