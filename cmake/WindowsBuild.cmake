@@ -24,6 +24,7 @@ add_subdirectory(src/check)
 add_subdirectory(src/packer)
 add_subdirectory(src/cli)
 add_subdirectory(tools/rar)
+add_subdirectory(src/app-win32)
 
 if(PHOTOPACK_BUILD_TESTS)
   enable_testing()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace qolt {
+
+// The modal folder chooser. True and the chosen folder's full path (UTF-8) on a
+// choice; false on cancel or when no chooser can be opened.
+class FolderPicker {
+  public:
+    virtual ~FolderPicker() = default;
+    virtual bool PickFolder(HWND owner, const std::wstring& title, std::string& folder) = 0;
+};
+
+// The shell's IFileDialog in folder mode, with nothing preselected; critical-error
+// boxes (an empty removable drive) are suppressed while it is open.
+class ShellFolderPicker : public FolderPicker {
+  public:
+    bool PickFolder(HWND owner, const std::wstring& title, std::string& folder) override;
+};
+
+// The modal error box: an error icon, one OK button.
+class ErrorBox {
+  public:
+    virtual ~ErrorBox() = default;
+    virtual void Show(HWND owner, const std::wstring& title, const std::string& text) = 0;
+};
+
+class MessageErrorBox : public ErrorBox {
+  public:
+    void Show(HWND owner, const std::wstring& title, const std::string& text) override;
+};
+
+// The text as the box shows it: a final period unless the last byte is "." or below.
+std::string ErrorBoxText(std::string_view text);
+// The program file's name up to its first ".", every character after the first in lower case.
+std::wstring ApplicationTitle(const std::string& programFilePath);
+
+}  // namespace qolt

@@ -1,0 +1,326 @@
+#include "MainWindow.h"
+
+#include <richedit.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "FolderPicker.h"
+#include "RichEditReportView.h"
+#include "RunOutcomeText.h"
+#include "ToolProvisioning.h"
+#include "check/WriteReport.h"
+#include "platform/WidePath_win.h"
+#include "resource.h"
+
+namespace qolt {
+namespace {
+
+constexpr UINT ProgressMessage = WM_APP + 1;
+constexpr UINT EndedMessage = WM_APP + 2;
+
+constexpr int FormFontPixels = 11;
+constexpr int ViewFontPixels = 13;
+constexpr POINT DesignedPosition{235, 316};
+constexpr SIZE ClientSize{696, 344};
+
+struct Placement {
+    int Id, Left, Top, Width, Height;
+};
+// In pixels at 96 dpi; the progress line stands over the foot of the report,
+// which is empty while a run is going.
+constexpr Placement Placements[] = {
+    {IDC_LABEL1, 16, 24, 148, 17},    {IDC_EDIT1, 168, 16, 345, 21},
+    {IDC_BUTTON1, 520, 16, 57, 25},   {IDC_BUTTON2, 584, 16, 89, 25},
+    {IDC_RICHEDIT1, 8, 48, 681, 289}, {IDC_PROGRESS, 12, 312, 580, 21},
+    {IDC_CANCEL, 600, 308, 80, 25},
+};
+
+HFONT MakeFont(int pixels, UINT dpi) {
+    return CreateFontW(-MulDiv(pixels, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei");
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string ProgressText(const RunProgress& progress) {
+    switch (progress.Phase) {
+        case RunPhase::Checking:
+            if (progress.FilesTotal == 0) return "正在检查照片…";
+            return "正在检查照片：" + std::to_string(progress.FilesDone) + " / " +
+                   std::to_string(progress.FilesTotal) + " 个文件";
+        case RunPhase::Packing:
+            return "正在压包…";
+        case RunPhase::Testing:
+            return "正在测试压缩包…";
+    }
+    return {};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
+                       std::string programDirectory, std::wstring title, WindowSeams seams)
+    : Module(module),
+      Picker(picker),
+      Box(box),
+      ProgramDirectory(std::move(programDirectory)),
+      Title(std::move(title)),
+      Seams(std::move(seams)) {
+    if (!Seams.Operation) Seams.Operation = CheckAndPack;
+    if (!CreateDialogParamW(Module, MAKEINTRESOURCEW(IDD_FORM1), nullptr, DialogProc,
+                            reinterpret_cast<LPARAM>(this)))
+        throw std::runtime_error("The main window cannot be created (is MSFTEDIT.DLL loaded?)");
+}
+
+MainWindow::~MainWindow() {
+    Cancelling->Request();
+    if (Worker.joinable()) Worker.join();
+    if (Form1) {
+        SetWindowLongPtrW(Form1, DWLP_USER, 0);
+        DestroyWindow(Form1);
+    }
+    if (FormFont) DeleteObject(FormFont);
+    if (ViewFont) DeleteObject(ViewFont);
+}
+
+INT_PTR CALLBACK MainWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* window = reinterpret_cast<MainWindow*>(lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        window->Initialise(dialog);
+        return FALSE;
+    }
+    auto* window = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return window ? window->Handle(message, wParam, lParam) : FALSE;
+}
+
+void MainWindow::Initialise(HWND dialog) {
+    Form1 = dialog;
+    Label1 = GetDlgItem(dialog, IDC_LABEL1);
+    Edit1 = GetDlgItem(dialog, IDC_EDIT1);
+    Button1 = GetDlgItem(dialog, IDC_BUTTON1);
+    Button2 = GetDlgItem(dialog, IDC_BUTTON2);
+    RichEdit1 = GetDlgItem(dialog, IDC_RICHEDIT1);
+    ProgressLine = GetDlgItem(dialog, IDC_PROGRESS);
+    CancelButton = GetDlgItem(dialog, IDC_CANCEL);
+    SetWindowTextW(dialog, L"检查并压缩批量导入的相片");
+    Layout();
+    Report = std::make_unique<RichEditReportView>(RichEdit1);
+    Guarded(&MainWindow::FormCreate);
+}
+
+void MainWindow::Layout() {
+    const UINT dpi = GetDpiForWindow(Form1);
+    const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
+    RECT frame{0, 0, scaled(ClientSize.cx), scaled(ClientSize.cy)};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_EXSTYLE)), dpi);
+    SetWindowPos(Form1, nullptr, scaled(DesignedPosition.x), scaled(DesignedPosition.y),
+                 frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const Placement& p : Placements)
+        MoveWindow(GetDlgItem(Form1, p.Id), scaled(p.Left), scaled(p.Top), scaled(p.Width),
+                   scaled(p.Height), TRUE);
+
+    if (FormFont) DeleteObject(FormFont);
+    if (ViewFont) DeleteObject(ViewFont);
+    FormFont = MakeFont(FormFontPixels, dpi);
+    ViewFont = MakeFont(ViewFontPixels, dpi);
+    for (HWND control : {Label1, Edit1, Button1, Button2, ProgressLine, CancelButton})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
+    SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
+}
+
+INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+            switch (LOWORD(wParam)) {
+                case IDC_BUTTON1:
+                    Guarded(&MainWindow::Button1Click);
+                    return TRUE;
+                case IDC_BUTTON2:
+                    Guarded(&MainWindow::Button2Click);
+                    return TRUE;
+                case IDC_CANCEL:
+                    CancelRun();
+                    return TRUE;
+                case IDCANCEL:
+                    return TRUE;  // Escape does not close the window
+            }
+            return FALSE;
+        case ProgressMessage:
+            ShowProgress();
+            return TRUE;
+        case EndedMessage:
+            Finished();
+            return TRUE;
+        case WM_DPICHANGED:
+            Layout();
+            return TRUE;
+        case WM_CLOSE:
+            if (IsRunning()) {
+                // Closes once the run has stopped and no tool is left running.
+                CloseWhenEnded = true;
+                CancelRun();
+            } else {
+                DestroyWindow(Form1);
+            }
+            return TRUE;
+        case WM_DESTROY:
+            Form1 = nullptr;
+            PostQuitMessage(0);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void MainWindow::FormCreate() {
+    ProvisionTools();
+    Report->Clear();
+    ResetSession(Check);
+}
+
+void MainWindow::ProvisionTools() {
+    const std::string tools = ProgramDirectory + "\\bin";
+    // One level only; a directory that cannot be made shows up as a missing tool.
+    CreateDirectoryW(WidePath(tools).c_str(), nullptr);
+    ProvisionTool(Module, tools + "\\", "Rar.exe", "rar");
+    ProvisionTool(Module, tools + "\\", "UnRAR.exe", "UnRAR");
+}
+
+void MainWindow::Button1Click() {
+    if (IsRunning()) return;
+    std::string folder;
+    if (!Picker.PickFolder(Form1, L"请指定文件夹", folder)) return;
+    SetWindowTextW(Edit1, ToWide(folder).c_str());
+    Report->Clear();
+    EnableWindow(Button2, TRUE);
+}
+
+void MainWindow::Button2Click() {
+    if (IsRunning() || GetWindowTextLengthW(Edit1) == 0) return;
+    Report->Clear();
+    ResetSession(Check);
+    CheckAndPackRequest request;
+    request.Folder = FromWide(WindowText(Edit1));
+    request.ProgramDir = ProgramDirectory;
+    {
+        std::lock_guard lock(Guard);
+        Result.reset();
+        Error = nullptr;
+        Latest = RunProgress{};
+        ProgressPending = false;
+    }
+    Cancelling = std::make_unique<CancelFlag>();
+    ShowRunning(true);
+    HWND target = Form1;
+    request.Control.Cancel = Cancelling.get();
+    request.Control.Progress = [this, target](const RunProgress& progress) {
+        std::lock_guard lock(Guard);
+        Latest = progress;
+        // Coalesced: a window that falls behind gets the latest state, never a backlog.
+        if (!std::exchange(ProgressPending, true)) PostMessageW(target, ProgressMessage, 0, 0);
+    };
+    Worker = std::thread([this, target, request = std::move(request)] {
+        std::optional<CheckAndPackResult> result;
+        std::exception_ptr error;
+        try {
+            result = Seams.Operation(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(Guard);
+            Result = std::move(result);
+            Error = error;
+        }
+        PostMessageW(target, EndedMessage, 0, 0);
+    });
+}
+
+void MainWindow::CancelRun() {
+    if (!IsRunning()) return;
+    Cancelling->Request();
+    SetWindowTextW(ProgressLine, L"正在取消…");
+    EnableWindow(CancelButton, FALSE);
+}
+
+void MainWindow::ShowRunning(bool running) {
+    if (running) {
+        // Away from the buttons before they go grey, and not onto 取消, so that a
+        // second Return does not stop the run it started.
+        SetFocus(RichEdit1);
+        SetWindowTextW(ProgressLine, L"正在检查照片…");
+        EnableWindow(CancelButton, TRUE);
+    }
+    ShowWindow(ProgressLine, running ? SW_SHOW : SW_HIDE);
+    ShowWindow(CancelButton, running ? SW_SHOW : SW_HIDE);
+    EnableWindow(Button1, !running);
+    EnableWindow(Button2, !running);
+}
+
+void MainWindow::ShowProgress() {
+    RunProgress progress;
+    {
+        std::lock_guard lock(Guard);
+        progress = Latest;
+        ProgressPending = false;
+    }
+    if (IsRunning() && !Cancelling->IsRequested())
+        SetWindowTextW(ProgressLine, ToWide(ProgressText(progress)).c_str());
+}
+
+void MainWindow::Finished() {
+    if (!Worker.joinable()) return;
+    Worker.join();
+    ShowRunning(false);
+    Guarded(&MainWindow::ShowResult);
+    if (Seams.RunEnded) Seams.RunEnded();
+    if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+}
+
+void MainWindow::ShowResult() {
+    std::optional<CheckAndPackResult> taken;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(Guard);
+        taken = std::move(Result);
+        error = Error;
+    }
+    if (error) std::rethrow_exception(error);
+    CheckAndPackResult& result = *taken;
+    Check = std::move(result.Session);
+    WriteReport(Check, result.Outcome, *Report);
+
+    // Below the report's own lines, which stay as they are.
+    const RunOutcomeText outcome = DescribeOutcome(result, Seams.RunLogPath);
+    if (!outcome.Reason.empty()) {
+        const size_t start = Report->Text().size();
+        Report->AddLine(outcome.Reason);
+        Report->ColourRange(start, outcome.Reason.size(), ReportRed);
+    }
+    for (const std::string& notice : outcome.Notices) Report->AddLine(notice);
+    if (outcome.ShowInBox && !CloseWhenEnded) {
+        std::string text = outcome.Reason;
+        for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+        Box.Show(Form1, Title, text);
+    }
+}
+
+void MainWindow::Guarded(void (MainWindow::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        // At start-up the window is not shown yet: the box stands alone.
+        Box.Show(IsWindowVisible(Form1) ? Form1 : nullptr, Title, ErrorBoxText(error.what()));
+    }
+}
+
+}  // namespace qolt

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "check/CheckSession.h"
+#include "check/RunControl.h"
+#include "packer/CheckAndPack.h"
+
+namespace qolt {
+
+class ErrorBox;
+class FolderPicker;
+class RichEditReportView;
+
+using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
+
+// What the window asks of its surroundings; empty members take the program's own.
+struct WindowSeams {
+    RunOperation Operation;  // CheckAndPack
+    std::string RunLogPath;  // named in the reason when a tool failed
+    // Called on the window's thread once a run's report is written.
+    std::function<void()> RunEnded;
+};
+
+// The main window, Form1, as a modeless dialog from the IDD_FORM1 resource. Its
+// creation runs FormCreate; an error escaping FormCreate or a command goes to
+// the error box and the window carries on. A run goes on a worker thread; the
+// window's thread only paints and writes the report.
+class MainWindow {
+  public:
+    // programDirectory ends with "\"; the tools live in its "bin\". module holds
+    // the dialog and the tool resources. The picker and the box must outlive the window.
+    MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box, std::string programDirectory,
+               std::wstring title, WindowSeams seams = {});
+    // A run still going is cancelled and waited for.
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Form1 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Edit1 = nullptr;
+    HWND Button1 = nullptr;
+    HWND Button2 = nullptr;
+    HWND RichEdit1 = nullptr;
+    HWND ProgressLine = nullptr;
+    HWND CancelButton = nullptr;
+
+    const CheckSession& Session() const { return Check; }
+    RichEditReportView& View() { return *Report; }
+    bool IsRunning() const { return Worker.joinable(); }
+
+    void FormCreate();
+    void ProvisionTools();
+    void Button1Click();
+    void Button2Click();
+    void CancelRun();
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Initialise(HWND dialog);
+    void Layout();
+    void ShowRunning(bool running);
+    void ShowProgress();
+    void Finished();
+    void ShowResult();
+    void Guarded(void (MainWindow::*handler)());
+
+    HINSTANCE Module;
+    FolderPicker& Picker;
+    ErrorBox& Box;
+    std::string ProgramDirectory;
+    std::wstring Title;
+    WindowSeams Seams;
+    std::unique_ptr<RichEditReportView> Report;
+    CheckSession Check;
+    HFONT FormFont = nullptr;
+    HFONT ViewFont = nullptr;
+    bool CloseWhenEnded = false;
+
+    std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
+    std::mutex Guard;  // the members below, shared with the worker
+    RunProgress Latest;
+    bool ProgressPending = false;
+    std::optional<CheckAndPackResult> Result;
+    std::exception_ptr Error;
+    // Last, so that it is joined before anything it reports to is gone.
+    std::thread Worker;
+};
+
+}  // namespace qolt

@@ -1,0 +1,166 @@
+#include "RichEditReportView.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Text.h"
+
+namespace qolt {
+namespace {
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Bytes of the sequence at text[i]: as many as its lead byte announces, cut
+// short where a non-continuation byte interrupts it.
+size_t SequenceLength(std::string_view text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t n = 1;
+    while (n < wanted && i + n < text.size() &&
+           IsContinuation(static_cast<unsigned char>(text[i + n])))
+        ++n;
+    return n;
+}
+
+bool IsOneCharacter(const std::u16string& units, std::string_view bytes) {
+    if (units == u"\uFFFD") return bytes == "\xEF\xBF\xBD";
+    return units.size() == 1 || (units.size() == 2 && units[0] >= 0xD800 && units[0] < 0xDC00 &&
+                                 units[1] >= 0xDC00 && units[1] < 0xE000);
+}
+
+void Select(HWND edit, LONG from, LONG to) {
+    CHARRANGE range{from, to};
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+}  // namespace
+
+RichEditReportView::RichEditReportView(HWND richEdit) : Edit(richEdit) {
+    // The default is 32767 characters; a large folder's report is longer.
+    SendMessageW(Edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    const std::string designed = RichEditText(Edit);
+    SetWindowTextW(Edit, L"");
+    if (!designed.empty()) {
+        std::string lines = designed;
+        if (lines.size() >= 2 && lines.ends_with("\r\n")) lines.resize(lines.size() - 2);
+        AddLine(lines);
+    }
+}
+
+void RichEditReportView::Clear() {
+    SetWindowTextW(Edit, L"");
+    Content.clear();
+    Positions.assign(1, 0);
+}
+
+void RichEditReportView::AddLine(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+
+    // Every piece becomes exactly the control characters counted here; any
+    // line end (CR LF, lone CR, lone LF) becomes RichEdit's one CR.
+    std::u16string piece;
+    piece.reserve(line.size());
+    std::vector<LONG> added;
+    added.reserve(line.size() + 1);
+    LONG pos = Positions.back();
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '\r' || c == '\n') {
+            const bool pair = c == '\r' && i + 1 < line.size() && line[i + 1] == '\n';
+            piece += u'\r';
+            added.push_back(pos);
+            if (pair) added.push_back(pos + 1);
+            pos += 1;
+            i += pair ? 2 : 1;
+            continue;
+        }
+        size_t n = SequenceLength(line, i);
+        std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
+        if (!IsOneCharacter(units, std::string_view(line).substr(i, n))) {
+            n = 1;
+            units.assign(1, u'\uFFFD');
+        }
+        piece += units;
+        const auto width = static_cast<LONG>(units.size());
+        added.push_back(pos);
+        for (size_t k = 1; k < n; ++k) added.push_back(pos + width);
+        pos += width;
+        i += n;
+    }
+
+    const LONG end = Positions.back();
+    Select(Edit, end, end);
+    // New text must not take on the colour of the character before it.
+    CHARFORMAT2W plain{};
+    plain.cbSize = sizeof plain;
+    plain.dwMask = CFM_COLOR;
+    plain.dwEffects = CFE_AUTOCOLOR;
+    SendMessageW(Edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
+    SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto now = static_cast<LONG>(
+        SendMessageW(Edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+    if (now != pos) {
+        // The control refused (part of) the line: it is full.
+        Select(Edit, end, now);
+        SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        throw std::runtime_error("RichEdit line insertion error");
+    }
+    Positions.pop_back();
+    Positions.insert(Positions.end(), added.begin(), added.end());
+    Positions.push_back(pos);
+    Content += line;
+}
+
+LONG RichEditReportView::ControlPosition(size_t offset) const {
+    return Positions[std::min(offset, Positions.size() - 1)];
+}
+
+void RichEditReportView::ColourRange(size_t start, size_t length, Rgb colour) {
+    start = std::min(start, Content.size());
+    length = std::min(length, Content.size() - start);
+    Select(Edit, ControlPosition(start), ControlPosition(start + length));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = RGB(colour.R, colour.G, colour.B);
+    SendMessageW(Edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(Edit, EM_SCROLLCARET, 0, 0);
+}
+
+std::string RichEditText(HWND richEdit) {
+    GETTEXTLENGTHEX length{GTL_USECRLF | GTL_NUMCHARS | GTL_PRECISE, 1200};
+    const auto units =
+        SendMessageW(richEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    if (units <= 0) return {};
+    std::u16string text(static_cast<size_t>(units) + 1, u'\0');
+    GETTEXTEX get{};
+    get.cb = static_cast<DWORD>(text.size() * sizeof(char16_t));
+    get.flags = GT_USECRLF;
+    get.codepage = 1200;
+    const auto got = SendMessageW(richEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                  reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+    return Utf16ToUtf8(text);
+}
+
+bool RichEditColourAt(HWND richEdit, LONG position, Rgb& colour) {
+    CHARRANGE saved{};
+    SendMessageW(richEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&saved));
+    Select(richEdit, position, position + 1);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(richEdit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(richEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&saved));
+    if (format.dwEffects & CFE_AUTOCOLOR) return false;
+    colour = Rgb{GetRValue(format.crTextColor), GetGValue(format.crTextColor),
+                 GetBValue(format.crTextColor)};
+    return true;
+}
+
+}  // namespace qolt

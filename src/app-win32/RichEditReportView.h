@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/ReportView.h"
+
+namespace qolt {
+
+// The results view over a read-only RichEdit (RICHEDIT50W). It keeps the text
+// exactly as added, CR LF line ends included, and maps each byte offset onto
+// the control's character positions, where a line end is one character and a
+// character beyond the BMP is two. A character is coloured when its first byte
+// lies in the range. Must be used on the control's thread.
+class RichEditReportView : public ReportView {
+  public:
+    // Adopts the text the control already shows as its first line(s).
+    explicit RichEditReportView(HWND richEdit);
+
+    void Clear() override;
+    void AddLine(std::string_view text) override;
+    std::string Text() const override { return Content; }
+    void ColourRange(size_t start, size_t length, Rgb colour) override;
+
+    // The control position byte offset maps to; offsets past the end map to the end.
+    LONG ControlPosition(size_t offset) const;
+
+  private:
+    HWND Edit;
+    std::string Content;
+    // One entry per byte of Content plus one for its end.
+    std::vector<LONG> Positions{0};
+};
+
+// The control's whole text with CR LF line ends, in UTF-8.
+std::string RichEditText(HWND richEdit);
+// The text colour of the character at a control position; false when it is the default.
+bool RichEditColourAt(HWND richEdit, LONG position, Rgb& colour);
+
+}  // namespace qolt

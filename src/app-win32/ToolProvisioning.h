@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace qolt {
+
+// Makes sure toolsDirectory (ending with "\") holds fileName; when it is missing,
+// writes the program's RCDATA resource of that name there, byte for byte. Throws
+// "Resource <name> not found" (with a Chinese lead) or the file-creation error.
+void ProvisionTool(HMODULE module, const std::string& toolsDirectory, const std::string& fileName,
+                   const std::string& resourceName);
+
+}  // namespace qolt

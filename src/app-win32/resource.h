@@ -1,0 +1,11 @@
+#pragma once
+
+// Shared by the dialog resource and the code.
+#define IDD_FORM1 100
+#define IDC_LABEL1 1001
+#define IDC_EDIT1 1002
+#define IDC_BUTTON1 1003
+#define IDC_BUTTON2 1004
+#define IDC_RICHEDIT1 1005
+#define IDC_PROGRESS 1006
+#define IDC_CANCEL 1007
