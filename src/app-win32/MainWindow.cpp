@@ -188,7 +188,9 @@ void MainWindow::FormCreate() {
 }
 
 void MainWindow::ProvisionTools() {
-    const std::string tools = ProgramDirectory + "\\bin";
+    // The directory already ends with "\": one separator, not the two a literal
+    // "\bin" would give, so that messages name the path as Windows does.
+    const std::string tools = ProgramDirectory + "bin";
     // One level only; a directory that cannot be made shows up as a missing tool.
     CreateDirectoryW(WidePath(tools).c_str(), nullptr);
     ProvisionTool(Module, tools + "\\", "Rar.exe", "rar");
