@@ -10,13 +10,16 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "RichEditReportView.h"
+#include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
@@ -62,6 +65,11 @@ std::string WindowTextUtf8(HWND window) {
     text.resize(
         static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return FromWide(text);
+}
+
+// Whether the control itself is shown (the dialog stays hidden in these tests).
+bool Shown(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void Click(const MainWindow& window, int id) {
@@ -193,6 +201,64 @@ TEST_F(Win32Window, BrowseTakesTheFolderWithoutPreselectionAndCancelChangesNothi
     EXPECT_EQ(WindowTextUtf8(window->Edit1), Photos.Path());
     ASSERT_EQ(Picker.Titles.size(), 2u);
     EXPECT_EQ(Picker.Titles[1], L"请指定文件夹");
+}
+
+TEST_F(Win32Window, AMissingResourceIsNamedAndNothingIsWritten) {
+    MakeWinDirectory(ProgramDir + "bin");
+    // A module that carries neither tool.
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    for (const char* resource : {"rar", "UnRAR"}) {
+        SCOPED_TRACE(resource);
+        try {
+            ProvisionTool(kernel, ProgramDir + "bin\\", "Tool.exe", resource);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(std::string(error.what())
+                            .ends_with(std::string("Resource ") + resource + " not found"))
+                << error.what();
+        }
+        EXPECT_EQ(GetFileAttributesW(WidePath(ProgramDir + "bin\\Tool.exe").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST_F(Win32Window, CancelStopsTheRunOnItsWorkerAndTheReasonIsShownInRed) {
+    bool ended = false;
+    bool sawCancel = false;
+    DWORD operationThread = 0;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        operationThread = GetCurrentThreadId();
+        request.Control.Report(RunProgress{RunPhase::Checking, 1, 3, 0, 0});
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        sawCancel = true;
+        CheckAndPackResult result;
+        result.Cancelled = true;
+        result.Outcome.Result = PackResult::Failed;
+        return result;
+    };
+    seams.RunEnded = [&ended] { ended = true; };
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    EXPECT_TRUE(window->IsRunning());
+    EXPECT_TRUE(Shown(window->CancelButton));
+    EXPECT_FALSE(IsWindowEnabled(window->Button1));
+    Click(*window, IDC_CANCEL);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_TRUE(sawCancel);
+    EXPECT_NE(operationThread, GetCurrentThreadId());
+    EXPECT_FALSE(Shown(window->CancelButton));
+    EXPECT_TRUE(IsWindowEnabled(window->Button2));
+    EXPECT_TRUE(Box.Shown.empty());  // the operator asked for the stop
+    const std::string reason = "已取消：本次检查和压包没有完成。";
+    const std::string text = RichEditText(window->RichEdit1);
+    ASSERT_TRUE(text.ends_with(reason + "\r\n")) << text;
+    const size_t at = text.size() - reason.size() - 2;
+    Rgb colour;
+    ASSERT_TRUE(RichEditColourAt(window->RichEdit1, window->View().ControlPosition(at), colour));
+    EXPECT_EQ(colour, ReportRed);
 }
 
 struct RunCase {
