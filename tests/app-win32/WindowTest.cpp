@@ -166,6 +166,67 @@ TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     EXPECT_EQ(_wcsicmp(className, L"RICHEDIT50W"), 0);
 }
 
+TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAt96Dpi) {
+    const auto window = Open();
+    ASSERT_EQ(GetDpiForWindow(window->Form1), 96u) << "the geometry below is for 96 dpi";
+    RECT outer;
+    GetWindowRect(window->Form1, &outer);
+    EXPECT_EQ(outer.left, 235);
+    EXPECT_EQ(outer.top, 316);
+    RECT client;
+    GetClientRect(window->Form1, &client);
+    EXPECT_EQ(client.right, 696);
+    EXPECT_EQ(client.bottom, 344);
+    const LONG_PTR style = GetWindowLongPtrW(window->Form1, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+    struct Designed {
+        HWND Control;
+        RECT Rect;  // left, top, right, bottom in the client area
+        int FontPixels;
+    };
+    const Designed designed[] = {
+        {window->Label1, {16, 24, 164, 41}, 11},    {window->Edit1, {168, 16, 513, 37}, 11},
+        {window->Button1, {520, 16, 577, 41}, 11},  {window->Button2, {584, 16, 673, 41}, 11},
+        {window->RichEdit1, {8, 48, 689, 337}, 13},
+    };
+    for (const Designed& d : designed) {
+        SCOPED_TRACE(d.FontPixels);
+        RECT r;
+        GetWindowRect(d.Control, &r);
+        MapWindowPoints(nullptr, window->Form1, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, d.Rect.left);
+        EXPECT_EQ(r.top, d.Rect.top);
+        EXPECT_EQ(r.right, d.Rect.right);
+        EXPECT_EQ(r.bottom, d.Rect.bottom);
+        if (d.Control == window->RichEdit1) {
+            // RichEdit keeps its font as the default character format, in twips.
+            CHARFORMAT2W format{};
+            format.cbSize = sizeof format;
+            SendMessageW(d.Control, EM_GETCHARFORMAT, SCF_DEFAULT,
+                         reinterpret_cast<LPARAM>(&format));
+            EXPECT_STREQ(format.szFaceName, L"Microsoft YaHei");
+            EXPECT_EQ(format.yHeight, d.FontPixels * 15);
+            continue;
+        }
+        LOGFONTW font{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.Control, WM_GETFONT, 0, 0)),
+                               sizeof font, &font));
+        EXPECT_STREQ(font.lfFaceName, L"Microsoft YaHei");
+        EXPECT_EQ(font.lfHeight, -d.FontPixels);
+    }
+
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    HWND at = window->Edit1;
+    for (HWND next : {window->Button1, window->Button2, window->RichEdit1, window->Edit1}) {
+        at = GetNextDlgTabItem(window->Form1, at, FALSE);
+        EXPECT_EQ(at, next);
+    }
+}
+
 TEST_F(Win32Window, StartUpLeavesToolsUnderOtherLetterCasesAlone) {
     MakeWinDirectory(ProgramDir + "bin");
     WriteWinFile(ProgramDir + "bin\\RAR.EXE", "ours");
@@ -259,6 +320,33 @@ TEST_F(Win32Window, CancelStopsTheRunOnItsWorkerAndTheReasonIsShownInRed) {
     Rgb colour;
     ASSERT_TRUE(RichEditColourAt(window->RichEdit1, window->View().ControlPosition(at), colour));
     EXPECT_EQ(colour, ReportRed);
+}
+
+TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
+    bool ended = false;
+    bool sawCancel = false;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        sawCancel = true;
+        CheckAndPackResult result;
+        result.Cancelled = true;
+        result.Outcome.Result = PackResult::Failed;
+        return result;
+    };
+    seams.RunEnded = [&ended] { ended = true; };
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    HWND form = window->Form1;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(form)) << "closed with the run still going";
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_TRUE(sawCancel);
+    EXPECT_FALSE(IsWindow(form));
+    EXPECT_EQ(window->Form1, nullptr);
+    EXPECT_TRUE(Box.Shown.empty());
 }
 
 struct RunCase {
