@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ArchiveName.h"
@@ -28,6 +29,32 @@ struct Pending {
     const SourceEntry* Entry;
     uint64_t Bytes;
     std::future<StoredData> Data;
+};
+
+// Data buffers handed back once written and taken again by the workers: a
+// fresh one costs page faults to fill, and giving it back to the system from
+// the writing thread costs a TLB flush on every core. Kept only up to a photo's
+// size and a handful in number, so that memory stays flat.
+class BufferPool {
+  public:
+    DataBytes Take() {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Free.empty()) return {};
+        DataBytes buffer = std::move(Free.back());
+        Free.pop_back();
+        return buffer;
+    }
+    void Give(DataBytes buffer) {
+        if (buffer.capacity() > kLargestKept) return;
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Free.size() < kMostKept) Free.push_back(std::move(buffer));
+    }
+
+  private:
+    static constexpr size_t kLargestKept = (size_t{1} << 20) + 16;
+    static constexpr size_t kMostKept = 16;
+    std::mutex Lock;
+    std::vector<DataBytes> Free;
 };
 
 bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem,
@@ -122,6 +149,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     unsigned threads = settings.Threads;
     if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
     const size_t maxJobs = threads * 4;
+    BufferPool buffers;
     // Destroyed before the pending futures it fills.
     std::deque<Pending> pending;
     uint64_t inFlight = 0;
@@ -131,10 +159,11 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
         Pending p = std::move(pending.front());
         pending.pop_front();
         inFlight -= p.Bytes;
-        const StoredData data = p.Data.get();
+        StoredData data = p.Data.get();
         if (!data.Error.empty()) return data.Error;
         EntryInfo info{p.Entry->StoredName, false, data.Size, p.Entry->Mtime};
         if (!writer.AddStored(info, data)) return writer.ErrorText();
+        buffers.Give(std::move(data.Bytes));
         doneBytes += data.Size;
         progress.Update(doneBytes);
         std::fprintf(out, "Adding    %-40s OK\n", Printable(p.Entry->StoredName).c_str());
@@ -155,7 +184,8 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
             }
             auto task = std::make_shared<std::packaged_task<StoredData()>>(
                 [path = e.DiskPath, limit = settings.InMemoryLimit, keys = writer.Keys(),
-                 iv = writer.NewIv()] { return PrepareStoredData(path, limit, keys, iv); });
+                 iv = writer.NewIv(),
+                 &buffers] { return PrepareStoredData(path, limit, keys, iv, buffers.Take()); });
             pending.push_back({&e, e.Size, task->get_future()});
             inFlight += e.Size;
             workers->Submit([task] { (*task)(); });

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,9 +14,10 @@
 namespace qolt {
 
 StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Rar5Keys* keys,
-                             const Iv& iv) {
+                             const Iv& iv, DataBytes buffer) {
     StoredData out;
     out.DataIv = iv;
+    out.Bytes = std::move(buffer);
     ReadOnlyFile file;
     if (!file.Open(path)) {
         out.Error = std::string("Cannot open ") + path + ": " + std::strerror(errno);
@@ -41,6 +43,7 @@ StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Ra
         out.Error = "File changed while archiving: " + path;
         return out;
     }
+    std::fill(out.Bytes.begin() + static_cast<std::ptrdiff_t>(out.Size), out.Bytes.end(), 0);
     out.Crc = DataCrc32(0, out.Bytes.data(), static_cast<size_t>(out.Size));
     if (keys && !out.Bytes.empty()) {
         AesCbc aes;

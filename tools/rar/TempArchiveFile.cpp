@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,12 @@ namespace qolt {
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
+// A piece this large goes to the file with the buffer in one gathered write
+// rather than being copied into it first.
+constexpr size_t kDirectWrite = size_t{64} << 10;
+// The disk is given the archive in steps of this much while the rest is still
+// being made, so that the final fsync finds little left to write.
+constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -77,6 +84,7 @@ bool TempArchiveFile::Create(const std::string& target) {
     fchmod(Fd, mode);
     Buffer.reserve(kBufferSize);
     Flushed = 0;
+    WritebackFrom = 0;
     return true;
 }
 
@@ -97,29 +105,68 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
+bool TempArchiveFile::WriteFdAfterBuffer(const void* data, size_t size) {
+    iovec pieces[2] = {{Buffer.data(), Buffer.size()}, {const_cast<void*>(data), size}};
+    iovec* next = pieces;
+    int count = 2;
+    uint64_t offset = Flushed;
+    if (offset + Buffer.size() + size > SpaceLimit) return Fail("Write error in " + Target, ENOSPC);
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t n = pwritev(Fd, next, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail("Write error in " + Target, errno);
+        }
+        if (n == 0) return Fail("Write error in " + Target, ENOSPC);
+        offset += static_cast<uint64_t>(n);
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            const size_t step = std::min(done, next->iov_len);
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + step;
+            next->iov_len -= step;
+            done -= step;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
+    }
+    return true;
+}
+
+void TempArchiveFile::StartWriteback() {
+    if (Flushed - WritebackFrom < kWritebackStep) return;
+    // Only a head start: the fsync in Commit() is what makes the archive durable
+    // and reports any error.
+    sync_file_range(Fd, static_cast<off_t>(WritebackFrom),
+                    static_cast<off_t>(Flushed - WritebackFrom), SYNC_FILE_RANGE_WRITE);
+    WritebackFrom = Flushed;
+}
+
 bool TempArchiveFile::Flush() {
     if (Fd < 0 || !Error.empty()) return false;
     if (Buffer.empty()) return true;
     if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
     Flushed += Buffer.size();
     Buffer.clear();
+    StartWriteback();
     return true;
 }
 
 bool TempArchiveFile::Write(const void* data, size_t size) {
     if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.size() + size <= kBufferSize) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        Buffer.insert(Buffer.end(), p, p + size);
+    if (size >= kDirectWrite) {
+        if (!WriteFdAfterBuffer(data, size)) return false;
+        Flushed += Buffer.size() + size;
+        Buffer.clear();
+        StartWriteback();
         return true;
     }
-    if (!Flush()) return false;
-    if (size >= kBufferSize) {
-        // Big blocks go straight to the file rather than through the buffer.
-        if (!WriteFd(Flushed, data, size)) return false;
-        Flushed += size;
-        return true;
-    }
+    if (Buffer.size() + size > kBufferSize && !Flush()) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     Buffer.insert(Buffer.end(), p, p + size);
     return true;
@@ -185,6 +232,7 @@ void TempArchiveFile::Discard() {
     DirFd = -1;
     Buffer.clear();
     Flushed = 0;
+    WritebackFrom = 0;
 }
 
 }  // namespace qolt
