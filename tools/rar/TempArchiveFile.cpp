@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "TempFileRegistry.h"
 #include "UnnamedFile.h"
@@ -140,11 +141,15 @@ bool TempArchiveFile::WriteFdAfterBuffer(const void* data, size_t size) {
 
 void TempArchiveFile::StartWriteback() {
     if (Flushed - WritebackFrom < kWritebackStep) return;
-    // Only a head start: the fsync in Commit() is what makes the archive durable
-    // and reports any error.
-    sync_file_range(Fd, static_cast<off_t>(WritebackFrom),
-                    static_cast<off_t>(Flushed - WritebackFrom), SYNC_FILE_RANGE_WRITE);
     WritebackFrom = Flushed;
+    if (!Writeback) {
+        try {
+            Writeback = std::make_unique<BackgroundWriteback>(Fd);
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: fsync alone writes it all, later
+        }
+    }
+    Writeback->WrittenUpTo(Flushed);
 }
 
 bool TempArchiveFile::Flush() {
@@ -209,6 +214,7 @@ bool TempArchiveFile::Publish() {
 
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
+    Writeback.reset();
     if (fsync(Fd) != 0) return Fail("Write error in " + Target, errno);
     if (!Publish()) return Fail("Cannot create " + Target, errno);
     const bool closed = close(Fd) == 0;
@@ -222,6 +228,7 @@ bool TempArchiveFile::Commit() {
 }
 
 void TempArchiveFile::Discard() {
+    Writeback.reset();  // it writes through Fd
     if (Fd >= 0) close(Fd);
     Fd = -1;
     if (!TempName.empty()) {

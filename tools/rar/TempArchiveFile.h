@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BackgroundWriteback.h"
 #include "OutputSink.h"
 
 namespace qolt {
@@ -58,6 +60,7 @@ class TempArchiveFile : public OutputSink {
     std::vector<uint8_t> Buffer;
     uint64_t Flushed = 0;
     uint64_t WritebackFrom = 0;  // where the disk has not yet been asked to write
+    std::unique_ptr<BackgroundWriteback> Writeback;
     uint64_t SpaceLimit = UINT64_MAX;
     std::string Error;
 };
