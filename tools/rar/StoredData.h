@@ -46,7 +46,16 @@ struct StoredData {
 };
 
 // Reads the whole file at path (which must not exceed maxSize bytes), into
-// buffer's memory when it has room enough.
+// buffer's memory when it has room enough, and checksums it. With padded its
+// data area is zero-padded to whole AES blocks, ready for EncryptStoredData.
+StoredData ReadStoredData(const std::string& path, uint64_t maxSize, bool padded, const Iv& iv,
+                          DataBytes buffer = {});
+
+// Encrypts the padded data areas of those read whole, each from its own IV,
+// several at once (which is quicker than one after the other).
+void EncryptStoredData(const Rar5Keys& keys, StoredData* const* items, size_t count);
+
+// One file read, checksummed and, with keys, encrypted.
 StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Rar5Keys* keys,
                              const Iv& iv, DataBytes buffer = {});
 
