@@ -81,7 +81,7 @@ class BufferPool {
 
   private:
     static constexpr size_t kLargestKept = (size_t{1} << 20) + 16;
-    static constexpr uint64_t kMostKept = uint64_t{16} << 20;
+    static constexpr uint64_t kMostKept = uint64_t{8} << 20;
     std::vector<DataBytes> Free;
     uint64_t Kept = 0;
 };
