@@ -1,6 +1,7 @@
-// bench-durable-copy DIR OUT: the floor of a pack and its test. Reads every file
-// directly in DIR once, writes the same bytes to OUT, one after another, and
-// fsyncs OUT, as an archive that must survive a power cut needs at least.
+// bench-durable-copy [--no-sync] DIR OUT: the floor of a pack and its test. Reads
+// every file directly in DIR once, writes the same bytes to OUT, one after
+// another, and fsyncs OUT, as an archive that must survive a power cut needs at
+// least. --no-sync leaves the fsync out, to show what of the floor it is.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,12 +25,13 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench-durable-copy DIR OUT\n");
+    const bool sync = !(argc == 4 && std::string(argv[1]) == "--no-sync");
+    if (argc != (sync ? 3 : 4)) {
+        std::fprintf(stderr, "usage: bench-durable-copy [--no-sync] DIR OUT\n");
         return 2;
     }
-    const std::string dir = argv[1];
-    const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string dir = argv[argc - 2];
+    const int out = open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     DIR* listing = opendir(dir.c_str());
     if (out < 0 || !listing) {
         std::perror("bench-durable-copy");
@@ -54,10 +56,10 @@ int main(int argc, char** argv) {
         close(in);
     }
     closedir(listing);
-    if (fsync(out) != 0 || close(out) != 0) {
+    if ((sync && fsync(out) != 0) || close(out) != 0) {
         std::perror("bench-durable-copy: fsync");
         return 1;
     }
-    std::printf("%llu files, %llu bytes copied and synced\n", files, bytes);
+    std::printf("%llu files, %llu bytes copied%s\n", files, bytes, sync ? " and synced" : "");
     return files > 0 ? 0 : 1;
 }

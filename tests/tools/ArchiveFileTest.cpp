@@ -178,6 +178,36 @@ TEST(ArchiveFile, AShortHiddenNameWhereUnnamedFilesCannotBeMade) {
     }
 }
 
+// Small pieces through the buffer, large ones past it, patches of bytes long
+// since handed to the disk, and enough in all that write-back has started
+// several times before the end: the file holds exactly what was written.
+TEST(ArchiveFile, EveryByteAsWrittenWhateverThePathToTheDisk) {
+    test::TempDir tmp;
+    const std::string target = (tmp.Path() / "out.uif").string();
+    TempArchiveFile file;
+    ASSERT_TRUE(file.Create(target)) << file.ErrorText();
+    const size_t sizes[] = {7, 70000, 16, 65535, 65536, 1 << 20, 300000, 3, (1 << 20) + 5, 9000};
+    std::string expected;
+    for (int round = 0; expected.size() < (size_t{26} << 20); ++round) {
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const std::string piece =
+                test::PseudoRandomBytes(sizes[i], round * 16 + static_cast<int>(i));
+            ASSERT_TRUE(file.Write(piece.data(), piece.size())) << file.ErrorText();
+            expected += piece;
+        }
+        // A header patched after its data, as a streamed file's is.
+        const uint64_t at = expected.size() / 3;
+        const std::string patch = test::PseudoRandomBytes(40, 1000 + round);
+        ASSERT_TRUE(file.WriteAt(at, patch.data(), patch.size())) << file.ErrorText();
+        expected.replace(at, patch.size(), patch);
+        ASSERT_EQ(file.Position(), expected.size());
+    }
+    ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    const std::string written = test::ReadFile(target);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+}
+
 // Runs argv in a child whose getrandom(2) fails, so that the archiver's
 // source of IVs throws mid-archive. Exit status, or -1 when the filter
 // cannot be installed here, -2 when the child died by a signal.

@@ -19,13 +19,69 @@
 namespace qolt {
 namespace {
 
-constexpr uint64_t kInFlightBytes = uint64_t{64} << 20;
+// Read ahead of the writer at most, buffers kept for reuse included.
+constexpr uint64_t kInFlightBytes = uint64_t{32} << 20;
 constexpr size_t kStreamChunk = size_t{1} << 20;
+// Files read by one worker and then encrypted together, their CBC chains side by side.
+constexpr size_t kBatchFiles = 8;
 
 struct Pending {
     const SourceEntry* Entry;
-    uint64_t Bytes;
+    uint64_t Bytes;  // of memory held for it
     std::future<StoredData> Data;
+};
+
+struct ReadJob {
+    std::string Path;
+    Iv DataIv;
+    DataBytes Buffer;
+    std::promise<StoredData> Done;
+};
+
+void RunBatch(std::vector<ReadJob>& jobs, uint64_t limit, const Rar5Keys* keys) {
+    size_t given = 0;
+    try {
+        std::vector<StoredData> read;
+        read.reserve(jobs.size());
+        for (ReadJob& job : jobs)
+            read.push_back(ReadStoredData(job.Path, limit, keys != nullptr, job.DataIv,
+                                          std::move(job.Buffer)));
+        if (keys) {
+            std::vector<StoredData*> items;
+            for (StoredData& item : read) items.push_back(&item);
+            EncryptStoredData(*keys, items.data(), items.size());
+        }
+        for (; given < jobs.size(); ++given) jobs[given].Done.set_value(std::move(read[given]));
+    } catch (...) {
+        for (; given < jobs.size(); ++given)
+            jobs[given].Done.set_exception(std::current_exception());
+    }
+}
+
+// Data buffers handed back once written and given out again with the next
+// files (on the writing thread alone): a fresh one costs page faults to fill,
+// and giving it back to the system costs a TLB flush on every core. Kept only
+// up to a photo's size and a few MiB in all, so that memory stays flat.
+class BufferPool {
+  public:
+    DataBytes Take() {
+        if (Free.empty()) return {};
+        DataBytes buffer = std::move(Free.back());
+        Free.pop_back();
+        Kept -= buffer.capacity();
+        return buffer;
+    }
+    void Give(DataBytes buffer) {
+        if (buffer.capacity() > kLargestKept || Kept + buffer.capacity() > kMostKept) return;
+        Kept += buffer.capacity();
+        Free.push_back(std::move(buffer));
+    }
+
+  private:
+    static constexpr size_t kLargestKept = (size_t{1} << 20) + 16;
+    static constexpr uint64_t kMostKept = uint64_t{8} << 20;
+    std::vector<DataBytes> Free;
+    uint64_t Kept = 0;
 };
 
 bool StreamFile(Rar5Writer& writer, const SourceEntry& e, std::string& problem,
@@ -118,20 +174,32 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
 
     unsigned threads = settings.Threads;
     if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
-    const size_t maxJobs = threads * 4;
-    // Destroyed before the pending futures it fills.
+    // Every worker with a batch at hand and one more waiting.
+    const size_t maxJobs = std::max<size_t>(threads * 4, (threads + 1) * kBatchFiles);
+    BufferPool buffers;
+    std::shared_ptr<std::vector<ReadJob>> batch;  // being filled, not yet submitted
     std::deque<Pending> pending;
     uint64_t inFlight = 0;
+    // Destroyed before the pending futures it fills.
     std::unique_ptr<WorkQueue> workers = std::make_unique<WorkQueue>(threads);
 
+    auto submitBatch = [&] {
+        if (!batch) return;
+        workers->Submit([jobs = std::move(batch), limit = settings.InMemoryLimit,
+                         keys = writer.Keys()] { RunBatch(*jobs, limit, keys); });
+        batch.reset();
+    };
     auto writeOldest = [&]() -> std::string {
+        // The oldest might wait in the batch being filled, and wait for ever.
+        if (batch && batch->size() == pending.size()) submitBatch();
         Pending p = std::move(pending.front());
         pending.pop_front();
         inFlight -= p.Bytes;
-        const StoredData data = p.Data.get();
+        StoredData data = p.Data.get();
         if (!data.Error.empty()) return data.Error;
         EntryInfo info{p.Entry->StoredName, false, data.Size, p.Entry->Mtime};
         if (!writer.AddStored(info, data)) return writer.ErrorText();
+        buffers.Give(std::move(data.Bytes));
         doneBytes += data.Size;
         progress.Update(doneBytes);
         std::fprintf(out, "Adding    %-40s OK\n", Printable(p.Entry->StoredName).c_str());
@@ -145,17 +213,21 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
 
     for (const SourceEntry& e : entries) {
         if (!e.IsDirectory && e.Size <= settings.InMemoryLimit) {
+            DataBytes buffer = buffers.Take();
+            const uint64_t held = std::max<uint64_t>(e.Size + 16, buffer.capacity());
             while (!pending.empty() &&
-                   (pending.size() >= maxJobs || inFlight + e.Size > kInFlightBytes)) {
+                   (pending.size() >= maxJobs || inFlight + held > kInFlightBytes)) {
                 const std::string problem = writeOldest();
                 if (!problem.empty()) return fail(problem);
             }
-            auto task = std::make_shared<std::packaged_task<StoredData()>>(
-                [path = e.DiskPath, limit = settings.InMemoryLimit, keys = writer.Keys(),
-                 iv = writer.NewIv()] { return PrepareStoredData(path, limit, keys, iv); });
-            pending.push_back({&e, e.Size, task->get_future()});
-            inFlight += e.Size;
-            workers->Submit([task] { (*task)(); });
+            if (!batch) {
+                batch = std::make_shared<std::vector<ReadJob>>();
+                batch->reserve(kBatchFiles);
+            }
+            batch->push_back({e.DiskPath, writer.NewIv(), std::move(buffer), {}});
+            pending.push_back({&e, held, batch->back().Done.get_future()});
+            inFlight += held;
+            if (batch->size() == kBatchFiles) submitBatch();
             continue;
         }
         // Directories and big files keep their place in the archive order.

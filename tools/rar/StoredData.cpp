@@ -2,20 +2,24 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "AesCbc.h"
+#include "AesCbcTogether.h"
 #include "DataCrc.h"
 #include "Rar5Format.h"
 #include "platform/Files.h"
 
 namespace qolt {
 
-StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Rar5Keys* keys,
-                             const Iv& iv) {
+StoredData ReadStoredData(const std::string& path, uint64_t maxSize, bool padded, const Iv& iv,
+                          DataBytes buffer) {
     StoredData out;
     out.DataIv = iv;
+    out.Bytes = std::move(buffer);
+    // Empty first, so that growing it takes exactly what this file needs.
+    out.Bytes.clear();
     ReadOnlyFile file;
     if (!file.Open(path)) {
         out.Error = std::string("Cannot open ") + path + ": " + std::strerror(errno);
@@ -26,7 +30,7 @@ StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Ra
         return out;
     }
     out.Size = file.Size();
-    out.Bytes.resize(static_cast<size_t>(keys ? rar5::RoundUp16(out.Size) : out.Size));
+    out.Bytes.resize(static_cast<size_t>(padded ? rar5::RoundUp16(out.Size) : out.Size));
     uint64_t got = 0;
     while (got < out.Size) {
         const long n = file.Read(out.Bytes.data() + got, static_cast<size_t>(out.Size - got));
@@ -41,12 +45,27 @@ StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Ra
         out.Error = "File changed while archiving: " + path;
         return out;
     }
+    std::fill(out.Bytes.begin() + static_cast<std::ptrdiff_t>(out.Size), out.Bytes.end(), 0);
     out.Crc = DataCrc32(0, out.Bytes.data(), static_cast<size_t>(out.Size));
-    if (keys && !out.Bytes.empty()) {
-        AesCbc aes;
-        aes.StartEncrypt(keys->Key, iv);
-        aes.Update(out.Bytes.data(), out.Bytes.data(), out.Bytes.size());
+    return out;
+}
+
+void EncryptStoredData(const Rar5Keys& keys, StoredData* const* items, size_t count) {
+    std::vector<CbcMessage> messages;
+    messages.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        StoredData& item = *items[i];
+        if (item.Error.empty() && !item.Bytes.empty())
+            messages.push_back({item.Bytes.data(), item.Bytes.size(), item.DataIv});
     }
+    EncryptCbcTogether(keys.Key, messages.data(), messages.size());
+}
+
+StoredData PrepareStoredData(const std::string& path, uint64_t maxSize, const Rar5Keys* keys,
+                             const Iv& iv, DataBytes buffer) {
+    StoredData out = ReadStoredData(path, maxSize, keys != nullptr, iv, std::move(buffer));
+    StoredData* const one = &out;
+    if (keys) EncryptStoredData(*keys, &one, 1);
     return out;
 }
 

@@ -29,23 +29,20 @@ bool TempArchiveFile::Flush() {
     if (!WriteFd(Flushed, Buffer.data(), Buffer.size())) return false;
     Flushed += Buffer.size();
     Buffer.clear();
+    StartWriteback();
     return true;
 }
 
 bool TempArchiveFile::Write(const void* data, size_t size) {
     if (Fd < 0 || !Error.empty()) return false;
-    if (Buffer.size() + size <= BufferSize) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        Buffer.insert(Buffer.end(), p, p + size);
+    if (size >= DirectWriteSize) {
+        if (!WriteFdAfterBuffer(data, size)) return false;
+        Flushed += Buffer.size() + size;
+        Buffer.clear();
+        StartWriteback();
         return true;
     }
-    if (!Flush()) return false;
-    if (size >= BufferSize) {
-        // Big blocks go straight to the file rather than through the buffer.
-        if (!WriteFd(Flushed, data, size)) return false;
-        Flushed += size;
-        return true;
-    }
+    if (Buffer.size() + size > BufferSize && !Flush()) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     Buffer.insert(Buffer.end(), p, p + size);
     return true;

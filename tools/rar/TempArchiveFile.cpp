@@ -3,17 +3,23 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "TempFileRegistry.h"
 #include "UnnamedFile.h"
 
 namespace qolt {
 namespace {
+
+// The disk is given the archive in steps of this much while the rest is still
+// being made, so that the final fsync finds little left to write.
+constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -60,6 +66,7 @@ bool TempArchiveFile::Create(const std::string& target) {
     fchmod(Fd, mode);
     Buffer.reserve(BufferSize);
     Flushed = 0;
+    WritebackFrom = 0;
     return true;
 }
 
@@ -78,6 +85,52 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool TempArchiveFile::WriteFdAfterBuffer(const void* data, size_t size) {
+    iovec pieces[2] = {{Buffer.data(), Buffer.size()}, {const_cast<void*>(data), size}};
+    iovec* next = pieces;
+    int count = 2;
+    uint64_t offset = Flushed;
+    if (offset + Buffer.size() + size > SpaceLimit) return Fail("Write error in " + Target, ENOSPC);
+    while (count > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --count;
+            continue;
+        }
+        const ssize_t n = pwritev(Fd, next, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail("Write error in " + Target, errno);
+        }
+        if (n == 0) return Fail("Write error in " + Target, ENOSPC);
+        offset += static_cast<uint64_t>(n);
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            const size_t step = std::min(done, next->iov_len);
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + step;
+            next->iov_len -= step;
+            done -= step;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
+    }
+    return true;
+}
+
+void TempArchiveFile::StartWriteback() {
+    if (Flushed - WritebackFrom < kWritebackStep) return;
+    WritebackFrom = Flushed;
+    if (!Writeback) {
+        try {
+            Writeback = std::make_unique<BackgroundWriteback>(Fd);
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: fsync alone writes it all, later
+        }
+    }
+    Writeback->WrittenUpTo(Flushed);
 }
 
 bool TempArchiveFile::Publish() {
@@ -101,6 +154,7 @@ bool TempArchiveFile::Publish() {
 
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
+    Writeback.reset();
     if (fsync(Fd) != 0) return Fail("Write error in " + Target, errno);
     if (!Publish()) return Fail("Cannot create " + Target, errno);
     const bool closed = close(Fd) == 0;
@@ -114,6 +168,7 @@ bool TempArchiveFile::Commit() {
 }
 
 void TempArchiveFile::Discard() {
+    Writeback.reset();  // it writes through Fd
     if (Fd >= 0) close(Fd);
     Fd = -1;
     if (!TempName.empty()) {
@@ -124,6 +179,7 @@ void TempArchiveFile::Discard() {
     DirFd = -1;
     Buffer.clear();
     Flushed = 0;
+    WritebackFrom = 0;
 }
 
 }  // namespace qolt

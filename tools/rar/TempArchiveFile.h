@@ -1,19 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BackgroundWriteback.h"
 #include "OutputSink.h"
 
 namespace qolt {
 
 // An archive under construction: an unnamed file in the target's folder
 // (or, where the file system cannot make one, a short hidden name there),
-// written through a large buffer, flushed to disk and given the target's name
-// by Commit(). Destroyed uncommitted, or when the process dies, it leaves
-// nothing behind. The archive gets no permission bits for other users:
-// 0640 & ~umask at most.
+// written through a large buffer (large pieces skip it), handed to the disk in
+// steps as it grows, flushed to disk and given the target's name by Commit(). Destroyed
+// uncommitted, or when the process dies, it leaves nothing behind. The archive gets no permission
+// bits for other users: 0640 & ~umask at most.
 class TempArchiveFile : public OutputSink {
   public:
     TempArchiveFile() = default;
@@ -40,9 +42,15 @@ class TempArchiveFile : public OutputSink {
 
   private:
     static constexpr size_t BufferSize = size_t{1} << 20;
+    // A piece this large goes to the file with the buffer in one gathered write
+    // rather than being copied into it first.
+    static constexpr size_t DirectWriteSize = size_t{64} << 10;
 
     bool Flush();
     bool WriteFd(uint64_t offset, const void* data, size_t size);
+    // The buffer, then data, at the end of what is on disk.
+    bool WriteFdAfterBuffer(const void* data, size_t size);
+    void StartWriteback();
     bool Fail(const std::string& what, int err);
     bool Publish();
     void ForgetTemp();
@@ -56,6 +64,8 @@ class TempArchiveFile : public OutputSink {
     std::string Temp;        // TempName with the folder, for the signal handler
     std::vector<uint8_t> Buffer;
     uint64_t Flushed = 0;
+    uint64_t WritebackFrom = 0;  // where the disk has not yet been asked to write
+    std::unique_ptr<BackgroundWriteback> Writeback;
     uint64_t SpaceLimit = UINT64_MAX;
     std::string Error;
 };

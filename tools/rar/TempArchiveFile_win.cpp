@@ -113,6 +113,15 @@ bool TempArchiveFile::WriteFd(uint64_t offset, const void* data, size_t size) {
     return true;
 }
 
+bool TempArchiveFile::WriteFdAfterBuffer(const void* data, size_t size) {
+    return WriteFd(Flushed, Buffer.data(), Buffer.size()) &&
+           WriteFd(Flushed + Buffer.size(), data, size);
+}
+
+// Windows has no call that only starts the write-back; FlushFileBuffers at
+// Commit does it all, so no BackgroundWriteback is made.
+void TempArchiveFile::StartWriteback() {}
+
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
     if (!FlushFileBuffers(OsHandle(Fd))) return Fail("Write error in " + Target, LastErrno());
