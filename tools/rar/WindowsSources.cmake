@@ -2,6 +2,7 @@
 # that uses POSIX or OpenSSL has its Windows counterpart <name>_win.cpp beside it.
 set(qolt_rar5_windows_counterparts
   AesCbc.cpp
+  AesCbcTogether.cpp
   BackgroundWriteback.cpp
   CoreDumps.cpp
   ExtractTarget.cpp
