@@ -4,10 +4,10 @@
 
 #include "EntryFacts.h"
 #include "OrderedWork.h"
-#include "ScanFolder.h"
 #include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {

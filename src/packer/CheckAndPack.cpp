@@ -7,6 +7,7 @@
 #include "check/ScanFolder.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
+#include "platform/Path.h"
 
 namespace qolt {
 
@@ -15,8 +16,7 @@ namespace {
 // The folder as the operator chose it; a final "/" would make stat refuse a file
 // as "not a directory" before telling what it is.
 std::string UnlistableFolderReason(const std::string& folder) {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::string path = WithoutTrailingSlashes(folder);
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "文件夹不存在：" + folder

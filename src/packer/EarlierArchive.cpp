@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "log/RenameNoReplace.h"
+#include "platform/Path.h"
 
 namespace qolt {
 
@@ -17,9 +18,7 @@ namespace {
 // Short, so that it fits wherever the archive's own name fits.
 std::string AsideCandidate(const std::string& archivePath, std::mt19937& random) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const size_t slash = archivePath.find_last_of('/');
-    std::string name = slash == std::string::npos ? "" : archivePath.substr(0, slash + 1);
-    name += ".uif-earlier-";
+    std::string name = ExtractFileDir(archivePath) + ".uif-earlier-";
     std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
     for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
     return name;

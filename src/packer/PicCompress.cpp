@@ -53,9 +53,7 @@ TQoltCompress::TQoltCompress(std::string archivePassword)
     : ArchivePassword(std::move(archivePassword)) {}
 
 void TQoltCompress::SetPath(const std::string& programDir) {
-    ToolDir = programDir;
-    if (ToolDir.empty() || ToolDir.back() != PathDelim) ToolDir += PathDelim;
-    ToolDir += "bin/";
+    ToolDir = WithTrailingSlash(programDir) + "bin/";
     RarPath = ToolDir + "rar";
     UnRarPath = ToolDir + "unrar";
 }
@@ -66,8 +64,8 @@ void TQoltCompress::Configure(ToolRunSettings settings) {
 
 bool TQoltCompress::Compress(std::string folderPath, const std::string& archivePath, bool recurse) {
     Failure = {};
-    if (folderPath.empty() || folderPath.back() != PathDelim) folderPath += PathDelim;
-    return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath, folderPath);
+    return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath,
+                          WithTrailingSlash(folderPath));
 }
 
 bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitches& switches,

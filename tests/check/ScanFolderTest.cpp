@@ -25,16 +25,6 @@ std::u16string Utf16Number(int n) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-TEST(WithTrailingSlash, AddsTheDelimiterOnlyWhenMissing) {
-    EXPECT_EQ(WithTrailingSlash("/photos/batch"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/photos/batch/"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/"), "/");
-    EXPECT_TRUE(IsDotEntry("."));
-    EXPECT_TRUE(IsDotEntry(".."));
-    EXPECT_FALSE(IsDotEntry("..."));
-    EXPECT_FALSE(IsDotEntry(".jpg"));
-}
-
 TEST(ScanFolder, NothingToClassifyLeavesTheSessionEmpty) {
     TempDir dir;
     std::filesystem::create_directories(dir.Path() / "only-subfolders" / "a");

@@ -46,5 +46,32 @@ TEST(Path, SplitsAtTheLastDelimiter) {
     EXPECT_EQ(AsciiUpper("thumbs.db 考生"), "THUMBS.DB 考生");
 }
 
+TEST(Path, FolderAsOpenTakesIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/photos/batch/a.jpg", "/photos/batch"},
+        {"/a.jpg", "/"},
+        {"a.jpg", "."},
+        {"batch/", "batch"},
+        {"", "."},
+    };
+    for (const auto& [path, folder] : cases) EXPECT_EQ(DirectoryOf(path), folder) << path;
+}
+
+TEST(Path, TrailingDelimitersAddedAndRemoved) {
+    EXPECT_EQ(WithTrailingSlash("/photos/batch"), "/photos/batch/");
+    EXPECT_EQ(WithTrailingSlash("/photos/batch/"), "/photos/batch/");
+    EXPECT_EQ(WithTrailingSlash("/"), "/");
+    EXPECT_EQ(WithTrailingSlash(""), "/");
+    EXPECT_EQ(WithoutTrailingSlashes("/photos/batch//"), "/photos/batch");
+    EXPECT_EQ(WithoutTrailingSlashes("/photos/batch"), "/photos/batch");
+    EXPECT_EQ(WithoutTrailingSlashes("///"), "/");
+    EXPECT_EQ(WithoutTrailingSlashes(""), "");
+    EXPECT_EQ(ExtractFileName(WithoutTrailingSlashes("batch/a/")), "a");
+    EXPECT_TRUE(IsDotEntry("."));
+    EXPECT_TRUE(IsDotEntry(".."));
+    EXPECT_FALSE(IsDotEntry("..."));
+    EXPECT_FALSE(IsDotEntry(".jpg"));
+}
+
 }  // namespace
 }  // namespace qolt

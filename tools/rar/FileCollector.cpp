@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ArchiveName.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -28,13 +29,6 @@ std::string CleanRelative(const std::string& path) {
     return out;
 }
 
-std::string LastComponent(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    const size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 }  // namespace
 
 void FileCollector::Problem(ExitCode code, const std::string& text) {
@@ -49,6 +43,7 @@ std::string FileCollector::StoredName(const std::string& prefix, const std::stri
 
 void FileCollector::Add(const std::string& path) {
     const bool contentsOnly = path.size() > 1 && path.back() == '/';
+    const std::string lastPart = ExtractFileName(WithoutTrailingSlashes(path));
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         Problem(ExitCode::Warning, "Cannot find " + path + ": " + std::strerror(errno));
@@ -60,12 +55,12 @@ void FileCollector::Add(const std::string& path) {
         if (Names == NameMode::FullPath)
             prefix = CleanRelative(path);
         else if (Names == NameMode::NoBaseFolder && !contentsOnly)
-            prefix = CleanRelative(LastComponent(path));
+            prefix = CleanRelative(lastPart);
         if (!contentsOnly && Recurse && !prefix.empty()) {
             SourceEntry dir;
             dir.DiskPath = path;
             dir.StoredName =
-                Names == NameMode::NoPath ? ArchiveName(LastComponent(path)) : ArchiveName(prefix);
+                Names == NameMode::NoPath ? ArchiveName(lastPart) : ArchiveName(prefix);
             dir.IsDirectory = true;
             dir.Mtime = static_cast<uint32_t>(st.st_mtime);
             if (Names != NameMode::NoPath) Found.push_back(dir);
@@ -74,10 +69,9 @@ void FileCollector::Add(const std::string& path) {
         Walk(path, prefix);
         return;
     }
-    const std::string name = LastComponent(path);
-    std::string dirPart = path.substr(0, path.size() - name.size());
+    std::string dirPart = path.substr(0, path.size() - lastPart.size());
     std::string prefix = Names == NameMode::FullPath ? CleanRelative(dirPart) : "";
-    AddOne(path, name, prefix);
+    AddOne(path, lastPart, prefix);
 }
 
 void FileCollector::AddOne(const std::string& diskPath, const std::string& name,
@@ -141,7 +135,7 @@ void FileCollector::Walk(const std::string& dir, const std::string& prefix) {
         return;
     }
     std::sort(names.begin(), names.end());
-    const std::string base = dir.back() == '/' ? dir : dir + "/";
+    const std::string base = WithTrailingSlash(dir);
     for (const std::string& n : names) AddOne(base + n, n, prefix);
 }
 
