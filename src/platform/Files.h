@@ -16,8 +16,7 @@ std::optional<uint64_t> FileSize(const std::string& path);
 bool FileExists(const std::string& path);       // a non-directory entry
 bool DirectoryExists(const std::string& path);  // following links
 
-// A file opened for reading only. Opening refuses anything that is not a
-// regular file (FIFO, socket, device, directory) without ever blocking.
+// A file opened for reading only.
 class ReadOnlyFile {
   public:
     ReadOnlyFile() = default;
@@ -25,9 +24,10 @@ class ReadOnlyFile {
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
+    // As OpenReadOnly opens.
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return File.IsOpen(); }
     uint64_t Size() const { return SizeAtOpen; }
 
     // Reads up to size bytes; returns the count, 0 at the end, -1 on error.
@@ -37,7 +37,7 @@ class ReadOnlyFile {
     bool Skip(uint64_t bytes);
 
   private:
-    int Fd = -1;
+    OwnedFd File;
     uint64_t SizeAtOpen = 0;
 };
 
@@ -46,6 +46,20 @@ struct OpenedFile {
     OwnedFd Fd;
     FileStatus Status;
 };
+
+// Why a read-only open gave nothing: the errno of the failed open or fstat, or
+// 0 with the kind of file found when it is no regular file.
+struct OpenFailure {
+    int Error = 0;
+    FileKind Found = FileKind::Unknown;
+};
+
+// Opens path (following links) for reading when it is a regular file, never
+// blocking on a FIFO nor taking a terminal: what path names is opened first
+// and then refused when it is no regular file. For paths given by the user;
+// names found in a listing go through OpenRegularFileAt. None on failure, with
+// the reason in failure when one is given.
+std::optional<OpenedFile> OpenReadOnly(const std::string& path, OpenFailure* failure = nullptr);
 
 // Opens name in the open directory dirFd for reading when it is a regular
 // file, never blocking on a FIFO nor taking a terminal. With followLinks

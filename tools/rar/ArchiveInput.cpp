@@ -1,12 +1,15 @@
 #include "ArchiveInput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
+
+#include "platform/Files.h"
 
 namespace qolt {
 bool MemoryInput::ReadExact(void* out, size_t size) {
@@ -30,52 +33,34 @@ bool MemoryInput::ReadAt(uint64_t offset, void* out, size_t size, std::string&) 
     return true;
 }
 
-FileInput::~FileInput() {
-    if (Fd >= 0) close(Fd);
-}
-
 bool FileInput::Open(const std::string& path, size_t bufferSize) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        Error = std::strerror(errno);
+    OpenFailure failure;
+    std::optional<OpenedFile> opened = OpenReadOnly(path, &failure);
+    if (!opened) {
+        Error = failure.Error != 0                     ? std::strerror(failure.Error)
+                : failure.Found == FileKind::Directory ? "is a directory"
+                                                       : "not a regular file";
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-        close(fd);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    Fd = fd;
-    Size = static_cast<uint64_t>(st.st_size);
+    posix_fadvise(opened->Fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    File = std::move(opened->Fd);
+    Size = opened->Status.Size;
     Buffer.resize(bufferSize < 64 ? 64 : bufferSize);
     Error.clear();
     return true;
 }
 
 bool FileInput::ReadRaw(uint8_t* out, size_t size) {
-    while (size > 0) {
-        const ssize_t n = pread(Fd, out, size, static_cast<off_t>(FilePos));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Error = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) return false;  // the file shrank under us
-        out += n;
-        size -= static_cast<size_t>(n);
-        FilePos += static_cast<uint64_t>(n);
-    }
+    if (!ReadAt(FilePos, out, size, Error)) return false;
+    FilePos += size;
     return true;
 }
 
 bool FileInput::ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const {
-    if (Fd < 0 || offset > Size || size > Size - offset) return false;
+    if (!File.IsOpen() || offset > Size || size > Size - offset) return false;
     uint8_t* p = static_cast<uint8_t*>(out);
     while (size > 0) {
-        const ssize_t n = pread(Fd, p, size, static_cast<off_t>(offset));
+        const ssize_t n = pread(File.Get(), p, size, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             error = std::strerror(errno);
@@ -98,7 +83,7 @@ bool FileInput::Fill() {
 }
 
 bool FileInput::ReadExact(void* out, size_t size) {
-    if (Fd < 0 || size > Remaining()) return false;
+    if (!File.IsOpen() || size > Remaining()) return false;
     if (size == 0) return true;
     uint8_t* p = static_cast<uint8_t*>(out);
     const size_t buffered = std::min(size, BufEnd - BufStart);
@@ -121,7 +106,7 @@ bool FileInput::ReadExact(void* out, size_t size) {
 }
 
 bool FileInput::Skip(uint64_t size) {
-    if (Fd < 0 || size > Remaining()) return false;
+    if (!File.IsOpen() || size > Remaining()) return false;
     const size_t buffered = static_cast<size_t>(std::min<uint64_t>(size, BufEnd - BufStart));
     BufStart += buffered;
     size -= buffered;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/OwnedFd.h"
+
 namespace qolt {
 
 // The bytes of an archive, read front to back. Remaining() lets a reader
@@ -48,7 +50,6 @@ class MemoryInput : public ArchiveInput {
 class FileInput : public ArchiveInput {
   public:
     FileInput() = default;
-    ~FileInput() override;
     FileInput(const FileInput&) = delete;
     FileInput& operator=(const FileInput&) = delete;
 
@@ -66,7 +67,7 @@ class FileInput : public ArchiveInput {
     bool Fill();
     bool ReadRaw(uint8_t* out, size_t size);
 
-    int Fd = -1;
+    OwnedFd File;
     uint64_t Size = 0;
     uint64_t Consumed = 0;  // bytes handed out or skipped
     uint64_t FilePos = 0;   // where the next read(2) starts

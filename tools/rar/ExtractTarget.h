@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/OwnedFd.h"
+
 namespace qolt {
 
 // A file being extracted: its data goes to an unnamed file (or a short
@@ -15,7 +17,7 @@ class PendingFile {
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    int Fd() const { return File; }
+    int Fd() const { return File.Get(); }
 
     enum class Placed { Yes, NameTaken, CreateFailed, WriteFailed };
     // Sets the modification time (when given) and puts the file in place:
@@ -26,8 +28,8 @@ class PendingFile {
 
   private:
     friend class ExtractTarget;
-    int Dir = -1;
-    int File = -1;
+    OwnedFd Dir;
+    OwnedFd File;
     std::string Name;      // within Dir
     std::string TempName;  // hidden name within Dir; empty while unnamed
     bool Replace = false;
@@ -63,10 +65,10 @@ class ExtractTarget {
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
-    // Descriptor of the folder that will hold the last part of name.
-    int ParentOf(const std::string& name, std::string& last);
+    // The folder that will hold the last part of name; not open on failure.
+    OwnedFd ParentOf(const std::string& name, std::string& last);
 
-    int Root = -1;
+    OwnedFd Root;
     bool Overwrite = false;
     bool UnnamedAllowed = true;
     std::string Error;

@@ -1,6 +1,5 @@
 #include "FileCollector.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <cstring>
 
 #include "ArchiveName.h"
+#include "platform/DirectoryListing.h"
+#include "platform/Files.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -117,21 +118,13 @@ void FileCollector::AddOne(const std::string& diskPath, const std::string& name,
 }
 
 void FileCollector::Walk(const std::string& dir, const std::string& prefix) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
-        Problem(ExitCode::Open, "Cannot read folder " + dir + ": " + std::strerror(errno));
-        return;
-    }
+    const OwnedFd folder = OpenDirectory(dir);
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    const int readErr = errno;
-    closedir(d);
-    if (readErr != 0) {
-        Problem(ExitCode::Open, "Cannot read folder " + dir + ": " + std::strerror(readErr));
+    const bool listed = folder.IsOpen() && ForEachEntry(folder.Get(), [&](const char* n, FileKind) {
+                            if (!IsDotEntry(n)) names.push_back(n);
+                        });
+    if (!listed) {
+        Problem(ExitCode::Open, "Cannot read folder " + dir + ": " + std::strerror(errno));
         return;
     }
     std::sort(names.begin(), names.end());
