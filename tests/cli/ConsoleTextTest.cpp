@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalSafePieces, OnlyCrLfIsALineBreakInAReport) {
     std::string out;
-    ForEachSafePiece("a\r\nb\nc\rd\r\n\r\n", true,
+    ForEachSafePiece("a\r\nb\nc\rd\r\n\r\n", {.LineBreaks = TerminalRules::Breaks::CrLfAsLf},
                      [&](size_t, std::string_view piece) { out += piece; });
     EXPECT_EQ(out, "a\nb?c?d\n\n");
     EXPECT_EQ(TerminalSafe("a\r\nb"), "a??b");

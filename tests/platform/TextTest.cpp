@@ -30,6 +30,41 @@ TEST(Text, MalformedInputBecomesReplacementCharacters) {
     for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
 }
 
+TEST(Text, DecodingStepsOverSequencesAndMaximalBadSubparts) {
+    struct Case {
+        std::string In;
+        char32_t CodePoint;
+        size_t Length;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"a", U'a', 1, true},
+        {"\xC2\x85", 0x85, 2, true},
+        {"\xE8\x80\x83", U'考', 3, true},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+        {"\xE8\x80", 0xFFFD, 2, false},  // cut short: the whole beginning
+        {"\xE8\x80"
+         "A",
+         0xFFFD, 2, false},                      // interrupted: up to the interruption
+        {"\xE0\x80\x80", 0xFFFD, 1, false},      // overlong: the lead alone
+        {"\xED\xA0\x80", 0xFFFD, 1, false},      // surrogate
+        {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // past U+10FFFF
+        {"\x80", 0xFFFD, 1, false},
+        {"\xFF", 0xFFFD, 1, false},
+    };
+    for (const Case& c : cases) {
+        const Utf8Step step = DecodeUtf8(c.In, 0);
+        EXPECT_EQ(step.CodePoint, c.CodePoint) << c.In;
+        EXPECT_EQ(step.Length, c.Length) << c.In;
+        EXPECT_EQ(step.Valid, c.Valid) << c.In;
+        if (c.Valid) {
+            std::string encoded;
+            AppendUtf8(encoded, c.CodePoint);
+            EXPECT_EQ(encoded, c.In);
+        }
+    }
+}
+
 TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
     const std::u16string lone{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
     EXPECT_EQ(Utf16ToUtf8(lone),
