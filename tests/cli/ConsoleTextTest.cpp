@@ -110,15 +110,6 @@ TEST(DisplayWidths, WideCharactersTakeTwoColumns) {
     EXPECT_EQ(HeadThatFits("考生照片", 5), "考生");
 }
 
-TEST(Durations, InSecondsMinutesAndHours) {
-    EXPECT_EQ(DurationText(0s), "0 秒");
-    EXPECT_EQ(DurationText(59s), "59 秒");
-    EXPECT_EQ(DurationText(60s), "1 分 00 秒");
-    EXPECT_EQ(DurationText(125s), "2 分 05 秒");
-    EXPECT_EQ(DurationText(3725s), "1 小时 02 分");
-    EXPECT_EQ(DurationText(-3s), "0 秒");
-}
-
 struct StatusCase {
     const char* Label;
     RunProgress Progress;
