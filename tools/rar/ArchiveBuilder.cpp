@@ -17,6 +17,7 @@
 #include "TempArchiveFile.h"
 #include "WorkQueue.h"
 #include "platform/Files.h"
+#include "platform/Processors.h"
 
 namespace qolt {
 namespace {
@@ -120,7 +121,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     if (!writer.Begin(options)) return failed("");
 
     unsigned threads = settings.Threads;
-    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(UsableCores(), 1u, 8u);
     const size_t maxJobs = threads * 4;
     // Destroyed before the pending futures it fills.
     std::deque<Pending> pending;

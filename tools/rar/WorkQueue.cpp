@@ -1,18 +1,6 @@
 #include "WorkQueue.h"
 
-#include <sched.h>
-
 namespace qolt {
-
-unsigned UsableProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-    const unsigned known = std::thread::hardware_concurrency();
-    return known > 0 ? known : 1;
-}
 
 WorkQueue::WorkQueue(unsigned threads) {
     try {
