@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "log/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <utility>
 
-#include "log/RenameNoReplace.h"
 #include "platform/Path.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "UnnamedFile.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 namespace {
@@ -58,7 +59,7 @@ PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
         return Placed::CreateFailed;
     } else {
         placed = Replace ? renameat(Dir.Get(), TempName.c_str(), Dir.Get(), Name.c_str()) == 0
-                         : RenameNoReplace(Dir.Get(), TempName, Name);
+                         : RenameNoReplaceAt(Dir.Get(), TempName, Name) == 0;
         if (placed) TempName.clear();
     }
     if (!placed) return errno == EEXIST ? Placed::NameTaken : Placed::CreateFailed;

@@ -26,7 +26,4 @@ bool LinkUnnamedHidden(int fd, int dirFd, const char* prefix, std::string& name)
 // receives its name. -1 with errno set on failure.
 int OpenHidden(int dirFd, const char* prefix, mode_t mode, std::string& name);
 
-// Renames within dirFd, failing with EEXIST rather than replacing.
-bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to);
-
 }  // namespace qolt
