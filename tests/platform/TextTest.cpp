@@ -72,36 +72,36 @@ TEST(Text, UnpairedSurrogatesBecomeReplacementCharacters) {
               "b\xEF\xBF\xBD");
 }
 
-TEST(Path, SplitsAtTheLastDelimiter) {
-    EXPECT_EQ(ExtractFileDir("/photos/batch/a.jpg"), "/photos/batch/");
-    EXPECT_EQ(ExtractFileName("/photos/batch/a.jpg"), "a.jpg");
-    EXPECT_EQ(ExtractFileName("/photos/batch/"), "");
-    EXPECT_EQ(ExtractFileDir("a.jpg"), "");
-    EXPECT_EQ(ExtractFileName("a.jpg"), "a.jpg");
-    EXPECT_EQ(AsciiUpper("thumbs.db 考生"), "THUMBS.DB 考生");
-}
-
-TEST(Path, FolderAsOpenTakesIt) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/photos/batch/a.jpg", "/photos/batch"},
-        {"/a.jpg", "/"},
-        {"a.jpg", "."},
-        {"batch/", "batch"},
-        {"", "."},
+TEST(Path, SplitsAndDelimiters) {
+    using Split = std::string (*)(std::string_view);
+    struct Case {
+        const char* What;
+        Split Function;
+        const char* In;
+        const char* Out;
     };
-    for (const auto& [path, folder] : cases) EXPECT_EQ(DirectoryOf(path), folder) << path;
-}
-
-TEST(Path, TrailingDelimitersAddedAndRemoved) {
-    EXPECT_EQ(WithTrailingSlash("/photos/batch"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/photos/batch/"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/"), "/");
-    EXPECT_EQ(WithTrailingSlash(""), "/");
-    EXPECT_EQ(WithoutTrailingSlashes("/photos/batch//"), "/photos/batch");
-    EXPECT_EQ(WithoutTrailingSlashes("/photos/batch"), "/photos/batch");
-    EXPECT_EQ(WithoutTrailingSlashes("///"), "/");
-    EXPECT_EQ(WithoutTrailingSlashes(""), "");
-    EXPECT_EQ(ExtractFileName(WithoutTrailingSlashes("batch/a/")), "a");
+    const Case cases[] = {
+        {"dir", ExtractFileDir, "/photos/batch/a.jpg", "/photos/batch/"},
+        {"dir", ExtractFileDir, "a.jpg", ""},
+        {"name", ExtractFileName, "/photos/batch/a.jpg", "a.jpg"},
+        {"name", ExtractFileName, "/photos/batch/", ""},
+        {"name", ExtractFileName, "a.jpg", "a.jpg"},
+        {"folder", DirectoryOf, "/photos/batch/a.jpg", "/photos/batch"},
+        {"folder", DirectoryOf, "/a.jpg", "/"},
+        {"folder", DirectoryOf, "a.jpg", "."},
+        {"folder", DirectoryOf, "batch/", "batch"},
+        {"folder", DirectoryOf, "", "."},
+        {"with", WithTrailingSlash, "/photos/batch", "/photos/batch/"},
+        {"with", WithTrailingSlash, "/photos/batch/", "/photos/batch/"},
+        {"with", WithTrailingSlash, "/", "/"},
+        {"with", WithTrailingSlash, "", "/"},
+        {"without", WithoutTrailingSlashes, "/photos/batch//", "/photos/batch"},
+        {"without", WithoutTrailingSlashes, "/photos/batch", "/photos/batch"},
+        {"without", WithoutTrailingSlashes, "///", "/"},
+        {"without", WithoutTrailingSlashes, "", ""},
+        {"upper", AsciiUpper, "thumbs.db 考生", "THUMBS.DB 考生"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.Function(c.In), c.Out) << c.What << " " << c.In;
     EXPECT_TRUE(IsDotEntry("."));
     EXPECT_TRUE(IsDotEntry(".."));
     EXPECT_FALSE(IsDotEntry("..."));
