@@ -41,6 +41,7 @@ struct ScanResult {
 // calling thread once the entries are known (files to classify and the bytes
 // of those to be read) and again after each file has been classified, in
 // listing order. A cancel request is honoured between files.
-ScanResult ScanFolder(CheckSession& session, std::string_view folder, const ScanOptions& options);
+[[nodiscard]] ScanResult ScanFolder(CheckSession& session, std::string_view folder,
+                                    const ScanOptions& options);
 
 }  // namespace qolt

@@ -40,7 +40,7 @@ class TqoltLogger {
     // already open or the file cannot be opened, and when the name's last
     // component is a link, or names something other than a regular file of this
     // user's. Rotation creates the new file by the same rules.
-    bool Open();
+    [[nodiscard]] bool Open();
     bool IsOpen() const;
 
     // Does nothing when Outputs is 0 or level is not in LevelMask; otherwise

@@ -29,7 +29,8 @@ std::string AsideCandidate(const std::string& archivePath, std::mt19937& random)
 EarlierArchive::EarlierArchive(std::string archivePath) : ArchivePath(std::move(archivePath)) {}
 
 EarlierArchive::~EarlierArchive() {
-    if (IsAside()) Restore();
+    // Nobody is left to tell of a failure; the earlier archive then keeps its aside name.
+    if (IsAside()) static_cast<void>(Restore());
 }
 
 EarlierArchive::Found EarlierArchive::MoveAside() {

@@ -157,7 +157,8 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
             Settings.Starting(Running == ToolFailure::Tool::Tester ? RunPhase::Testing
                                                                    : RunPhase::Packing);
         int32_t exitCode = ExitCodePreset;
-        RunCommand(commandLine, SW_HIDE, LastOutput, exitCode);
+        // Judged by the exit code alone: a child that never started leaves the preset.
+        static_cast<void>(RunCommand(commandLine, SW_HIDE, LastOutput, exitCode));
         if (exitCode == 0) {
             result = true;
         } else {

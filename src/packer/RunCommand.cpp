@@ -293,8 +293,9 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     }
     ChildRun child(pid, options, deadline);
     // Only the child's copies may keep the pipes open, so the read sees the output's end.
-    writeEnd.Close();
-    inputEnd.Close();
+    // Nothing was written through ours, so closing them cannot lose anything.
+    static_cast<void>(writeEnd.Close());
+    static_cast<void>(inputEnd.Close());
 
     output.clear();
     Drain(readEnd.Get(), output, options, child);

@@ -24,7 +24,7 @@ class DirectoryListing {
     DirectoryListing& operator=(const DirectoryListing&) = delete;
 
     // False once the listing is exhausted (or never opened).
-    bool Next(DirectoryEntry& entry);
+    [[nodiscard]] bool Next(DirectoryEntry& entry);
 
   private:
     DIR* Handle = nullptr;
@@ -35,6 +35,7 @@ class DirectoryListing {
 // listing tells (Unknown where the file system does not say). dirFd stays
 // open for opening names relative to it. False, with errno set, when the
 // directory could not be read to its end.
-bool ForEachEntry(int dirFd, const std::function<void(const char* name, FileKind listed)>& onEntry);
+[[nodiscard]] bool ForEachEntry(
+    int dirFd, const std::function<void(const char* name, FileKind listed)>& onEntry);
 
 }  // namespace qolt

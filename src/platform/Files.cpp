@@ -37,7 +37,8 @@ bool ReadOnlyFile::Open(const std::string& path) {
 }
 
 void ReadOnlyFile::Close() {
-    File.Close();
+    // Only read: nothing to lose.
+    static_cast<void>(File.Close());
     SizeAtOpen = 0;
 }
 

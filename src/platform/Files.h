@@ -11,7 +11,7 @@
 namespace qolt {
 
 // Size in bytes by a stat of the path itself (following links); none when it cannot be read.
-std::optional<uint64_t> FileSize(const std::string& path);
+[[nodiscard]] std::optional<uint64_t> FileSize(const std::string& path);
 
 bool FileExists(const std::string& path);       // a non-directory entry
 bool DirectoryExists(const std::string& path);  // following links
@@ -25,16 +25,16 @@ class ReadOnlyFile {
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     // As OpenReadOnly opens.
-    bool Open(const std::string& path);
+    [[nodiscard]] bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return File.IsOpen(); }
     uint64_t Size() const { return SizeAtOpen; }
 
     // Reads up to size bytes; returns the count, 0 at the end, -1 on error.
-    long Read(void* buffer, size_t size);
+    [[nodiscard]] long Read(void* buffer, size_t size);
 
     // Moves the read position forward without reading; false on error.
-    bool Skip(uint64_t bytes);
+    [[nodiscard]] bool Skip(uint64_t bytes);
 
   private:
     OwnedFd File;
@@ -59,7 +59,8 @@ struct OpenFailure {
 // and then refused when it is no regular file. For paths given by the user;
 // names found in a listing go through OpenRegularFileAt. None on failure, with
 // the reason in failure when one is given.
-std::optional<OpenedFile> OpenReadOnly(const std::string& path, OpenFailure* failure = nullptr);
+[[nodiscard]] std::optional<OpenedFile> OpenReadOnly(const std::string& path,
+                                                     OpenFailure* failure = nullptr);
 
 // Opens name in the open directory dirFd for reading when it is a regular
 // file, never blocking on a FIFO nor taking a terminal. With followLinks
@@ -67,13 +68,14 @@ std::optional<OpenedFile> OpenReadOnly(const std::string& path, OpenFailure* fai
 // a listing is never followed; with followLinks true what a link leads to is
 // looked at first, without opening it, so a link to a device never opens the
 // device. None when it cannot be opened or is no regular file.
-std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name,
+                                                          bool followLinks);
 
 // The same for a path, following links.
-std::optional<OpenedFile> OpenRegularFile(const std::string& path);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path);
 
 // Opens a directory (following links) for listing and for opening names in
 // it; not open when path is no directory or cannot be opened.
-OwnedFd OpenDirectory(const std::string& path);
+[[nodiscard]] OwnedFd OpenDirectory(const std::string& path);
 
 }  // namespace qolt

@@ -7,9 +7,9 @@ namespace qolt {
 // Renames from to to, never replacing an existing to. Returns 0 on success,
 // otherwise the errno of the failure (EEXIST when to is taken), which errno
 // also holds then.
-int RenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int RenameNoReplace(const std::string& from, const std::string& to);
 
 // The same for two names in the open directory dirFd.
-int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
+[[nodiscard]] int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
 
 }  // namespace qolt

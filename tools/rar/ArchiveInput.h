@@ -15,8 +15,8 @@ class ArchiveInput {
   public:
     virtual ~ArchiveInput() = default;
     // Exactly size bytes, or false (end of input or a read error).
-    virtual bool ReadExact(void* out, size_t size) = 0;
-    virtual bool Skip(uint64_t size) = 0;
+    [[nodiscard]] virtual bool ReadExact(void* out, size_t size) = 0;
+    [[nodiscard]] virtual bool Skip(uint64_t size) = 0;
     virtual uint64_t Remaining() const = 0;
     // Bytes read or skipped since the start.
     virtual uint64_t Position() const = 0;
@@ -25,19 +25,21 @@ class ArchiveInput {
     // Exactly size bytes from offset, independent of the reading position;
     // safe to call from several threads at once. On failure error holds the
     // read error, or stays empty at the end of input.
-    virtual bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const = 0;
+    [[nodiscard]] virtual bool ReadAt(uint64_t offset, void* out, size_t size,
+                                      std::string& error) const = 0;
 };
 
 class MemoryInput : public ArchiveInput {
   public:
     MemoryInput(const void* data, size_t size)
         : Data(static_cast<const uint8_t*>(data)), Size(size) {}
-    bool ReadExact(void* out, size_t size) override;
-    bool Skip(uint64_t size) override;
+    [[nodiscard]] bool ReadExact(void* out, size_t size) override;
+    [[nodiscard]] bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Pos; }
     uint64_t Position() const override { return Pos; }
     const std::string& ErrorText() const override { return Error; }
-    bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const override;
+    [[nodiscard]] bool ReadAt(uint64_t offset, void* out, size_t size,
+                              std::string& error) const override;
 
   private:
     const uint8_t* Data;
@@ -55,13 +57,14 @@ class FileInput : public ArchiveInput {
 
     // Only regular files open; a FIFO or device is refused without blocking.
     // A reader that passes over the data (it is read elsewhere) wants a small buffer.
-    bool Open(const std::string& path, size_t bufferSize = size_t{1} << 20);
-    bool ReadExact(void* out, size_t size) override;
-    bool Skip(uint64_t size) override;
+    [[nodiscard]] bool Open(const std::string& path, size_t bufferSize = size_t{1} << 20);
+    [[nodiscard]] bool ReadExact(void* out, size_t size) override;
+    [[nodiscard]] bool Skip(uint64_t size) override;
     uint64_t Remaining() const override { return Size - Consumed; }
     uint64_t Position() const override { return Consumed; }
     const std::string& ErrorText() const override { return Error; }
-    bool ReadAt(uint64_t offset, void* out, size_t size, std::string& error) const override;
+    [[nodiscard]] bool ReadAt(uint64_t offset, void* out, size_t size,
+                              std::string& error) const override;
 
   private:
     bool Fill();

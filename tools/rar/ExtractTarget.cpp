@@ -36,10 +36,11 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Abandon() {
-    File.Close();
+    // What was written is being thrown away, and the folder was only read.
+    static_cast<void>(File.Close());
     if (!TempName.empty()) unlinkat(Dir.Get(), TempName.c_str(), 0);
     TempName.clear();
-    Dir.Close();
+    static_cast<void>(Dir.Close());
 }
 
 PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {

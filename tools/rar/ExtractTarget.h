@@ -23,7 +23,7 @@ class PendingFile {
     // Sets the modification time (when given) and puts the file in place:
     // over an existing file only when replacing was asked for. NameTaken when
     // the name appeared meanwhile; the failures leave errno set.
-    Placed Commit(bool hasMtime, uint32_t mtime);
+    [[nodiscard]] Placed Commit(bool hasMtime, uint32_t mtime);
     void Abandon();
 
   private:
@@ -51,13 +51,13 @@ class ExtractTarget {
 
     // Creates the destination (and its parents) when missing. With
     // overwrite, extracted files replace existing ones.
-    bool Open(const std::string& destination, bool overwrite = false);
-    bool MakeDirectory(const std::string& name);
+    [[nodiscard]] bool Open(const std::string& destination, bool overwrite = false);
+    [[nodiscard]] bool MakeDirectory(const std::string& name);
 
     enum class Start { Ready, Exists, Failed };
     // Prepares name for writing. Exists (nothing done) when the name is taken
     // and replacing was not asked for; Failed with ErrorText().
-    Start BeginFile(const std::string& name, PendingFile& file);
+    [[nodiscard]] Start BeginFile(const std::string& name, PendingFile& file);
 
     static bool SafeName(const std::string& name);
     const std::string& ErrorText() const { return Error; }
@@ -66,7 +66,7 @@ class ExtractTarget {
 
   private:
     // The folder that will hold the last part of name; not open on failure.
-    OwnedFd ParentOf(const std::string& name, std::string& last);
+    [[nodiscard]] OwnedFd ParentOf(const std::string& name, std::string& last);
 
     OwnedFd Root;
     bool Overwrite = false;

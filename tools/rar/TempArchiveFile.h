@@ -22,14 +22,14 @@ class TempArchiveFile : public OutputSink {
     TempArchiveFile& operator=(const TempArchiveFile&) = delete;
 
     // False when the temporary file cannot be made (ErrorText() says why).
-    bool Create(const std::string& target);
+    [[nodiscard]] bool Create(const std::string& target);
     // Pretend the disk fills up after this many bytes (a test seam).
     void SetSpaceLimit(uint64_t bytes) { SpaceLimit = bytes; }
-    bool Commit();
+    [[nodiscard]] bool Commit();
     void Discard();
 
-    bool Write(const void* data, size_t size) override;
-    bool WriteAt(uint64_t offset, const void* data, size_t size) override;
+    [[nodiscard]] bool Write(const void* data, size_t size) override;
+    [[nodiscard]] bool WriteAt(uint64_t offset, const void* data, size_t size) override;
     uint64_t Position() const override { return Flushed + Buffer.size(); }
     const std::string& ErrorText() const override { return Error; }
 
@@ -39,10 +39,10 @@ class TempArchiveFile : public OutputSink {
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
-    bool Flush();
-    bool WriteFd(uint64_t offset, const void* data, size_t size);
+    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool WriteFd(uint64_t offset, const void* data, size_t size);
     bool Fail(const std::string& what, int err);
-    bool Publish();
+    [[nodiscard]] bool Publish();
     void ForgetTemp();
 
     int Fd = -1;
