@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -70,20 +71,21 @@ void TqoltLogger::SetEnvironment(LogEnvironment environment) {
 }
 
 bool TqoltLogger::Open() {
-    std::lock_guard lock(FileGuard);
-    if (LogFile >= 0) return false;
-    const int fd = OpenLogFile(OwnedConfig->LogFileName, false);
-    if (fd < 0) return false;
-    LogFile = fd;
+    std::lock_guard lock(Guard);
+    if (LogFile.IsOpen()) return false;
+    LogFile = OwnedFd(OpenLogFile(OwnedConfig->LogFileName, false));
+    if (!LogFile.IsOpen()) return false;
     WriteHeader(true);
     return true;
 }
 
 bool TqoltLogger::IsOpen() const {
-    return LogFile >= 0;
+    std::lock_guard lock(Guard);
+    return LogFile.IsOpen();
 }
 
 void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs& args) {
+    std::lock_guard lock(Guard);
     const TqoltLogCfg& cfg = *OwnedConfig;
     if (cfg.Outputs == 0 || (static_cast<uint32_t>(level) & cfg.LevelMask) == 0) return;
 
@@ -93,12 +95,9 @@ void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs
                          {FormatLineStamp(Env.Now(), Env.TimeSeparator()), LogLevelName(level),
                           Env.ProcessId(), Env.ThreadId(), message});
 
-    if (cfg.Outputs & LogOutputFile) {
-        std::lock_guard lock(FileGuard);
-        if (LogFile >= 0) {
-            if (CurrentFileSize() > cfg.MaxFileSize) Rotate();
-            if (LogFile >= 0) WriteOnce(LogFile, line);
-        }
+    if ((cfg.Outputs & LogOutputFile) && LogFile.IsOpen()) {
+        if (CurrentFileSize() > cfg.MaxFileSize) Rotate();
+        if (LogFile.IsOpen()) WriteOnce(LogFile.Get(), line);
     }
     if ((cfg.Outputs & LogOutputConsole) && IsConsoleBuild()) {
         if (const ConsoleLineSink sink = ConsoleSink)
@@ -120,32 +119,32 @@ void TqoltLogger::LogWriteFlush(std::string_view format, const LogArgs& args) {
 }
 
 void TqoltLogger::Flush() {
-    const int fd = LogFile;
-    if (fd >= 0) fsync(fd);
+    std::lock_guard lock(Guard);
+    SyncFile();
 }
 
 void TqoltLogger::Close() {
+    std::lock_guard lock(Guard);
     ModuleHandle = nullptr;
-    {
-        std::lock_guard lock(FileGuard);
-        if (LogFile >= 0) {
-            WriteFooter(true);
-            close(LogFile);
-            LogFile = -1;
-        }
+    if (LogFile.IsOpen()) {
+        WriteFooter(true);
+        // What was written is in the file; a close error has nothing to add.
+        static_cast<void>(LogFile.Close());
     }
     OwnedConfig->SetDefaults();
+}
+
+void TqoltLogger::SyncFile() {
+    if (LogFile.IsOpen()) fsync(LogFile.Get());
 }
 
 std::string TqoltLogger::GetVersionString(const std::string&) {
     return {};
 }
 
-// Runs with FileGuard held.
 void TqoltLogger::Rotate() {
     WriteFooter(false);
-    close(LogFile);
-    LogFile = -1;
+    static_cast<void>(LogFile.Close());  // as in Close
 
     const std::string& name = OwnedConfig->LogFileName;
     if (OwnedConfig->DeleteOnRotate) {
@@ -160,14 +159,12 @@ void TqoltLogger::Rotate() {
         if (error != 0) unlink(name.c_str());
     }
 
-    const int fd = OpenLogFile(name, true);
-    if (fd < 0) return;
-    LogFile = fd;
+    LogFile = OwnedFd(OpenLogFile(name, true));
     WriteHeader(false);
 }
 
 void TqoltLogger::WriteHeader(bool created) {
-    if (LogFile < 0) return;
+    if (!LogFile.IsOpen()) return;
     const std::string application = Env.ApplicationPath();
     const std::string module = ModuleHandle ? Env.ModulePath(ModuleHandle) : application;
     const uint32_t pid = Env.ProcessId();
@@ -182,12 +179,12 @@ void TqoltLogger::WriteHeader(bool created) {
     block += FormatLogMessage("\tPID: %d (0x%4.4x) App ver: %s, Module ver: %s\r\n",
                               {pid, pid, GetVersionString(application), GetVersionString(module)});
     block += Rule;
-    Flush();
-    WriteOnce(LogFile, block);
+    SyncFile();
+    WriteOnce(LogFile.Get(), block);
 }
 
 void TqoltLogger::WriteFooter(bool ending) {
-    if (LogFile < 0) return;
+    if (!LogFile.IsOpen()) return;
     const uint32_t pid = Env.ProcessId();
     std::string block(Rule);
     block +=
@@ -195,15 +192,15 @@ void TqoltLogger::WriteFooter(bool ending) {
                          {OwnedConfig->Subject, FormatLineStamp(Env.Now(), Env.TimeSeparator())});
     block += FormatLogMessage("\tPID: %d (0x%4.4x)\r\n", {pid, pid});
     block += Rule;
-    Flush();
-    WriteOnce(LogFile, block);
+    SyncFile();
+    WriteOnce(LogFile.Get(), block);
 }
 
 // A size that cannot be read counts as all ones, so the file is rotated;
 // sizes beyond 32 bits saturate rather than wrap.
 uint32_t TqoltLogger::CurrentFileSize() const {
     struct stat st {};
-    if (fstat(LogFile, &st) != 0 || st.st_size < 0) return UINT32_MAX;
+    if (fstat(LogFile.Get(), &st) != 0 || st.st_size < 0) return UINT32_MAX;
     const auto size = static_cast<unsigned long long>(st.st_size);
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }

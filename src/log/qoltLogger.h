@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,12 +10,19 @@
 #include "log/LogFormat.h"
 #include "log/LogLevel.h"
 #include "log/TqoltLogCfg.h"
+#include "platform/OwnedFd.h"
 
 namespace qolt {
 
 // The leveled logger. Each accepted call becomes one line
 // "[stamp][level][Pxpid][Txtid] message\r\n" sent to the enabled outputs in the
 // order file, console, debugger (standard error). No file is open until Open.
+//
+// The window's worker thread logs while the window's thread may close the log,
+// so Open, IsOpen, LogWrite, LogWriteFlush, Flush and Close all take one guard:
+// any thread may call them at any time, and each line reaches each output
+// whole, in the order the calls took the guard. The configuration (Config,
+// SetEnvironment, SetModuleHandle) is set up before other threads log.
 class TqoltLogger {
   public:
     TqoltLogger();
@@ -61,18 +67,18 @@ class TqoltLogger {
     static std::string GetVersionString(const std::string& fileName);
 
   private:
+    // These run with Guard held.
     void Rotate();
     void WriteHeader(bool created);
     void WriteFooter(bool ending);
+    void SyncFile();
     uint32_t CurrentFileSize() const;
 
     std::unique_ptr<TqoltLogCfg> OwnedConfig;
     const void* ModuleHandle = nullptr;
-    // Serialises the file channel within this process; other processes do not
-    // share it, so two processes must not log to one file.
-    std::mutex FileGuard;
-    // Atomic because Flush and IsOpen read it without the guard.
-    std::atomic<int> LogFile{-1};
+    // Within this process only: two processes must not log to one file.
+    mutable std::mutex Guard;
+    OwnedFd LogFile;
     LogEnvironment Env;
 };
 
