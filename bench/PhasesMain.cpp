@@ -9,6 +9,7 @@
 
 #include "check/RunControl.h"
 #include "packer/CheckAndPack.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-phases PROGRAM_DIR FOLDER\n");
         return 2;
     }
-    std::string programDir = argv[1];
-    if (programDir.empty() || programDir.back() != '/') programDir += '/';
+    const std::string programDir = qolt::WithTrailingSlash(argv[1]);
 
     PhaseSpan spans[3];
     qolt::CheckAndPackRequest request;

@@ -1,11 +1,10 @@
 #include "SyntheticJpeg.h"
 
-#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
+#include "JpegWriter.h"
 
 namespace qolt::bench {
 namespace {
@@ -54,26 +53,14 @@ void PadBeforeEnd(std::string& jpeg, size_t target, std::mt19937_64& rng) {
 
 std::string MakeSyntheticJpeg(const SyntheticJpegSpec& shape) {
     std::mt19937_64 rng(shape.Seed);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-
-    cinfo.image_width = static_cast<JDIMENSION>(shape.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(shape.Height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, shape.Quality, TRUE);
-    if (shape.Progressive) jpeg_simple_progression(&cinfo);
-    if (shape.ExifBytes > 0) cinfo.write_JFIF_header = FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
+    test::JpegWriter writer(shape.Width, shape.Height, 3, JCS_RGB, shape.Quality);
+    if (shape.Progressive) jpeg_simple_progression(&writer.Info());
+    if (shape.ExifBytes > 0) writer.Info().write_JFIF_header = FALSE;
+    writer.Start();
     if (shape.ExifBytes > 0) {
         const std::string exif = ExifPayload(rng, shape.ExifBytes);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+        jpeg_write_marker(&writer.Info(), JPEG_APP0 + 1,
+                          reinterpret_cast<const JOCTET*>(exif.data()),
                           static_cast<unsigned>(exif.size()));
     }
 
@@ -84,8 +71,7 @@ std::string MakeSyntheticJpeg(const SyntheticJpegSpec& shape) {
     const int amp = shape.NoiseAmplitude;
     uint64_t state = rng() | 1;
     std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int dx = x - cx, dy = y - cy;
             const bool face = dx * dx + dy * dy * 2 / 3 < r2;
@@ -104,14 +90,9 @@ std::string MakeSyntheticJpeg(const SyntheticJpegSpec& shape) {
                                                                                      : v);
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+        writer.WriteRow(row.data());
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
+    std::string out = writer.Finish();
     PadBeforeEnd(out, shape.TargetBytes, rng);
     return out;
 }

@@ -14,12 +14,7 @@ namespace {
 // IFD entry for orientation, placed directly after SOI.
 std::string WithExif(const std::string& j) {
     const std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
-    const std::string body = std::string("Exif\0\0", 6) + tiff;
-    const size_t length = body.size() + 2;
-    std::string segment = "\xFF\xE1";
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xFF);
-    return j.substr(0, 2) + segment + body + j.substr(2);
+    return qolt::test::WithApp1(j, std::string("Exif\0\0", 6) + tiff);
 }
 
 void Write(const std::string& dir, const std::string& name, const std::string& bytes) {

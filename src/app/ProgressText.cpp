@@ -28,20 +28,6 @@ const char* PhaseName(RunPhase phase) {
 
 }  // namespace
 
-std::string DurationText(std::chrono::nanoseconds duration) {
-    const long long seconds =
-        std::chrono::ceil<std::chrono::seconds>(std::max(duration, std::chrono::nanoseconds(0)))
-            .count();
-    char text[64];
-    if (seconds < 60)
-        std::snprintf(text, sizeof text, "%lld 秒", seconds);
-    else if (seconds < 3600)
-        std::snprintf(text, sizeof text, "%lld 分 %02lld 秒", seconds / 60, seconds % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld 小时 %02lld 分", seconds / 3600, seconds / 60 % 60);
-    return text;
-}
-
 std::string BytesText(uint64_t done, uint64_t total) {
     constexpr double KiB = 1024.0;
     const auto d = static_cast<double>(done);

@@ -6,12 +6,10 @@
 #include <string>
 
 #include "RunWork.h"
+#include "check/DurationText.h"
 #include "check/RunControl.h"
 
 namespace qolt {
-
-// "25 秒", "3 分 05 秒", "1 小时 02 分"; a part of a second counts as a whole one.
-std::string DurationText(std::chrono::nanoseconds duration);
 
 // Both amounts in the unit the total calls for: "512 / 900 字节", "1.5 / 600.0 MB".
 std::string BytesText(uint64_t done, uint64_t total);

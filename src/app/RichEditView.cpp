@@ -9,32 +9,6 @@
 #include "platform/Text.h"
 
 namespace qolt {
-namespace {
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Bytes of the sequence that starts at text[i]: as many as its lead byte
-// announces, cut short where a non-continuation byte interrupts it.
-size_t SequenceLength(std::string_view text, size_t i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    size_t n = 1;
-    while (n < wanted && i + n < text.size() &&
-           IsContinuation(static_cast<unsigned char>(text[i + n])))
-        ++n;
-    return n;
-}
-
-// Whether bytes decoded to exactly one character, rather than replacements for bad bytes.
-bool IsOneCharacter(const std::u16string& units, std::string_view bytes) {
-    if (units == u"\uFFFD") return bytes == "\xEF\xBF\xBD";
-    return units.size() == 1 || (units.size() == 2 && QChar::isHighSurrogate(units[0]) &&
-                                 QChar::isLowSurrogate(units[1]));
-}
-
-}  // namespace
 
 RichEditView::RichEditView(QTextEdit& edit) : Edit(edit) {
     Edit.document()->setUndoRedoEnabled(false);
@@ -76,15 +50,12 @@ void RichEditView::AddLine(std::string_view text) {
             i += pair ? 2 : 1;
             continue;
         }
-        size_t n = SequenceLength(line, i);
-        std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
-        if (!IsOneCharacter(units, std::string_view(line).substr(i, n))) {
-            // As QString::fromUtf8 does: one replacement character per bad byte.
-            n = 1;
-            units.assign(1, u'\uFFFD');
-        }
-        piece += QStringView(units);
-        const int width = static_cast<int>(units.size());
+        const Utf8Step step = DecodeUtf8(line, i);
+        // As QString::fromUtf8 does: one replacement character per bad byte.
+        const size_t n = step.Valid ? step.Length : 1;
+        const auto character = QChar::fromUcs4(step.CodePoint);
+        piece += QStringView(character);
+        const int width = static_cast<int>(QStringView(character).size());
         Positions.push_back(pos);
         for (size_t k = 1; k < n; ++k) Positions.push_back(pos + width);
         pos += width;

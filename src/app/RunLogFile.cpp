@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "log/qoltLogger.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -47,8 +48,7 @@ std::string WindowRunLogPath() {
         if (home.empty()) return {};
         base = home + "/.local/state";
     }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/photopack/qolt.log";
+    return WithoutTrailingSlashes(base) + "/photopack/qolt.log";
 }
 
 bool OpenWindowRunLog(TqoltLogger& log, const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
+#include "platform/OwnedFd.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -41,20 +42,16 @@ void ProvisionTool(const std::string& directory, std::string_view fileName,
     const auto fail = [&path](int error) {
         throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(error));
     };
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (fd < 0) fail(errno);
+    OwnedFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
+    if (!fd.IsOpen()) fail(errno);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n =
-            write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            write(fd.Get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            fail(error);
-        }
+        if (n < 0) fail(errno);
         done += n;
     }
-    if (close(fd) != 0) fail(errno);
+    if (!fd.Close()) fail(errno);
 }
 
 }  // namespace qolt

@@ -4,10 +4,10 @@
 
 #include "EntryFacts.h"
 #include "OrderedWork.h"
-#include "ScanFolder.h"
 #include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -38,7 +38,8 @@ std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
     snapshot.Folder = IdentityOf(*self, true);
     snapshot.Entries.reserve(names.size());
     std::vector<EntryFacts> facts(std::min(names.size(), LookWindow));
-    RunOrdered(
+    // The result only tells whether consume stopped the run, and this one never does.
+    static_cast<void>(RunOrdered(
         names.size(), ScanWorkerCount(0) - 1, facts.size(),
         [&](size_t index, size_t slot) { facts[slot] = LookAtEntry(dir.Get(), names[index]); },
         [&](size_t index, size_t slot) {
@@ -51,7 +52,7 @@ std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
                     {names[index],
                      IdentityOf(*found.Target, found.Target->Kind == FileKind::Directory)});
             return true;
-        });
+        }));
     return snapshot;
 }
 

@@ -40,7 +40,7 @@ struct FolderSnapshot {
 
 // The folder (following a link to it) as it is now; none when it is no
 // folder or cannot be listed to its end.
-std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder);
+[[nodiscard]] std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder);
 
 // Same folder (device and inode), same entries and link targets by name and
 // identity, in any order.

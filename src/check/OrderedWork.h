@@ -15,8 +15,8 @@ namespace qolt {
 // consume returns false to stop: no further produce starts, those running are
 // waited for, and the call returns false. An exception from produce stops the
 // run the same way and is rethrown on the calling thread once every worker has ended.
-bool RunOrdered(size_t count, unsigned threads, size_t window,
-                const std::function<void(size_t index, size_t slot)>& produce,
-                const std::function<bool(size_t index, size_t slot)>& consume);
+[[nodiscard]] bool RunOrdered(size_t count, unsigned threads, size_t window,
+                              const std::function<void(size_t index, size_t slot)>& produce,
+                              const std::function<bool(size_t index, size_t slot)>& consume);
 
 }  // namespace qolt

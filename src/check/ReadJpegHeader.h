@@ -13,11 +13,11 @@ struct JpegSize {
 
 // Reads only the frame header. An empty file gives 0 x 0; anything that cannot
 // be opened as a regular file or is not a JPEG up to its first scan gives none.
-std::optional<JpegSize> ReadJpegHeader(const std::string& path);
+[[nodiscard]] std::optional<JpegSize> ReadJpegHeader(const std::string& path);
 
 // The same through a file already open for reading, from its current
 // position; sizeAtOpen is its size as the caller's fstat saw it (0: an empty
 // file). Thread-safe: nothing is shared between calls.
-std::optional<JpegSize> ReadJpegHeader(int fd, uint64_t sizeAtOpen);
+[[nodiscard]] std::optional<JpegSize> ReadJpegHeader(int fd, uint64_t sizeAtOpen);
 
 }  // namespace qolt

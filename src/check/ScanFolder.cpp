@@ -13,16 +13,6 @@
 
 namespace qolt {
 
-std::string WithTrailingSlash(std::string_view path) {
-    std::string out(path);
-    if (out.empty() || out.back() != PathDelim) out += PathDelim;
-    return out;
-}
-
-bool IsDotEntry(std::string_view name) {
-    return name == "." || name == "..";
-}
-
 namespace {
 
 // Files the capture software leaves beside the photos.

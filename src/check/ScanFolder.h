@@ -10,11 +10,6 @@
 
 namespace qolt {
 
-// A path ending with the delimiter is returned unchanged; any other gets one appended.
-std::string WithTrailingSlash(std::string_view path);
-
-bool IsDotEntry(std::string_view name);
-
 // Classifies every candidate file directly in folder, in the order the file
 // system lists them, and returns the folder path it used (ending with "/").
 // A folder that cannot be listed classifies nothing.
@@ -46,6 +41,7 @@ struct ScanResult {
 // calling thread once the entries are known (files to classify and the bytes
 // of those to be read) and again after each file has been classified, in
 // listing order. A cancel request is honoured between files.
-ScanResult ScanFolder(CheckSession& session, std::string_view folder, const ScanOptions& options);
+[[nodiscard]] ScanResult ScanFolder(CheckSession& session, std::string_view folder,
+                                    const ScanOptions& options);
 
 }  // namespace qolt

@@ -9,7 +9,7 @@
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "fix/FixSummary.h"
-#include "fix/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace qolt {
 
@@ -64,8 +64,9 @@ void Write(FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+// The fix command's names and reasons also lose the bidirectional marks.
 std::string Safe(std::string_view text) {
-    return TerminalSafe(text);
+    return TerminalSafe(text, {.ReplaceMarks = true});
 }
 
 }  // namespace

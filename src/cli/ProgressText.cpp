@@ -41,18 +41,6 @@ constexpr std::chrono::milliseconds EstimateAfter{1000};
 
 }  // namespace
 
-std::string DurationText(std::chrono::seconds duration) {
-    const long long total = duration.count() < 0 ? 0 : duration.count();
-    char text[48];
-    if (total < 60)
-        std::snprintf(text, sizeof text, "%lld 秒", total);
-    else if (total < 3600)
-        std::snprintf(text, sizeof text, "%lld 分 %02lld 秒", total / 60, total % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld 小时 %02lld 分", total / 3600, total % 3600 / 60);
-    return text;
-}
-
 std::string ProgressText(std::string_view folder, const RunProgress& progress,
                          std::chrono::milliseconds phaseElapsed, size_t columns) {
     std::string tail;

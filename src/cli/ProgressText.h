@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/DurationText.h"
 #include "check/RunControl.h"
 
 namespace qolt {
@@ -15,8 +16,5 @@ namespace qolt {
 // Fits in the columns, shortening the folder first. The folder must be terminal-safe.
 std::string ProgressText(std::string_view folder, const RunProgress& progress,
                          std::chrono::milliseconds phaseElapsed, size_t columns);
-
-// "12 秒", "2 分 05 秒", "1 小时 02 分".
-std::string DurationText(std::chrono::seconds duration);
 
 }  // namespace qolt

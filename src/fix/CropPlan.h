@@ -26,6 +26,6 @@ struct CropPlan {
 // the kept part is scaled down to 390x567 when it was cut, else to a width of
 // 390 with its own proportion; it is never scaled up. None when the photo is
 // too small for any crop to meet the band.
-std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height);
+[[nodiscard]] std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height);
 
 }  // namespace qolt

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/Path.h"
+
 namespace qolt {
 
 std::string NormalFolder(std::string_view folder) {
@@ -12,9 +14,7 @@ std::string NormalFolder(std::string_view folder) {
     std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(folder), ec);
     if (ec) path = std::filesystem::path(folder);
     path = path.lexically_normal();
-    std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
+    return WithoutTrailingSlashes(path.string());
 }
 
 MadeFolder MakeFixFolder(const std::string& folder) {

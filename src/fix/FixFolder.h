@@ -19,6 +19,6 @@ struct MadeFolder {
 // Makes a new, empty folder beside folder (a normal path, not the root):
 // <name>_修正, or <name>_修正2, <name>_修正3 ... when that exists. An existing
 // folder is never reused, so nothing in it can be overwritten.
-MadeFolder MakeFixFolder(const std::string& folder);
+[[nodiscard]] MadeFolder MakeFixFolder(const std::string& folder);
 
 }  // namespace qolt

@@ -58,6 +58,6 @@ struct FixResult {
 // chosen folder is only read. 考生证件编号.JPG is copied unchanged, since the
 // pack takes the whole folder; Thumbs.db, a thumbnail cache of the old files,
 // is not. Nothing is left when every photo failed or the run was cancelled.
-FixResult FixPhotos(const FixRequest& request);
+[[nodiscard]] FixResult FixPhotos(const FixRequest& request);
 
 }  // namespace qolt

@@ -3,9 +3,8 @@
 #include <glib.h>
 
 namespace qolt {
-namespace {
 
-std::string Encode(const vips::VImage& image, int quality) {
+std::string EncodeJpeg(const vips::VImage& image, int quality) {
     void* buffer = nullptr;
     size_t size = 0;
     image.write_to_buffer(".jpg", &buffer, &size,
@@ -19,17 +18,15 @@ std::string Encode(const vips::VImage& image, int quality) {
     return bytes;
 }
 
-}  // namespace
-
 EncodedJpeg EncodeJpegWithin(const vips::VImage& image, uint64_t maxBytes) {
     EncodedJpeg best;
-    std::string bytes = Encode(image, 100);
+    std::string bytes = EncodeJpeg(image, 100);
     if (bytes.size() <= maxBytes) return {std::move(bytes), 100};
     // File size grows with quality, so the highest fitting one is found by halving.
     int low = 1, high = 99;
     while (low <= high) {
         const int quality = (low + high) / 2;
-        bytes = Encode(image, quality);
+        bytes = EncodeJpeg(image, quality);
         if (bytes.size() <= maxBytes) {
             best = {std::move(bytes), quality};
             low = quality + 1;

@@ -13,7 +13,10 @@ struct EncodedJpeg {
 };
 
 // A baseline JPEG without metadata of an 8-bit sRGB or grayscale image, at
-// the highest quality (1..100) whose stream holds at most maxBytes.
+// the given quality (1..100).
+std::string EncodeJpeg(const vips::VImage& image, int quality);
+
+// The same at the highest quality whose stream holds at most maxBytes.
 EncodedJpeg EncodeJpegWithin(const vips::VImage& image, uint64_t maxBytes);
 
 }  // namespace qolt

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "log/RenameNoReplace.h"
 #include "platform/Files.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 

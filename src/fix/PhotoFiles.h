@@ -9,13 +9,14 @@ namespace qolt {
 enum class ReadStatus { Read, Unreadable, TooLarge };
 
 // The whole of a regular file, when it holds at most maxBytes.
-ReadStatus ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+[[nodiscard]] ReadStatus ReadWholeFile(const std::string& path, uint64_t maxBytes,
+                                       std::string& bytes);
 
 // Writes bytes to folder/name through folder/tempName, so that a run that
 // dies midway leaves a hidden ".part" (which the check fails) rather than a
 // cut-off photo under a real name. Never replaces an existing file. 0, or
 // the errno of the failure (nothing is then left behind).
-int WriteNewFile(const std::string& folder, const std::string& name, const std::string& tempName,
-                 std::string_view bytes);
+[[nodiscard]] int WriteNewFile(const std::string& folder, const std::string& name,
+                               const std::string& tempName, std::string_view bytes);
 
 }  // namespace qolt

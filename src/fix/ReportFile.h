@@ -14,6 +14,6 @@ std::string ReportFileText(std::string_view viewText);
 // Writes that text to path through a temporary file beside it, so a failed
 // save never leaves a half report; an existing file at path is replaced.
 // Empty on success, else why (Chinese).
-std::string SaveReportFile(const std::string& path, std::string_view viewText);
+[[nodiscard]] std::string SaveReportFile(const std::string& path, std::string_view viewText);
 
 }  // namespace qolt

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "log/LogFile.h"
-#include "log/RenameNoReplace.h"
+#include "platform/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
 
 namespace qolt {

@@ -13,10 +13,9 @@ namespace qolt {
 
 namespace {
 
+// An unknown program directory leaves the name relative, not at the root.
 std::string InProgramDir(const std::string& programDir, const char* name) {
-    std::string path = programDir;
-    if (!path.empty() && path.back() != PathDelim) path += PathDelim;
-    return path + name;
+    return programDir.empty() ? name : WithTrailingSlash(programDir) + name;
 }
 
 }  // namespace

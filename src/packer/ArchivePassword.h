@@ -26,8 +26,8 @@ struct ArchivePasswordSetting {
 
 // QOLT_ARCHIVE_PASSWORD, else the first line of <programDir>archive-password; none when missing or
 // empty.
-ArchivePasswordSetting ReadArchivePasswordSetting(const std::string& programDir);
-std::optional<std::string> ReadArchivePassword(const std::string& programDir);
+[[nodiscard]] ArchivePasswordSetting ReadArchivePasswordSetting(const std::string& programDir);
+[[nodiscard]] std::optional<std::string> ReadArchivePassword(const std::string& programDir);
 
 // The deployment's form: 22 characters of lower-case letters and digits.
 bool IsWellFormedArchivePassword(std::string_view password);

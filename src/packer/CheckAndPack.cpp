@@ -15,8 +15,7 @@ namespace {
 // The folder as the operator chose it; a final "/" would make stat refuse a file
 // as "not a directory" before telling what it is.
 std::string UnlistableFolderReason(const std::string& folder) {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == PathDelim) path.pop_back();
+    const std::string path = WithoutTrailingSlashes(folder);
     const auto status = StatusOfPath(path, true);
     if (!status)
         return errno == ENOENT || errno == ENOTDIR ? "文件夹不存在：" + folder

@@ -32,6 +32,6 @@ struct CheckAndPackResult {
 // tests the archive. Never throws for a problem with the folder or the tools;
 // those become the outcome and its reason. A cancel request ends the run as a
 // failure with no child left running and the earlier archive kept.
-CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request);
+[[nodiscard]] CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request);
 
 }  // namespace qolt

@@ -4,9 +4,9 @@
 #include <random>
 #include <utility>
 
-#include "log/RenameNoReplace.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 
@@ -15,8 +15,7 @@ namespace {
 // Short, so that it fits wherever the archive's own name fits.
 std::string AsideCandidate(const std::string& archivePath, std::mt19937& random) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = ExtractFileDir(archivePath);
-    name += ".uif-earlier-";
+    std::string name = ExtractFileDir(archivePath) + ".uif-earlier-";
     std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
     for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
     return name;
@@ -27,7 +26,8 @@ std::string AsideCandidate(const std::string& archivePath, std::mt19937& random)
 EarlierArchive::EarlierArchive(std::string archivePath) : ArchivePath(std::move(archivePath)) {}
 
 EarlierArchive::~EarlierArchive() {
-    if (IsAside()) Restore();
+    // Nobody is left to tell of a failure; the earlier archive then keeps its aside name.
+    if (IsAside()) static_cast<void>(Restore());
 }
 
 EarlierArchive::Found EarlierArchive::MoveAside() {

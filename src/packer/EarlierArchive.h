@@ -22,16 +22,16 @@ class EarlierArchive {
     EarlierArchive(const EarlierArchive&) = delete;
     EarlierArchive& operator=(const EarlierArchive&) = delete;
 
-    Found MoveAside();
+    [[nodiscard]] Found MoveAside();
     int Error() const { return LastError; }  // errno of the last failed step
     bool IsAside() const { return !AsideName.empty(); }
     const std::string& AsidePath() const { return AsideName; }
 
     // The new archive is good: the earlier one goes. False (and still aside) when it cannot.
-    bool Discard();
+    [[nodiscard]] bool Discard();
     // The new archive failed: the earlier one takes the archive path again,
     // replacing whatever the run left there. False (and still aside) when it cannot.
-    bool Restore();
+    [[nodiscard]] bool Restore();
 
   private:
     std::string ArchivePath;

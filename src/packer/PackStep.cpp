@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "check/ScanFolder.h"
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/EarlierArchive.h"

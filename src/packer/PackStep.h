@@ -46,10 +46,11 @@ struct PackStepResult {
 // put back unless the new archive tested good and the folder is still exactly as
 // checked; a new archive that did not pass that way is removed when it was
 // cancelled, when the folder changed, or when an earlier archive takes its place.
-PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& request);
+[[nodiscard]] PackStepResult RunPackStep(const CheckSession& session,
+                                         const PackStepRequest& request);
 
 // The same for callers without a snapshot, progress or cancel; the outcome alone.
-PackOutcome RunPackStep(const CheckSession& session, const std::string& folder,
-                        const std::string& programDir);
+[[nodiscard]] PackOutcome RunPackStep(const CheckSession& session, const std::string& folder,
+                                      const std::string& programDir);
 
 }  // namespace qolt

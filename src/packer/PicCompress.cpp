@@ -53,9 +53,7 @@ TQoltCompress::TQoltCompress(std::string archivePassword)
     : ArchivePassword(std::move(archivePassword)) {}
 
 void TQoltCompress::SetPath(const std::string& programDir) {
-    ToolDir = programDir;
-    if (ToolDir.empty() || ToolDir.back() != PathDelim) ToolDir += PathDelim;
-    ToolDir += "bin/";
+    ToolDir = WithTrailingSlash(programDir) + "bin/";
     RarPath = ToolDir + "rar" + ExecutableSuffix;
     UnRarPath = ToolDir + "unrar" + ExecutableSuffix;
 }
@@ -66,8 +64,8 @@ void TQoltCompress::Configure(ToolRunSettings settings) {
 
 bool TQoltCompress::Compress(std::string folderPath, const std::string& archivePath, bool recurse) {
     Failure = {};
-    if (folderPath.empty() || folderPath.back() != PathDelim) folderPath += PathDelim;
-    return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath, folderPath);
+    return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath,
+                          WithTrailingSlash(folderPath));
 }
 
 bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
@@ -159,7 +157,8 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
             Settings.Starting(Running == ToolFailure::Tool::Tester ? RunPhase::Testing
                                                                    : RunPhase::Packing);
         int32_t exitCode = ExitCodePreset;
-        RunCommand(commandLine, SW_HIDE, LastOutput, exitCode);
+        // Judged by the exit code alone: a child that never started leaves the preset.
+        static_cast<void>(RunCommand(commandLine, SW_HIDE, LastOutput, exitCode));
         if (exitCode == 0) {
             result = true;
         } else {

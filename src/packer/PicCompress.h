@@ -58,17 +58,19 @@ class TQoltCompress {
     // ToolDir = programDir (with a final "/") + "bin/"; the tools are not looked at.
     void SetPath(const std::string& programDir);
     void Configure(ToolRunSettings settings);
-    bool Compress(std::string folderPath, const std::string& archivePath, bool recurse);
-    bool ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
-                        const std::string& archivePath, const std::string& folderPath);
-    bool TestArchive(const std::string& archivePath, const std::string& name);
-    bool RunRar(const std::string& command, const ToolSwitches& switches,
-                const std::string& archivePath, const std::string& folderPath);
-    bool RunUnRar(const std::string& command, const ToolSwitches& switches,
-                  const std::string& archivePath, const std::string& destPath,
-                  const std::string& fileMask);
-    bool RunCommand(const ProcessCommand& commandLine, int showWindow, std::string& output,
-                    int32_t& exitCode);
+    [[nodiscard]] bool Compress(std::string folderPath, const std::string& archivePath,
+                                bool recurse);
+    [[nodiscard]] bool ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
+                                      const std::string& archivePath,
+                                      const std::string& folderPath);
+    [[nodiscard]] bool TestArchive(const std::string& archivePath, const std::string& name);
+    [[nodiscard]] bool RunRar(const std::string& command, const ToolSwitches& switches,
+                              const std::string& archivePath, const std::string& folderPath);
+    [[nodiscard]] bool RunUnRar(const std::string& command, const ToolSwitches& switches,
+                                const std::string& archivePath, const std::string& destPath,
+                                const std::string& fileMask);
+    [[nodiscard]] bool RunCommand(const ProcessCommand& commandLine, int showWindow,
+                                  std::string& output, int32_t& exitCode);
 
     // Cleared by each Compress.
     const ToolFailure& LastFailure() const { return Failure; }
@@ -80,9 +82,10 @@ class TQoltCompress {
 
   private:
     // One tool run; tag is "Rar" or "UnRar" in the log line.
-    bool RunTool(const char* tag, const std::string& toolPath, const std::string& command,
-                 const ToolSwitches& switches, const std::string& archivePath,
-                 const std::string& firstExtra, const std::string& secondExtra);
+    [[nodiscard]] bool RunTool(const char* tag, const std::string& toolPath,
+                               const std::string& command, const ToolSwitches& switches,
+                               const std::string& archivePath, const std::string& firstExtra,
+                               const std::string& secondExtra);
     std::string Masked(std::string_view text) const;
 
     const std::string ArchivePassword;

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/OwnedFd.h"
+
 extern char** environ;
 
 namespace qolt {
@@ -20,31 +22,6 @@ namespace qolt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class OwnedFd {
-  public:
-    explicit OwnedFd(int fd) : Fd(fd) {}
-    ~OwnedFd() { Close(); }
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-
-    int Get() const { return Fd; }
-    int Release() {
-        const int fd = Fd;
-        Fd = -1;
-        return fd;
-    }
-    // Linux releases the descriptor even when close reports EINTR.
-    bool Close() {
-        if (Fd < 0) return true;
-        const int fd = Fd;
-        Fd = -1;
-        return close(fd) == 0 || errno == EINTR;
-    }
-
-  private:
-    int Fd;
-};
 
 bool WaitFor(pid_t pid, int& status) {
     for (;;) {
@@ -316,8 +293,9 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     }
     ChildRun child(pid, options, deadline);
     // Only the child's copies may keep the pipes open, so the read sees the output's end.
-    writeEnd.Close();
-    inputEnd.Close();
+    // Nothing was written through ours, so closing them cannot lose anything.
+    static_cast<void>(writeEnd.Close());
+    static_cast<void>(inputEnd.Close());
 
     output.clear();
     Drain(readEnd.Get(), output, options, child);

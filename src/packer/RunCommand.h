@@ -62,9 +62,10 @@ struct RunOptions {
 // Without a time-out or a cancel the call returns only once the child has ended
 // and every process that inherited its output has closed it. With either, no
 // process of the child's group is left running once the call has returned.
-bool RunCommand(const ProcessCommand& command, int showWindow, std::string& output,
-                int32_t& exitCode, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-bool RunCommand(const ProcessCommand& command, int showWindow, std::string& output,
-                int32_t& exitCode, const RunOptions& options, RunEnd* end = nullptr);
+[[nodiscard]] bool RunCommand(const ProcessCommand& command, int showWindow, std::string& output,
+                              int32_t& exitCode,
+                              std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+[[nodiscard]] bool RunCommand(const ProcessCommand& command, int showWindow, std::string& output,
+                              int32_t& exitCode, const RunOptions& options, RunEnd* end = nullptr);
 
 }  // namespace qolt

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace qolt {
 
@@ -62,24 +63,28 @@ bool ForEachEntry(int dirFd,
     // The stream takes the descriptor it is given, so it gets a copy of its own.
     const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
-    DIR* handle = fdopendir(copy);
+    // Closed also when onEntry throws.
+    std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(copy), &closedir);
     if (!handle) {
+        const int error = errno;
         close(copy);
+        errno = error;
         return false;
     }
-    rewinddir(handle);
-    bool complete = true;
+    rewinddir(handle.get());
+    int error = 0;
     for (;;) {
         errno = 0;
-        const dirent* raw = readdir(handle);
+        const dirent* raw = readdir(handle.get());
         if (!raw) {
-            complete = errno == 0;
+            error = errno;
             break;
         }
         onEntry(raw->d_name, ListedKind(raw->d_type));
     }
-    closedir(handle);
-    return complete;
+    handle.reset();
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace qolt

@@ -24,7 +24,7 @@ class DirectoryListing {
     DirectoryListing& operator=(const DirectoryListing&) = delete;
 
     // False once the listing is exhausted (or never opened).
-    bool Next(DirectoryEntry& entry);
+    [[nodiscard]] bool Next(DirectoryEntry& entry);
 
   private:
     DIR* Handle = nullptr;
@@ -33,8 +33,9 @@ class DirectoryListing {
 // Calls onEntry for every entry of the open directory dirFd, "." and ".."
 // included, in the order the file system returns them, with the type the
 // listing tells (Unknown where the file system does not say). dirFd stays
-// open for opening names relative to it. False when the directory could not
-// be read to its end.
-bool ForEachEntry(int dirFd, const std::function<void(const char* name, FileKind listed)>& onEntry);
+// open for opening names relative to it. False, with errno set, when the
+// directory could not be read to its end.
+[[nodiscard]] bool ForEachEntry(
+    int dirFd, const std::function<void(const char* name, FileKind listed)>& onEntry);
 
 }  // namespace qolt

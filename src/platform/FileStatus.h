@@ -21,10 +21,11 @@ struct FileStatus {
 };
 
 // Of an open descriptor; none when fstat fails.
-std::optional<FileStatus> StatusOf(int fd);
+[[nodiscard]] std::optional<FileStatus> StatusOf(int fd);
 
 // Of name in the open directory dirFd (lstat-like unless followLinks); none
 // when it is missing, unreadable, or a link that leads nowhere.
-std::optional<FileStatus> StatusAt(int dirFd, const std::string& name, bool followLinks);
+[[nodiscard]] std::optional<FileStatus> StatusAt(int dirFd, const std::string& name,
+                                                 bool followLinks);
 
 }  // namespace qolt

@@ -25,46 +25,35 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    Close();
-}
+ReadOnlyFile::~ReadOnlyFile() = default;
 
 bool ReadOnlyFile::Open(const std::string& path) {
     Close();
-    // O_NONBLOCK keeps a FIFO without a writer from stalling the open; the
-    // regular-file test below then refuses it.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    Fd = fd;
-    SizeAtOpen = static_cast<uint64_t>(st.st_size);
+    std::optional<OpenedFile> opened = OpenReadOnly(path);
+    if (!opened) return false;
+    File = std::move(opened->Fd);
+    SizeAtOpen = opened->Status.Size;
     return true;
 }
 
 void ReadOnlyFile::Close() {
-    if (Fd >= 0) close(Fd);
-    Fd = -1;
+    // Only read: nothing to lose.
+    static_cast<void>(File.Close());
     SizeAtOpen = 0;
 }
 
 long ReadOnlyFile::Read(void* buffer, size_t size) {
-    if (Fd < 0) return -1;
+    if (!File.IsOpen()) return -1;
     for (;;) {
-        const ssize_t n = read(Fd, buffer, size);
+        const ssize_t n = read(File.Get(), buffer, size);
         if (n >= 0) return static_cast<long>(n);
         if (errno != EINTR) return -1;
     }
 }
 
 bool ReadOnlyFile::Skip(uint64_t bytes) {
-    if (Fd < 0) return false;
-    return lseek(Fd, static_cast<off_t>(bytes), SEEK_CUR) >= 0;
+    if (!File.IsOpen()) return false;
+    return lseek(File.Get(), static_cast<off_t>(bytes), SEEK_CUR) >= 0;
 }
 
 namespace {
@@ -87,21 +76,33 @@ std::optional<OpenedFile> OpenRegularThroughLinks(int dirFd, const std::string& 
     return OpenedFile{std::move(fd), *status};
 }
 
+// O_NONBLOCK keeps a FIFO without a writer from stalling the open; the
+// regular-file test then refuses it.
+std::optional<OpenedFile> OpenWithoutBlocking(int dirFd, const std::string& name, int moreFlags,
+                                              OpenFailure* failure) {
+    OwnedFd fd(
+        openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | moreFlags));
+    const auto status = fd.IsOpen() ? StatusOf(fd.Get()) : std::nullopt;
+    if (!status || status->Kind != FileKind::Regular) {
+        if (failure) *failure = {status ? 0 : errno, status ? status->Kind : FileKind::Unknown};
+        return std::nullopt;
+    }
+    // Of the flags F_SETFL can change, O_NONBLOCK is the only one set at the open.
+    fcntl(fd.Get(), F_SETFL, 0);
+    return OpenedFile{std::move(fd), *status};
+}
+
 }  // namespace
 
 std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
     if (followLinks) return OpenRegularThroughLinks(dirFd, name);
     // Without links, what is no regular file here is a FIFO, a socket or a
-    // device node, which only root can make. O_NONBLOCK keeps a FIFO without a
-    // writer from stalling the open; the regular-file test below then refuses it.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    OwnedFd fd(openat(dirFd, name.c_str(), flags));
-    if (!fd.IsOpen()) return std::nullopt;
-    const auto status = StatusOf(fd.Get());
-    if (!status || status->Kind != FileKind::Regular) return std::nullopt;
-    // Of the flags F_SETFL can change, O_NONBLOCK is the only one set at the open.
-    fcntl(fd.Get(), F_SETFL, 0);
-    return OpenedFile{std::move(fd), *status};
+    // device node, which only root can make.
+    return OpenWithoutBlocking(dirFd, name, O_NOFOLLOW, nullptr);
+}
+
+std::optional<OpenedFile> OpenReadOnly(const std::string& path, OpenFailure* failure) {
+    return OpenWithoutBlocking(AT_FDCWD, path, 0, failure);
 }
 
 std::optional<OpenedFile> OpenRegularFile(const std::string& path) {

@@ -11,13 +11,12 @@
 namespace qolt {
 
 // Size in bytes by a stat of the path itself (following links); none when it cannot be read.
-std::optional<uint64_t> FileSize(const std::string& path);
+[[nodiscard]] std::optional<uint64_t> FileSize(const std::string& path);
 
 bool FileExists(const std::string& path);       // a non-directory entry
 bool DirectoryExists(const std::string& path);  // following links
 
-// A file opened for reading only. Opening refuses anything that is not a
-// regular file (FIFO, socket, device, directory) without ever blocking.
+// A file opened for reading only.
 class ReadOnlyFile {
   public:
     ReadOnlyFile() = default;
@@ -25,19 +24,20 @@ class ReadOnlyFile {
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool Open(const std::string& path);
+    // As OpenReadOnly opens.
+    [[nodiscard]] bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return File.IsOpen(); }
     uint64_t Size() const { return SizeAtOpen; }
 
     // Reads up to size bytes; returns the count, 0 at the end, -1 on error.
-    long Read(void* buffer, size_t size);
+    [[nodiscard]] long Read(void* buffer, size_t size);
 
     // Moves the read position forward without reading; false on error.
-    bool Skip(uint64_t bytes);
+    [[nodiscard]] bool Skip(uint64_t bytes);
 
   private:
-    int Fd = -1;
+    OwnedFd File;
     uint64_t SizeAtOpen = 0;
 };
 
@@ -47,19 +47,35 @@ struct OpenedFile {
     FileStatus Status;
 };
 
+// Why a read-only open gave nothing: the errno of the failed open or fstat, or
+// 0 with the kind of file found when it is no regular file.
+struct OpenFailure {
+    int Error = 0;
+    FileKind Found = FileKind::Unknown;
+};
+
+// Opens path (following links) for reading when it is a regular file, never
+// blocking on a FIFO nor taking a terminal: what path names is opened first
+// and then refused when it is no regular file. For paths given by the user;
+// names found in a listing go through OpenRegularFileAt. None on failure, with
+// the reason in failure when one is given.
+[[nodiscard]] std::optional<OpenedFile> OpenReadOnly(const std::string& path,
+                                                     OpenFailure* failure = nullptr);
+
 // Opens name in the open directory dirFd for reading when it is a regular
 // file, never blocking on a FIFO nor taking a terminal. With followLinks
 // false a name that is a symbolic link is refused, so a link put there after
 // a listing is never followed; with followLinks true what a link leads to is
 // looked at first, without opening it, so a link to a device never opens the
 // device. None when it cannot be opened or is no regular file.
-std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name,
+                                                          bool followLinks);
 
 // The same for a path, following links.
-std::optional<OpenedFile> OpenRegularFile(const std::string& path);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path);
 
 // Opens a directory (following links) for listing and for opening names in
 // it; not open when path is no directory or cannot be opened.
-OwnedFd OpenDirectory(const std::string& path);
+[[nodiscard]] OwnedFd OpenDirectory(const std::string& path);
 
 }  // namespace qolt

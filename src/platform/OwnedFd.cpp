@@ -6,15 +6,16 @@
 
 namespace qolt {
 
+// A caller that must know whether written data reached the file calls Close itself.
 OwnedFd::~OwnedFd() {
-    Close();
+    static_cast<void>(Close());
 }
 
 OwnedFd::OwnedFd(OwnedFd&& other) noexcept : Fd(other.Release()) {}
 
 OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
     if (this != &other) {
-        Close();
+        static_cast<void>(Close());
         Fd = other.Release();
     }
     return *this;

@@ -17,11 +17,11 @@ class OwnedFd {
     bool IsOpen() const { return Fd >= 0; }
 
     // Hands the descriptor to the caller, who then closes it.
-    int Release();
+    [[nodiscard]] int Release();
 
     // Closes now. False when close reported an error other than EINTR; the
     // descriptor is released either way (Linux frees it even on EINTR).
-    bool Close();
+    [[nodiscard]] bool Close();
 
   private:
     int Fd = -1;

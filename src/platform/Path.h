@@ -21,6 +21,20 @@ std::string ExtractFileDir(std::string_view path);
 // Text after the last delimiter; all of it when there is none.
 std::string ExtractFileName(std::string_view path);
 
+// The folder that holds the last part of path, as open() takes it: "." when
+// there is no delimiter, "/" when the only one comes first.
+std::string DirectoryOf(std::string_view path);
+
+// A path ending with the delimiter is returned unchanged; any other, the empty
+// one too, gets one appended.
+std::string WithTrailingSlash(std::string_view path);
+
+// The path without the delimiters it ends with; a path of delimiters only stays "/".
+std::string WithoutTrailingSlashes(std::string_view path);
+
+// "." and "..", which every listing holds.
+bool IsDotEntry(std::string_view name);
+
 // Upper-cases a-z only, leaving every other byte (UTF-8 included) unchanged.
 std::string AsciiUpper(std::string_view text);
 

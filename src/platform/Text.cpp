@@ -7,12 +7,12 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// Decodes one scalar value at text[i], advancing i; malformed input yields
-// U+FFFD and consumes the longest invalid prefix, at least one byte.
-char32_t DecodeUtf8(std::string_view text, size_t& i) {
+}  // namespace
+
+Utf8Step DecodeUtf8(std::string_view text, size_t at) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i++);
-    if (lead < 0x80) return lead;
+    const uint8_t lead = byte(at);
+    if (lead < 0x80) return {lead, 1, true};
 
     // Second-byte bounds exclude overlong forms, surrogates and values past
     // U+10FFFF, so each malformed subpart yields one replacement character.
@@ -30,16 +30,17 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return Replacement;
+        return {Replacement, 1, false};
     }
-    for (int k = 0; k < extra; ++k) {
-        if (i >= text.size()) return Replacement;
+    size_t i = at + 1;
+    for (int k = 0; k < extra; ++k, ++i) {
+        if (i >= text.size()) return {Replacement, i - at, false};
         const uint8_t next = byte(i);
-        if (k == 0 ? (next < low || next > high) : (next & 0xC0) != 0x80) return Replacement;
+        if (k == 0 ? (next < low || next > high) : (next & 0xC0) != 0x80)
+            return {Replacement, i - at, false};
         cp = (cp << 6) | (next & 0x3F);
-        ++i;
     }
-    return cp;
+    return {cp, i - at, true};
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -60,13 +61,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace
-
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const char32_t cp = DecodeUtf8(text, i);
+        const Utf8Step step = DecodeUtf8(text, i);
+        const char32_t cp = step.CodePoint;
+        i += step.Length;
         if (cp < 0x10000) {
             out += static_cast<char16_t>(cp);
         } else {

@@ -30,24 +30,6 @@ RunProgress Bytes(RunPhase phase, uint64_t done, uint64_t total) {
     return p;
 }
 
-TEST(DurationText, SecondsMinutesHoursRoundedUp) {
-    struct Case {
-        std::chrono::nanoseconds Duration;
-        std::string Text;
-    };
-    for (const Case& c : std::vector<Case>{{seconds(0), "0 秒"},
-                                           {milliseconds(1), "1 秒"},
-                                           {milliseconds(24001), "25 秒"},
-                                           {seconds(59), "59 秒"},
-                                           {seconds(60), "1 分 00 秒"},
-                                           {seconds(185), "3 分 05 秒"},
-                                           {seconds(3599), "59 分 59 秒"},
-                                           {seconds(3600), "1 小时 00 分"},
-                                           {seconds(3720), "1 小时 02 分"},
-                                           {seconds(-5), "0 秒"}})
-        EXPECT_EQ(DurationText(c.Duration), c.Text) << c.Text;
-}
-
 TEST(BytesText, BothAmountsInTheTotalsUnit) {
     struct Case {
         uint64_t Done, Total;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
@@ -41,6 +42,26 @@ bool Save(QWidget& widget, const char* path) {
     return false;
 }
 
+// The window over program's directory with folder chosen, ready for 检查并压包.
+struct ShotWindow {
+    ShotWindow(const ProgramDir& program, const std::filesystem::path& folder) {
+        seams.Settings = &settings.Store();
+        question.Otherwise = false;  // the offer to fix
+        seams.Question = &question;
+        form = std::make_unique<qolt::TForm1>(chooser, box, program.Str(),
+                                              QStringLiteral("photopack"), seams);
+        form->show();
+        chooser.Answers.push_back(QString::fromUtf8(folder.string()));
+        form->Button1->click();
+    }
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    FreshSettings settings;
+    qolt::FormSeams seams;
+    std::unique_ptr<qolt::TForm1> form;
+};
+
 int ReportShot(const char* output) {
     ProgramDir program;
     program.AddTool("rar");
@@ -54,24 +75,14 @@ int ReportShot(const char* output) {
     for (const char* name : {"赵六.jpg", "钱七.jpg", "孙八.jpg", "周九.jpg", "吴十.jpg"})
         WriteFile(folder / name, MakeJpeg({390, 567}));
 
-    ScriptedFolderChooser chooser;
-    RecordingErrorBox box;
-    ScriptedQuestionBox question;
-    question.Otherwise = false;  // the offer to fix
-    FreshSettings settings;
-    qolt::FormSeams seams;
-    seams.Settings = &settings.Store();
-    seams.Question = &question;
-    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
-    form.show();
-    chooser.Answers.push_back(QString::fromUtf8(folder.string()));
-    form.Button1->click();
+    ShotWindow window(program, folder);
+    qolt::TForm1& form = *window.form;
     form.Button2->setFocus();
     QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
     form.Button2->click();
     if (!ended.wait(60000)) return 1;
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    return Save(form, output) && box.Boxes.empty() ? 0 : 1;
+    return Save(form, output) && window.box.Boxes.empty() ? 0 : 1;
 }
 
 // A passport-style portrait drawn for the shot, as JPEG bytes.
@@ -178,15 +189,8 @@ int DuringRunShot(const char* output) {
         WriteFile(folder / name, photo);
     }
 
-    ScriptedFolderChooser chooser;
-    RecordingErrorBox box;
-    FreshSettings settings;
-    qolt::FormSeams seams;
-    seams.Settings = &settings.Store();
-    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
-    form.show();
-    chooser.Answers.push_back(QString::fromUtf8(folder.string()));
-    form.Button1->click();
+    ShotWindow window(program, folder);
+    qolt::TForm1& form = *window.form;
     QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
     form.Button2->click();
 

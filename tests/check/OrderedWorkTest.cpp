@@ -87,7 +87,7 @@ TEST(RunOrdered, AStopWaitsForRunningWorkAndStartsNoMore) {
 TEST(RunOrdered, AFailureOnAWorkerReachesTheCaller) {
     for (unsigned threads : {0u, 3u}) {
         size_t consumed = 0;
-        EXPECT_THROW(RunOrdered(
+        EXPECT_THROW(static_cast<void>(RunOrdered(
                          100, threads, 4,
                          [](size_t index, size_t) {
                              if (index == 42) throw std::runtime_error("read failed");
@@ -96,7 +96,7 @@ TEST(RunOrdered, AFailureOnAWorkerReachesTheCaller) {
                              EXPECT_LT(index, 42u);
                              ++consumed;
                              return true;
-                         }),
+                         })),
                      std::runtime_error);
         EXPECT_LE(consumed, 42u);
     }

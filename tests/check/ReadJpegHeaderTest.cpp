@@ -17,14 +17,8 @@ using test::MakeJpeg;
 using test::TempDir;
 using test::WriteFile;
 
-// An APP1 segment of the given payload size, as cameras put EXIF before the frame.
 std::string WithLargeApp1(const std::string& jpeg, size_t payload) {
-    std::string segment = "\xFF\xE1";
-    const size_t length = payload + 2;
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xFF);
-    segment += std::string(payload, 'E');
-    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+    return test::WithApp1(jpeg, std::string(payload, 'E'));
 }
 
 TEST(ReadJpegHeader, ReadsFrameSizeOfRealStreams) {

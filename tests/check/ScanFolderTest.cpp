@@ -25,16 +25,6 @@ std::u16string Utf16Number(int n) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-TEST(WithTrailingSlash, AddsTheDelimiterOnlyWhenMissing) {
-    EXPECT_EQ(WithTrailingSlash("/photos/batch"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/photos/batch/"), "/photos/batch/");
-    EXPECT_EQ(WithTrailingSlash("/"), "/");
-    EXPECT_TRUE(IsDotEntry("."));
-    EXPECT_TRUE(IsDotEntry(".."));
-    EXPECT_FALSE(IsDotEntry("..."));
-    EXPECT_FALSE(IsDotEntry(".jpg"));
-}
-
 TEST(ScanFolder, NothingToClassifyLeavesTheSessionEmpty) {
     TempDir dir;
     std::filesystem::create_directories(dir.Path() / "only-subfolders" / "a");
@@ -274,7 +264,8 @@ TEST(ScanFolderWorkers, EachPhotoIsOpenedOnceAndNothingElseAtAll) {
         CheckSession s;
         ScanOptions options;
         options.Workers = workers;
-        const auto opens = OpensPerName(folder, [&] { ScanFolder(s, folder.string(), options); });
+        const auto opens = OpensPerName(
+            folder, [&] { EXPECT_TRUE(ScanFolder(s, folder.string(), options).Listed); });
         for (const std::string& name : t.Opened)
             EXPECT_EQ(opens.count(name) ? opens.at(name) : 0, 1) << name;
         for (const std::string& name : t.NeverOpened) EXPECT_EQ(opens.count(name), 0u) << name;
@@ -346,7 +337,7 @@ TEST(ScanFolderProgress, ArrivesInOrderOnTheCallingThreadAfterEveryFile) {
             onCaller = onCaller && std::this_thread::get_id() == caller;
         };
         CheckSession s;
-        ScanFolder(s, folder.string(), options);
+        EXPECT_TRUE(ScanFolder(s, folder.string(), options).Listed);
         const uint64_t files = static_cast<uint64_t>(t.Fail + t.Warn + t.Pass);
         ASSERT_EQ(reports.size(), files + 1);
         EXPECT_TRUE(onCaller);

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalSafePieces, OnlyCrLfIsALineBreakInAReport) {
     std::string out;
-    ForEachSafePiece("a\r\nb\nc\rd\r\n\r\n", true,
+    ForEachSafePiece("a\r\nb\nc\rd\r\n\r\n", {.LineBreaks = TerminalRules::Breaks::CrLfAsLf},
                      [&](size_t, std::string_view piece) { out += piece; });
     EXPECT_EQ(out, "a\nb?c?d\n\n");
     EXPECT_EQ(TerminalSafe("a\r\nb"), "a??b");
@@ -108,15 +108,6 @@ TEST(DisplayWidths, WideCharactersTakeTwoColumns) {
     EXPECT_EQ(TailThatFits("批次/考生照片", 9), "…考生照片");
     EXPECT_EQ(TailThatFits("short", 9), "short");
     EXPECT_EQ(HeadThatFits("考生照片", 5), "考生");
-}
-
-TEST(Durations, InSecondsMinutesAndHours) {
-    EXPECT_EQ(DurationText(0s), "0 秒");
-    EXPECT_EQ(DurationText(59s), "59 秒");
-    EXPECT_EQ(DurationText(60s), "1 分 00 秒");
-    EXPECT_EQ(DurationText(125s), "2 分 05 秒");
-    EXPECT_EQ(DurationText(3725s), "1 小时 02 分");
-    EXPECT_EQ(DurationText(-3s), "0 秒");
 }
 
 struct StatusCase {

@@ -283,7 +283,7 @@ TEST_P(SkippedName, IsPackedUncheckedOnlyAsAPlainFile) {
         CheckSession s;
         ScanOptions options;
         options.Workers = workers;
-        ScanFolder(s, folder.string(), options);
+        EXPECT_TRUE(ScanFolder(s, folder.string(), options).Listed);
         EXPECT_EQ(s.PassCount, 1);
         if (GetParam().Refused) {
             EXPECT_EQ(s.FailCount, 1);

@@ -12,21 +12,6 @@ namespace {
 using test::Decode;
 using vips::VImage;
 
-// The encoder's own settings at one quality, to see what the next step up gives.
-std::string EncodedAt(const VImage& image, int quality) {
-    void* buffer = nullptr;
-    size_t size = 0;
-    image.write_to_buffer(".jpg", &buffer, &size,
-                          VImage::option()
-                              ->set("Q", quality)
-                              ->set("strip", true)
-                              ->set("interlace", false)
-                              ->set("optimize_coding", true));
-    std::string bytes(static_cast<const char*>(buffer), size);
-    g_free(buffer);
-    return bytes;
-}
-
 class CorrectPhotoTest : public ::testing::Test {
   protected:
     void SetUp() override { StartImageLibrary(); }
@@ -40,9 +25,9 @@ TEST_F(CorrectPhotoTest, EncodesAtTheHighestQualityThatFitsTheLimit) {
         EXPECT_LE(encoded.Bytes.size(), limit);
         ASSERT_GT(encoded.Quality, 1);
         ASSERT_LT(encoded.Quality, 100);
-        EXPECT_EQ(EncodedAt(noise, encoded.Quality), encoded.Bytes);
+        EXPECT_EQ(EncodeJpeg(noise, encoded.Quality), encoded.Bytes);
         // One step up would not have fitted.
-        EXPECT_GT(EncodedAt(noise, encoded.Quality + 1).size(), limit);
+        EXPECT_GT(EncodeJpeg(noise, encoded.Quality + 1).size(), limit);
         EXPECT_EQ(test::JpegFrameMarker(encoded.Bytes), 0xC0);
     }
 }

@@ -1,11 +1,9 @@
 #include "PhotoFixtures.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
+#include "JpegFixtures.h"
+#include "JpegWriter.h"
 
 namespace qolt::test {
 namespace {
@@ -110,20 +108,8 @@ std::string MakeBmp(const VImage& image) {
 }
 
 std::string MakeCmykJpeg(int width, int height) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
+    JpegWriter writer(width, height, 4, JCS_CMYK, 90);
+    writer.Start();
     std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
     for (int x = 0; x < width; ++x) {
         // Inverted, as Adobe stores them: 255 is no ink, 0 is full ink.
@@ -133,15 +119,8 @@ std::string MakeCmykJpeg(int width, int height) {
         row[x * 4 + 2] = 255;
         row[x * 4 + 3] = right ? 0 : 255;
     }
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
+    for (int y = 0; y < height; ++y) writer.WriteRow(row.data());
+    return writer.Finish();
 }
 
 VImage Decode(const std::string& bytes) {
@@ -149,29 +128,18 @@ VImage Decode(const std::string& bytes) {
 }
 
 int JpegFrameMarker(const std::string& jpeg) {
-    size_t i = 2;
-    while (i + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
-        const int marker = static_cast<unsigned char>(jpeg[i + 1]);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return marker;
-        const size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) |
-                              static_cast<unsigned char>(jpeg[i + 3]);
-        i += 2 + length;
-    }
-    return 0;
+    const auto frame = FindSegment(jpeg, [](const JpegSegment& s) {
+        return s.Marker >= 0xC0 && s.Marker <= 0xCF && s.Marker != 0xC4 && s.Marker != 0xC8 &&
+               s.Marker != 0xCC;
+    });
+    return frame ? frame->Marker : 0;
 }
 
 bool HasMetadataSegment(const std::string& jpeg) {
-    size_t i = 2;
-    while (i + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
-        const int marker = static_cast<unsigned char>(jpeg[i + 1]);
-        if (marker == 0xE1 || marker == 0xE2) return true;
-        if (marker == 0xDA) return false;
-        const size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) |
-                              static_cast<unsigned char>(jpeg[i + 3]);
-        i += 2 + length;
-    }
-    return false;
+    const auto found = FindSegment(jpeg, [](const JpegSegment& s) {
+        return s.Marker == 0xE1 || s.Marker == 0xE2 || s.Marker == 0xDA;
+    });
+    return found && found->Marker != 0xDA;
 }
 
 }  // namespace qolt::test

@@ -117,8 +117,48 @@ TEST_F(EntryKinds, OnlyRegularFilesOpenAndLinksOnlyWhenAllowed) {
     }
     EXPECT_TRUE(OpenRegularFile(Dir.Str() + "link-to-file").has_value());
     EXPECT_FALSE(OpenDirectory(Dir.Str() + "file").IsOpen());
+    EXPECT_FALSE(OpenDirectory(Dir.Str() + "absent").IsOpen());
     EXPECT_FALSE(OpenDirectory(Dir.Str() + "fifo").IsOpen());
     EXPECT_TRUE(OpenDirectory(Dir.Str() + "link-to-dir").IsOpen());
+}
+
+TEST_F(EntryKinds, AReadOnlyOpenSaysWhyItGaveNothing) {
+    struct Case {
+        const char* name;
+        bool opens;
+        int error;
+        FileKind found;
+    };
+    const Case cases[] = {
+        {"file", true, 0, FileKind::Unknown},
+        {"link-to-file", true, 0, FileKind::Unknown},
+        {"dir", false, 0, FileKind::Directory},
+        {"link-to-dir", false, 0, FileKind::Directory},
+        {"fifo", false, 0, FileKind::Other},  // without waiting for a writer
+        {"dangling", false, ENOENT, FileKind::Unknown},
+        {"absent", false, ENOENT, FileKind::Unknown},
+    };
+    for (const auto& c : cases) {
+        OpenFailure failure;
+        const auto opened = OpenReadOnly(Dir.Str() + c.name, &failure);
+        ASSERT_EQ(opened.has_value(), c.opens) << c.name;
+        if (opened) {
+            EXPECT_EQ(opened->Status.Size, 3u);
+            EXPECT_EQ(fcntl(opened->Fd.Get(), F_GETFL) & O_NONBLOCK, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(failure.Error, c.error) << c.name;
+        EXPECT_EQ(failure.Found, c.found) << c.name;
+        ReadOnlyFile file;
+        EXPECT_FALSE(file.Open(Dir.Str() + c.name)) << c.name;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.Open(Dir.Str() + "link-to-file"));
+    EXPECT_EQ(file.Size(), 3u);
+    char bytes[8] = {};
+    EXPECT_EQ(file.Read(bytes, sizeof bytes), 3);
+    EXPECT_STREQ(bytes, "abc");
 }
 
 // Opening a device can act (a tape rewinds, a watchdog arms), so through a
@@ -163,6 +203,7 @@ TEST_F(EntryKinds, ForEachEntryListsEveryNameOnceAndLeavesTheFolderUsable) {
     }
     EXPECT_TRUE(OpenRegularFileAt(Folder.Get(), "file", false).has_value());
     EXPECT_FALSE(ForEachEntry(-1, [](const char*, FileKind) {}));
+    EXPECT_EQ(errno, EBADF);
 }
 
 TEST(FileStatus, ASparseFileOccupiesFarLessThanItsSize) {

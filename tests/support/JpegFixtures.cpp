@@ -1,38 +1,21 @@
 #include "JpegFixtures.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
+#include "JpegWriter.h"
 
 namespace qolt::test {
 
 std::string MakeJpeg(const JpegSpec& shape) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-
-    cinfo.image_width = static_cast<JDIMENSION>(shape.Width);
-    cinfo.image_height = static_cast<JDIMENSION>(shape.Height);
     const int components = shape.Gray ? 1 : 3;
-    cinfo.input_components = components;
-    cinfo.in_color_space = shape.Gray ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, shape.Quality, TRUE);
-    if (shape.Progressive) jpeg_simple_progression(&cinfo);
-    cinfo.restart_interval = shape.RestartInterval;
-    jpeg_start_compress(&cinfo, TRUE);
-
+    JpegWriter writer(shape.Width, shape.Height, components, shape.Gray ? JCS_GRAYSCALE : JCS_RGB,
+                      shape.Quality);
+    if (shape.Progressive) jpeg_simple_progression(&writer.Info());
+    writer.Info().restart_interval = shape.RestartInterval;
+    writer.Start();
     std::vector<JSAMPLE> row(static_cast<size_t>(shape.Width) * components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const unsigned y = cinfo.next_scanline;
+    for (int y = 0; y < shape.Height; ++y) {
         for (int x = 0; x < shape.Width; ++x) {
             const JSAMPLE shades[3] = {
                 static_cast<JSAMPLE>((x * 255) / (shape.Width > 1 ? shape.Width - 1 : 1)),
@@ -40,49 +23,42 @@ std::string MakeJpeg(const JpegSpec& shape) {
                 static_cast<JSAMPLE>((x + y) & 0xFF)};
             for (int c = 0; c < components; ++c) row[x * components + c] = shades[c];
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+        writer.WriteRow(row.data());
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    return writer.Finish();
+}
 
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
+std::optional<JpegSegment> FindSegment(const std::string& jpeg,
+                                       const std::function<bool(const JpegSegment&)>& wanted) {
+    for (size_t at = 2; at + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[at]) == 0xFF;) {
+        JpegSegment segment;
+        segment.Marker = static_cast<unsigned char>(jpeg[at + 1]);
+        segment.Offset = at;
+        segment.Length = (static_cast<size_t>(static_cast<unsigned char>(jpeg[at + 2])) << 8) |
+                         static_cast<unsigned char>(jpeg[at + 3]);
+        if (wanted(segment)) return segment;
+        at += 2 + segment.Length;
+    }
+    return std::nullopt;
 }
 
 std::string TruncateAfterFirstScanHeader(const std::string& jpeg) {
-    // Walk the marker segments up to SOS and cut after its header segment.
-    size_t i = 2;
-    while (i + 4 <= jpeg.size()) {
-        if (static_cast<unsigned char>(jpeg[i]) != 0xFF) break;
-        const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
-        const size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) |
-                              static_cast<unsigned char>(jpeg[i + 3]);
-        if (marker == 0xDA) return jpeg.substr(0, i + 2 + length);
-        i += 2 + length;
-    }
-    throw std::runtime_error("no scan header found");
+    const auto scan = FindSegment(jpeg, [](const JpegSegment& s) { return s.Marker == 0xDA; });
+    if (!scan) throw std::runtime_error("no scan header found");
+    return jpeg.substr(0, scan->Offset + 2 + scan->Length);
+}
+
+std::string WithApp1(const std::string& jpeg, const std::string& payload) {
+    const size_t length = payload.size() + 2;
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
 std::string MakeTablesOnlyJpeg() {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 8;
-    cinfo.image_height = 8;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_write_tables(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
+    // Quality 75 is libjpeg's default, so these are its default tables.
+    return JpegWriter(8, 8, 3, JCS_RGB, 75).TablesOnly();
 }
 
 std::string MakePng() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace qolt::test {
@@ -16,8 +19,25 @@ struct JpegSpec {
 // A real JPEG stream made by libjpeg's compressor: a gradient image of the given size.
 std::string MakeJpeg(const JpegSpec& shape);
 
+// One marker segment of a stream: its marker, the offset of its 0xFF, and the
+// length its length field gives (the field included).
+struct JpegSegment {
+    int Marker = 0;
+    size_t Offset = 0;
+    size_t Length = 0;
+};
+
+// Walks the marker segments after SOI to the first that wanted takes; none
+// when the walk runs off the stream or meets bytes that are no marker.
+std::optional<JpegSegment> FindSegment(const std::string& jpeg,
+                                       const std::function<bool(const JpegSegment&)>& wanted);
+
 // The same stream cut right after its first start-of-scan header.
 std::string TruncateAfterFirstScanHeader(const std::string& jpeg);
+
+// The stream with an APP1 segment of the given payload first after SOI, where
+// cameras put their EXIF block.
+std::string WithApp1(const std::string& jpeg, const std::string& payload);
 
 // A stream of quantisation and Huffman tables only (SOI, tables, EOI; no frame).
 std::string MakeTablesOnlyJpeg();

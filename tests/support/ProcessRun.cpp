@@ -30,13 +30,6 @@ std::vector<std::string> Environment(const RunSpec& request) {
     return env;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> out;
-    for (std::string& text : texts) out.push_back(text.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // Reads the terminal's master side until every slave descriptor is closed, within the limit.
 std::string DrainTerminal(int master, std::chrono::steady_clock::time_point deadline) {
     std::string out;
@@ -52,6 +45,13 @@ std::string DrainTerminal(int master, std::chrono::steady_clock::time_point dead
 }
 
 }  // namespace
+
+std::vector<char*> ExecPointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (std::string& text : texts) out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
 
 StartedProgram::StartedProgram(const RunSpec& request) : Request(request) {
     if (Request.Argv.empty()) throw std::invalid_argument("no program to run");
@@ -94,8 +94,8 @@ StartedProgram::StartedProgram(const RunSpec& request) : Request(request) {
 
     std::vector<std::string> argv = Request.Argv;
     std::vector<std::string> env = Environment(Request);
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
+    std::vector<char*> argvPointers = ExecPointers(argv);
+    std::vector<char*> envPointers = ExecPointers(env);
     const int error = posix_spawnp(&Child, argv[0].c_str(), &actions, &attributes,
                                    argvPointers.data(), envPointers.data());
     posix_spawnattr_destroy(&attributes);

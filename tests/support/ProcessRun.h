@@ -61,6 +61,9 @@ class StartedProgram {
     bool Finished = false;
 };
 
+// The texts as exec takes them: a pointer to each one's characters, then a null one.
+std::vector<char*> ExecPointers(std::vector<std::string>& texts);
+
 // Runs the program to its end; never hangs past the limit.
 ProgramRun RunProgram(const RunSpec& request);
 

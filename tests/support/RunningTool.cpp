@@ -25,13 +25,6 @@ std::vector<std::string> WithEnvironment(const std::vector<std::string>& env) {
     return text;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& text) {
-    std::vector<char*> out;
-    for (std::string& t : text) out.push_back(t.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 }  // namespace
 
 RunningTool::RunningTool(const std::vector<std::string>& argv,
@@ -54,7 +47,7 @@ RunningTool::RunningTool(const std::vector<std::string>& argv,
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<std::string> envText = WithEnvironment(env);
     std::vector<std::string> argText = argv;
-    std::vector<char*> envp = Pointers(envText), args = Pointers(argText);
+    std::vector<char*> envp = ExecPointers(envText), args = ExecPointers(argText);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -234,10 +234,8 @@ int RunWithoutRandomness(const std::vector<std::string>& argv, std::string& outp
         if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             _exit(200);
-        std::vector<char*> args;
         std::vector<std::string> text = argv;
-        for (std::string& a : text) args.push_back(a.data());
-        args.push_back(nullptr);
+        const std::vector<char*> args = test::ExecPointers(text);
         execv(args[0], args.data());
         _exit(201);
     }

@@ -39,10 +39,9 @@ std::string FirstFileMadeAFolder(std::string archive) {
         const size_t body = pos + 4 + size.Offset();
         ByteCursor c(reinterpret_cast<const uint8_t*>(archive.data()) + body, bodySize);
         uint64_t type = 0, flags = 0, extra = 0, data = 0, fileFlags = 0;
-        c.Vint(type);
-        c.Vint(flags);
-        if (flags & rar5::HasExtraArea) c.Vint(extra);
-        if (flags & rar5::HasDataArea) c.Vint(data);
+        if (!c.Vint(type) || !c.Vint(flags) || ((flags & rar5::HasExtraArea) && !c.Vint(extra)) ||
+            ((flags & rar5::HasDataArea) && !c.Vint(data)))
+            return "";
         if (type == rar5::FileHeader) {
             const size_t at = body + c.Offset();
             if (!c.Vint(fileFlags) || c.Offset() != at - body + 1) return "";

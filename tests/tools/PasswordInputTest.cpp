@@ -183,10 +183,8 @@ TEST(PasswordInput, PromptOnATerminalWithoutEcho) {
          {std::vector<std::string>{test::RarPath(), "a", "-hp", "-ep", archive, folder},
           std::vector<std::string>{test::UnrarPath(), "t", "-hp", archive}}) {
         int master = -1;
-        std::vector<char*> argv;
         std::vector<std::string> text = args;
-        for (std::string& a : text) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = test::ExecPointers(text);
         const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -252,6 +252,25 @@ TEST(RarTools, ArchiverExitCodes) {
         EXPECT_EQ(entry.path().filename().string().rfind(".x.uif.", 0), std::string::npos);
 }
 
+TEST(RarTools, ExtractorSaysWhyAnArchiveDoesNotOpen) {
+    test::TempDir tmp;
+    fs::create_directories(tmp.Path() / "folder.rar");
+    ASSERT_EQ(mkfifo((tmp.Path() / "fifo.rar").c_str(), 0600), 0);
+    const std::pair<const char*, const char*> rows[] = {
+        {"missing.rar", "No such file or directory"},
+        {"folder.rar", "is a directory"},
+        {"fifo.rar", "not a regular file"},  // refused without waiting for a writer
+    };
+    for (const auto& [name, reason] : rows) {
+        const std::string archive = (tmp.Path() / name).string();
+        const ToolResult r = RunTool({test::UnrarPath(), "t", archive}, {}, 20);
+        EXPECT_EQ(r.ExitCode, 6) << name << "\n" << r.Output;
+        EXPECT_NE(r.Output.find("ERROR: Cannot open " + archive + ": " + reason + "\n"),
+                  std::string::npos)
+            << r.Output;
+    }
+}
+
 TEST(RarTools, ExistingArchiveIsReplacedAfresh) {
     test::TempDir tmp;
     const fs::path dir = tmp.Path() / "in";

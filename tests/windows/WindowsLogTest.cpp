@@ -13,7 +13,7 @@
 
 #include "WinTempDir.h"
 #include "log/LogFileGuard_win.h"
-#include "log/RenameNoReplace.h"
+#include "platform/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
 #include "log/qoltLogger.h"
 #include "platform/WidePath_win.h"

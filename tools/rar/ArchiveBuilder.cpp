@@ -15,6 +15,7 @@
 #include "TempArchiveFile.h"
 #include "WorkQueue.h"
 #include "platform/Files.h"
+#include "platform/Processors.h"
 
 namespace qolt {
 namespace {
@@ -173,7 +174,7 @@ ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settin
     if (!writer.Begin(options)) return failed("");
 
     unsigned threads = settings.Threads;
-    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (threads == 0) threads = std::clamp(UsableCores(), 1u, 8u);
     // Every worker with a batch at hand and one more waiting.
     const size_t maxJobs = std::max<size_t>(threads * 4, (threads + 1) * kBatchFiles);
     BufferPool buffers;

@@ -19,7 +19,7 @@ struct BuildSettings {
 
 // The archiver's "a": collects the files, writes the archive beside its
 // final name and renames it into place once complete. Returns the exit code.
-ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settings, std::FILE* out,
-                      std::FILE* err);
+[[nodiscard]] ExitCode BuildArchive(const RarCommandLine& command, const BuildSettings& settings,
+                                    std::FILE* out, std::FILE* err);
 
 }  // namespace qolt

@@ -14,6 +14,7 @@
 #include "ProgressMeter.h"
 #include "Rar5Reader.h"
 #include "TestEntries.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -23,11 +24,6 @@ bool Matches(const UnrarCommandLine& command, const std::string& name) {
     for (const std::string& mask : command.Masks)
         if (fnmatch(mask.c_str(), name.c_str(), 0) == 0) return true;
     return false;
-}
-
-std::string LastPart(const std::string& name) {
-    const size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string Date(const ReaderEntry& e) {
@@ -173,7 +169,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
             continue;
         }
         const std::string outName =
-            command.Command == UnrarCommand::ExtractFlat ? LastPart(e.Name) : e.Name;
+            command.Command == UnrarCommand::ExtractFlat ? ExtractFileName(e.Name) : e.Name;
         const auto createFailed = [&](const std::string& text) {
             std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
             status = Combine(status, ExitCode::Create);

@@ -9,6 +9,6 @@ namespace qolt {
 
 // The extractor's t, l, x and e on one archive. Prints a line per entry and
 // a summary; returns the exit code.
-ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err);
 
 }  // namespace qolt

@@ -17,7 +17,7 @@ enum class ExitCode : int {
 };
 
 // Keeps the first real error of a run; a warning only stands when nothing worse happened.
-inline ExitCode Combine(ExitCode sofar, ExitCode next) {
+[[nodiscard]] inline ExitCode Combine(ExitCode sofar, ExitCode next) {
     if (next == ExitCode::Ok) return sofar;
     if (sofar == ExitCode::Ok || sofar == ExitCode::Warning) return next;
     return sofar;

@@ -8,9 +8,11 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "UnnamedFile.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 namespace {
@@ -34,46 +36,42 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Abandon() {
-    if (File >= 0) close(File);
-    File = -1;
-    if (!TempName.empty()) unlinkat(Dir, TempName.c_str(), 0);
+    // What was written is being thrown away, and the folder was only read.
+    static_cast<void>(File.Close());
+    if (!TempName.empty()) unlinkat(Dir.Get(), TempName.c_str(), 0);
     TempName.clear();
-    if (Dir >= 0) close(Dir);
-    Dir = -1;
+    static_cast<void>(Dir.Close());
 }
 
 PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
-    if (File < 0) {
+    if (!File.IsOpen()) {
         errno = EBADF;
         return Placed::CreateFailed;
     }
     if (hasMtime) {
         const struct timespec times[2] = {{static_cast<time_t>(mtime), 0},
                                           {static_cast<time_t>(mtime), 0}};
-        futimens(File, times);
+        futimens(File.Get(), times);
     }
     bool placed = false;
     if (TempName.empty() && !Replace) {
-        placed = LinkUnnamed(File, Dir, Name);
-    } else if (TempName.empty() && !LinkUnnamedHidden(File, Dir, "unrar", TempName)) {
+        placed = LinkUnnamed(File.Get(), Dir.Get(), Name);
+    } else if (TempName.empty() && !LinkUnnamedHidden(File.Get(), Dir.Get(), "unrar", TempName)) {
         return Placed::CreateFailed;
     } else {
-        placed = Replace ? renameat(Dir, TempName.c_str(), Dir, Name.c_str()) == 0
-                         : RenameNoReplace(Dir, TempName, Name);
+        placed = Replace ? renameat(Dir.Get(), TempName.c_str(), Dir.Get(), Name.c_str()) == 0
+                         : RenameNoReplaceAt(Dir.Get(), TempName, Name) == 0;
         if (placed) TempName.clear();
     }
     if (!placed) return errno == EEXIST ? Placed::NameTaken : Placed::CreateFailed;
-    const bool closed = close(File) == 0;
+    const bool closed = File.Close();
     const int err = errno;
-    File = -1;
     Abandon();
     errno = err;
     return closed ? Placed::Yes : Placed::WriteFailed;
 }
 
-ExtractTarget::~ExtractTarget() {
-    if (Root >= 0) close(Root);
-}
+ExtractTarget::~ExtractTarget() = default;
 
 bool ExtractTarget::SafeName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
@@ -95,88 +93,84 @@ bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
             }
         }
     }
-    Root = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Root < 0) {
+    Root = OwnedFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Root.IsOpen()) {
         Error = "Cannot open folder " + dir + ": " + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-int ExtractTarget::ParentOf(const std::string& name, std::string& last) {
+OwnedFd ExtractTarget::ParentOf(const std::string& name, std::string& last) {
     if (!SafeName(name)) {
         Error = "Unsafe name refused: " + name;
-        return -1;
+        return {};
     }
     std::vector<std::string> parts = Split(name);
     if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
         Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
                 " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
-        return -1;
+        return {};
     }
     for (const std::string& part : parts)
         if (part.size() > NAME_MAX) {
             Error = "Name too long, refused: " + name;
-            return -1;
+            return {};
         }
     last = parts.back();
     parts.pop_back();
-    int dir = dup(Root);
+    OwnedFd dir(dup(Root.Get()));
     for (const std::string& part : parts) {
-        if (mkdirat(dir, part.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdirat(dir.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
             Error = "Cannot create folder " + part + ": " + std::strerror(errno);
-            close(dir);
-            return -1;
+            return {};
         }
-        const int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(dir);
-        if (next < 0) {
+        OwnedFd next(
+            openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen()) {
             Error = "Cannot enter folder " + part + ": " + std::strerror(errno);
-            return -1;
+            return {};
         }
-        dir = next;
+        dir = std::move(next);
     }
     return dir;
 }
 
 bool ExtractTarget::MakeDirectory(const std::string& name) {
     std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return false;
-    bool ok = mkdirat(dir, last.c_str(), 0777) == 0 || errno == EEXIST;
+    const OwnedFd dir = ParentOf(name, last);
+    if (!dir.IsOpen()) return false;
+    bool ok = mkdirat(dir.Get(), last.c_str(), 0777) == 0 || errno == EEXIST;
     if (!ok) Error = "Cannot create folder " + name + ": " + std::strerror(errno);
     struct stat st;
-    if (ok && (fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))) {
+    if (ok &&
+        (fstatat(dir.Get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))) {
         Error = "Not a folder: " + name;
         ok = false;
     }
-    close(dir);
     return ok;
 }
 
 ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFile& file) {
     file.Abandon();
     std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return Start::Failed;
+    OwnedFd dir = ParentOf(name, last);
+    if (!dir.IsOpen()) return Start::Failed;
     struct stat st;
-    if (fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!Overwrite) {
-            close(dir);
-            return Start::Exists;
-        }
+    if (fstatat(dir.Get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!Overwrite) return Start::Exists;
         if (S_ISDIR(st.st_mode)) {
             Error = "Cannot create " + name + ": a folder of that name exists";
-            close(dir);
             return Start::Failed;
         }
     }
-    file.Dir = dir;
+    file.Dir = std::move(dir);
     file.Name = last;
     file.Replace = Overwrite;
-    file.File = UnnamedAllowed ? OpenUnnamed(dir, 0666) : -1;
-    if (file.File < 0) file.File = OpenHidden(dir, "unrar", 0666, file.TempName);
-    if (file.File < 0) {
+    if (UnnamedAllowed) file.File = OwnedFd(OpenUnnamed(file.Dir.Get(), 0666));
+    if (!file.File.IsOpen())
+        file.File = OwnedFd(OpenHidden(file.Dir.Get(), "unrar", 0666, file.TempName));
+    if (!file.File.IsOpen()) {
         Error = "Cannot create " + name + ": " + std::strerror(errno);
         file.Abandon();
         return Start::Failed;

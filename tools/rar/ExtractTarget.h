@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/OwnedFd.h"
+
 namespace qolt {
 
 // A file being extracted: its data goes to an unnamed file (or a short
@@ -15,19 +17,19 @@ class PendingFile {
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    int Fd() const { return File; }
+    int Fd() const { return File.Get(); }
 
     enum class Placed { Yes, NameTaken, CreateFailed, WriteFailed };
     // Sets the modification time (when given) and puts the file in place:
     // over an existing file only when replacing was asked for. NameTaken when
     // the name appeared meanwhile; the failures leave errno set.
-    Placed Commit(bool hasMtime, uint32_t mtime);
+    [[nodiscard]] Placed Commit(bool hasMtime, uint32_t mtime);
     void Abandon();
 
   private:
     friend class ExtractTarget;
-    int Dir = -1;
-    int File = -1;
+    OwnedFd Dir;
+    OwnedFd File;
     std::string Name;      // within Dir
     std::string TempName;  // hidden name within Dir; empty while unnamed
     bool Replace = false;
@@ -49,13 +51,13 @@ class ExtractTarget {
 
     // Creates the destination (and its parents) when missing. With
     // overwrite, extracted files replace existing ones.
-    bool Open(const std::string& destination, bool overwrite = false);
-    bool MakeDirectory(const std::string& name);
+    [[nodiscard]] bool Open(const std::string& destination, bool overwrite = false);
+    [[nodiscard]] bool MakeDirectory(const std::string& name);
 
     enum class Start { Ready, Exists, Failed };
     // Prepares name for writing. Exists (nothing done) when the name is taken
     // and replacing was not asked for; Failed with ErrorText().
-    Start BeginFile(const std::string& name, PendingFile& file);
+    [[nodiscard]] Start BeginFile(const std::string& name, PendingFile& file);
 
     static bool SafeName(const std::string& name);
     const std::string& ErrorText() const { return Error; }
@@ -63,10 +65,10 @@ class ExtractTarget {
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
-    // Descriptor of the folder that will hold the last part of name.
-    int ParentOf(const std::string& name, std::string& last);
+    // The folder that will hold the last part of name; not open on failure.
+    [[nodiscard]] OwnedFd ParentOf(const std::string& name, std::string& last);
 
-    int Root = -1;
+    OwnedFd Root;
     bool Overwrite = false;
     bool UnnamedAllowed = true;
     std::string Error;

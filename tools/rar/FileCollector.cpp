@@ -1,6 +1,5 @@
 #include "FileCollector.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,9 @@
 #include <cstring>
 
 #include "ArchiveName.h"
+#include "platform/DirectoryListing.h"
+#include "platform/Files.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -26,13 +28,6 @@ std::string CleanRelative(const std::string& path) {
         i = slash + 1;
     }
     return out;
-}
-
-std::string LastComponent(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    const size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 }  // namespace
@@ -54,6 +49,7 @@ std::string FileCollector::StoredName(const std::string& prefix, const std::stri
 
 void FileCollector::Add(const std::string& path) {
     const bool contentsOnly = path.size() > 1 && path.back() == '/';
+    const std::string lastPart = ExtractFileName(WithoutTrailingSlashes(path));
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         Problem(ExitCode::Warning, "Cannot find " + path + ": " + std::strerror(errno));
@@ -65,12 +61,12 @@ void FileCollector::Add(const std::string& path) {
         if (Names == NameMode::FullPath)
             prefix = CleanRelative(path);
         else if (Names == NameMode::NoBaseFolder && !contentsOnly)
-            prefix = CleanRelative(LastComponent(path));
+            prefix = CleanRelative(lastPart);
         if (!contentsOnly && Recurse && !prefix.empty()) {
             SourceEntry dir;
             dir.DiskPath = path;
             dir.StoredName =
-                Names == NameMode::NoPath ? ArchiveName(LastComponent(path)) : ArchiveName(prefix);
+                Names == NameMode::NoPath ? ArchiveName(lastPart) : ArchiveName(prefix);
             dir.IsDirectory = true;
             dir.Mtime = static_cast<uint32_t>(st.st_mtime);
             if (Names != NameMode::NoPath) Found.push_back(dir);
@@ -79,10 +75,9 @@ void FileCollector::Add(const std::string& path) {
         Walk(path, prefix);
         return;
     }
-    const std::string name = LastComponent(path);
-    std::string dirPart = path.substr(0, path.size() - name.size());
+    std::string dirPart = path.substr(0, path.size() - lastPart.size());
     std::string prefix = Names == NameMode::FullPath ? CleanRelative(dirPart) : "";
-    AddOne(path, name, prefix);
+    AddOne(path, lastPart, prefix);
 }
 
 void FileCollector::AddOne(const std::string& diskPath, const std::string& name,
@@ -128,25 +123,17 @@ void FileCollector::AddOne(const std::string& diskPath, const std::string& name,
 }
 
 void FileCollector::Walk(const std::string& dir, const std::string& prefix) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
+    const OwnedFd folder = OpenDirectory(dir);
+    std::vector<std::string> names;
+    const bool listed = folder.IsOpen() && ForEachEntry(folder.Get(), [&](const char* n, FileKind) {
+                            if (!IsDotEntry(n)) names.push_back(n);
+                        });
+    if (!listed) {
         Problem(ExitCode::Open, "Cannot read folder " + dir + ": " + std::strerror(errno));
         return;
     }
-    std::vector<std::string> names;
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    const int readErr = errno;
-    closedir(d);
-    if (readErr != 0) {
-        Problem(ExitCode::Open, "Cannot read folder " + dir + ": " + std::strerror(readErr));
-        return;
-    }
     std::sort(names.begin(), names.end());
-    const std::string base = dir.back() == '/' ? dir : dir + "/";
+    const std::string base = WithTrailingSlash(dir);
     for (const std::string& n : names) AddOne(base + n, n, prefix);
 }
 

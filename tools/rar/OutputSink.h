@@ -11,9 +11,9 @@ namespace qolt {
 class OutputSink {
   public:
     virtual ~OutputSink() = default;
-    virtual bool Write(const void* data, size_t size) = 0;
+    [[nodiscard]] virtual bool Write(const void* data, size_t size) = 0;
     // Overwrites bytes already written (a header patched once its data is known).
-    virtual bool WriteAt(uint64_t offset, const void* data, size_t size) = 0;
+    [[nodiscard]] virtual bool WriteAt(uint64_t offset, const void* data, size_t size) = 0;
     virtual uint64_t Position() const = 0;
     virtual const std::string& ErrorText() const = 0;
 };
@@ -21,8 +21,8 @@ class OutputSink {
 // An in-memory archive, for tests and for the reader's own tests.
 class MemorySink : public OutputSink {
   public:
-    bool Write(const void* data, size_t size) override;
-    bool WriteAt(uint64_t offset, const void* data, size_t size) override;
+    [[nodiscard]] bool Write(const void* data, size_t size) override;
+    [[nodiscard]] bool WriteAt(uint64_t offset, const void* data, size_t size) override;
     uint64_t Position() const override { return Bytes.size(); }
     const std::string& ErrorText() const override { return Error; }
 

@@ -37,7 +37,7 @@ uint64_t DerivationRounds(int kdfCount);
 
 // The last 4 bytes of a check value are a checksum of the first 8: a
 // mismatch means damage, not a wrong password.
-bool CheckValueIntact(const CheckValue& check);
+[[nodiscard]] bool CheckValueIntact(const CheckValue& check);
 
 // Checksums as stored when an encryption record asks for tweaked ones.
 uint32_t TweakCrc(const std::array<uint8_t, 32>& hashKey, uint32_t crc);

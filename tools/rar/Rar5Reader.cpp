@@ -222,10 +222,10 @@ ReadResult Rar5Reader::ParseFile(const Block& block, ReaderEntry& e) {
     ByteCursor x(block.Bytes.data() + block.BodyEnd, block.Bytes.size() - block.BodyEnd);
     while (x.Left() > 0) {
         uint64_t recSize = 0;
-        if (!x.Vint(recSize) || recSize == 0 || recSize > x.Left())
-            return Damaged("File header extra area damaged");
         const uint8_t* rec = nullptr;
-        x.Bytes(static_cast<size_t>(recSize), rec);
+        if (!x.Vint(recSize) || recSize == 0 || recSize > x.Left() ||
+            !x.Bytes(static_cast<size_t>(recSize), rec))
+            return Damaged("File header extra area damaged");
         ByteCursor r(rec, static_cast<size_t>(recSize));
         uint64_t type = 0;
         if (!r.Vint(type)) return Damaged("File header extra area damaged");

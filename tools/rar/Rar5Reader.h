@@ -80,18 +80,18 @@ class Rar5Reader {
     explicit Rar5Reader(ArchiveInput& in, KeyCache* keys = nullptr);
 
     // Signature, encryption header and main header. An empty password is none.
-    ReadResult Open(const SecretText& password);
+    [[nodiscard]] ReadResult Open(const SecretText& password);
     // The next file entry; End after the end-of-archive header.
-    ReadResult Next(ReaderEntry& entry);
+    [[nodiscard]] ReadResult Next(ReaderEntry& entry);
     // Reads the current entry's data, hands the plain bytes to sink (when
     // given) and verifies its checksum. A sink returning false stops with Fatal.
-    ReadResult ReadData(const std::function<bool(const uint8_t*, size_t)>& sink);
+    [[nodiscard]] ReadResult ReadData(const std::function<bool(const uint8_t*, size_t)>& sink);
 
     // ReadData in two halves, for a caller that checks the data elsewhere:
     // every check before the data, with the same results as ReadData; when Ok
     // with plan.Verify, the data is still unread and SkipPlannedData() passes it.
-    ReadResult PlanData(DataPlan& plan);
-    ReadResult SkipPlannedData();
+    [[nodiscard]] ReadResult PlanData(DataPlan& plan);
+    [[nodiscard]] ReadResult SkipPlannedData();
 
     // Called with the input's position after each piece of data read.
     void SetProgress(std::function<void(uint64_t position)> progress) {
@@ -115,13 +115,13 @@ class Rar5Reader {
         size_t BodyEnd = 0;          // start of the extra area
     };
 
-    ReadResult ReadBlock(Block& block);
-    ReadResult ParseBlock(Block& block, uint64_t size);
-    ReadResult ParseFile(const Block& block, ReaderEntry& entry);
-    ReadResult OpenEncryption(const Block& block);
+    [[nodiscard]] ReadResult ReadBlock(Block& block);
+    [[nodiscard]] ReadResult ParseBlock(Block& block, uint64_t size);
+    [[nodiscard]] ReadResult ParseFile(const Block& block, ReaderEntry& entry);
+    [[nodiscard]] ReadResult OpenEncryption(const Block& block);
     const Rar5Keys* KeysFor(const std::string& what, const Salt& salt, int kdfCount,
                             const CheckValue* check, ReadResult& failure);
-    ReadResult SkipData();
+    [[nodiscard]] ReadResult SkipData();
     ReadResult Damaged(const std::string& text);
     ReadResult Report(ReadResult result, ExitCode code, const std::string& text);
 

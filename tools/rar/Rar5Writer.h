@@ -37,19 +37,19 @@ class Rar5Writer {
     Rar5Writer(OutputSink& out, RandomSource& random);
     ~Rar5Writer();
 
-    bool Begin(const WriterOptions& options);
-    bool AddDirectory(const EntryInfo& info);
+    [[nodiscard]] bool Begin(const WriterOptions& options);
+    [[nodiscard]] bool AddDirectory(const EntryInfo& info);
 
     // A file streamed in pieces: BeginFile, WriteData until info.Size bytes, EndFile.
-    bool BeginFile(const EntryInfo& info);
+    [[nodiscard]] bool BeginFile(const EntryInfo& info);
     // Consumes the buffer: it may be encrypted in place.
-    bool WriteData(uint8_t* data, size_t size);
-    bool EndFile();
+    [[nodiscard]] bool WriteData(uint8_t* data, size_t size);
+    [[nodiscard]] bool EndFile();
 
     // A file whose data area was made ready beforehand with Keys() and NewIv().
-    bool AddStored(const EntryInfo& info, const StoredData& data);
+    [[nodiscard]] bool AddStored(const EntryInfo& info, const StoredData& data);
 
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
     // Null when the archive is not encrypted.
     const Rar5Keys* Keys() const { return HaveKeys ? &DerivedKeys : nullptr; }
@@ -63,8 +63,8 @@ class Rar5Writer {
                            const Iv* dataIv) const;
     size_t StoredHeaderSize(size_t plainSize) const;
     std::string SealHeader(const std::string& plain, const Iv& iv);
-    bool EmitHeader(const std::string& plain);
-    bool Put(const void* data, size_t size);
+    [[nodiscard]] bool EmitHeader(const std::string& plain);
+    [[nodiscard]] bool Put(const void* data, size_t size);
     bool Fail(ExitCode code, const std::string& text);
 
     OutputSink& Out;

@@ -26,10 +26,10 @@ struct RarCommandLine {
 // Parses "a <switches> <archive> <paths...>". Switches may come anywhere
 // before "--"; empty arguments are ignored. False with error text on a
 // command-line error.
-bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& out,
-                         std::string& error);
+[[nodiscard]] bool ParseRarCommandLine(const std::vector<std::string>& args, RarCommandLine& out,
+                                       std::string& error);
 
 // RAR's limit on a password's length; false with error text beyond it.
-bool ArchiverPasswordFits(const SecretText& password, std::string& error);
+[[nodiscard]] bool ArchiverPasswordFits(const SecretText& password, std::string& error);
 
 }  // namespace qolt

@@ -1,16 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "ArchiveBuilder.h"
-#include "ArchiveName.h"
-#include "CoreDumps.h"
 #include "PasswordInput.h"
 #include "RarCommandLine.h"
 #include "SwitchText.h"
 #include "TempFileRegistry.h"
+#include "ToolMain.h"
 
 namespace {
 
@@ -19,12 +17,6 @@ const char* const kUsage =
     "<paths...>\n"
     "A bare -hp or -p reads the password from standard input (one line), or asks on a "
     "terminal.\n";
-
-int CommandLineError(const std::string& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "ERROR: %s\n%s", qolt::Printable(error).c_str(), kUsage);
-    return static_cast<int>(qolt::ExitCode::CommandLine);
-}
 
 int Run(int argc, char** argv) {
     static char outBuffer[1 << 16];
@@ -36,12 +28,12 @@ int Run(int argc, char** argv) {
     std::string error;
     const bool parsed = qolt::ParseRarCommandLine(args, command, error);
     qolt::WipeArguments(args);
-    if (!parsed) return CommandLineError(error);
+    if (!parsed) return qolt::CommandLineError(error, kUsage);
     if (command.AskPassword) {
         std::fflush(stdout);
         if (!qolt::ReadPassword(command.Password, error) ||
             !qolt::ArchiverPasswordFits(command.Password, error))
-            return CommandLineError(error);
+            return qolt::CommandLineError(error, kUsage);
     }
     qolt::TempFileRegistry::InstallSignalHandlers();
     qolt::BuildSettings settings;
@@ -53,23 +45,10 @@ int Run(int argc, char** argv) {
     return static_cast<int>(code);
 }
 
-int Failed(const char* what) {
-    // Unwinding has dropped the archive under construction; a hidden one goes here too.
-    qolt::TempFileRegistry::RemoveNow();
-    std::fflush(stdout);
-    std::fprintf(stderr, "ERROR: %s\nNothing written\n", qolt::Printable(what).c_str());
-    return static_cast<int>(qolt::ExitCode::Fatal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    qolt::DisableCoreDumps();
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        return Failed(e.what());
-    } catch (...) {
-        return Failed("unexpected failure");
-    }
+    // Unwinding has dropped the archive under construction; a hidden one goes here too.
+    return qolt::RunToolMain(argc, argv, Run, &qolt::TempFileRegistry::RemoveNow,
+                             "Nothing written\n");
 }

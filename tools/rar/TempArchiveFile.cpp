@@ -13,6 +13,7 @@
 
 #include "TempFileRegistry.h"
 #include "UnnamedFile.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -21,25 +22,13 @@ namespace {
 // being made, so that the final fsync finds little left to write.
 constexpr uint64_t kWritebackStep = uint64_t{8} << 20;
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool TempArchiveFile::Create(const std::string& target) {
     Discard();
     Error.clear();
     Target = target;
-    TargetName = NameOf(target);
+    TargetName = ExtractFileName(target);
     struct stat st;
     if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Fail("Cannot create " + target, EISDIR);
@@ -59,7 +48,7 @@ bool TempArchiveFile::Create(const std::string& target) {
             Discard();
             return Fail("Cannot create " + target, err);
         }
-        Temp = (dir == "/" ? "" : dir) + "/" + TempName;
+        Temp = WithTrailingSlash(dir) + TempName;
         TempFileRegistry::Set(Temp);
     }
     // A default ACL on the folder could have granted more than the mode asked for.
@@ -144,8 +133,7 @@ bool TempArchiveFile::Publish() {
     // An archive by that name exists: replace it in one step. The hidden name
     // lives only between the link and the rename.
     if (!LinkUnnamedHidden(Fd, DirFd, "rar", TempName)) return false;
-    const std::string dir = DirectoryOf(Target);
-    Temp = (dir == "/" ? "" : dir) + "/" + TempName;
+    Temp = WithTrailingSlash(DirectoryOf(Target)) + TempName;
     TempFileRegistry::Set(Temp);
     const bool renamed = renameat(DirFd, TempName.c_str(), DirFd, TargetName.c_str()) == 0;
     if (renamed) ForgetTemp();

@@ -24,14 +24,14 @@ class TempArchiveFile : public OutputSink {
     TempArchiveFile& operator=(const TempArchiveFile&) = delete;
 
     // False when the temporary file cannot be made (ErrorText() says why).
-    bool Create(const std::string& target);
+    [[nodiscard]] bool Create(const std::string& target);
     // Pretend the disk fills up after this many bytes (a test seam).
     void SetSpaceLimit(uint64_t bytes) { SpaceLimit = bytes; }
-    bool Commit();
+    [[nodiscard]] bool Commit();
     void Discard();
 
-    bool Write(const void* data, size_t size) override;
-    bool WriteAt(uint64_t offset, const void* data, size_t size) override;
+    [[nodiscard]] bool Write(const void* data, size_t size) override;
+    [[nodiscard]] bool WriteAt(uint64_t offset, const void* data, size_t size) override;
     uint64_t Position() const override { return Flushed + Buffer.size(); }
     const std::string& ErrorText() const override { return Error; }
 
@@ -46,13 +46,13 @@ class TempArchiveFile : public OutputSink {
     // rather than being copied into it first.
     static constexpr size_t DirectWriteSize = size_t{64} << 10;
 
-    bool Flush();
-    bool WriteFd(uint64_t offset, const void* data, size_t size);
+    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool WriteFd(uint64_t offset, const void* data, size_t size);
     // The buffer, then data, at the end of what is on disk.
-    bool WriteFdAfterBuffer(const void* data, size_t size);
+    [[nodiscard]] bool WriteFdAfterBuffer(const void* data, size_t size);
     void StartWriteback();
     bool Fail(const std::string& what, int err);
-    bool Publish();
+    [[nodiscard]] bool Publish();
     void ForgetTemp();
 
     int Fd = -1;

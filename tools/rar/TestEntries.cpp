@@ -14,6 +14,7 @@
 #include "Blake2sp.h"
 #include "DataCrc.h"
 #include "WorkQueue.h"
+#include "platform/Processors.h"
 
 namespace qolt {
 namespace {
@@ -258,7 +259,7 @@ class ParallelTest {
 }  // namespace
 
 unsigned DefaultTestThreads() {
-    return std::clamp(UsableProcessors(), 1u, 16u);
+    return std::clamp(UsableCores(), 1u, 16u);
 }
 
 void TestEntries(Rar5Reader& reader, const ArchiveInput& input, unsigned threads,

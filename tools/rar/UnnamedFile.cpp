@@ -1,7 +1,6 @@
 #include "UnnamedFile.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,15 +61,6 @@ int OpenHidden(int dirFd, const char* prefix, mode_t mode, std::string& name) {
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
-}
-
-bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
-    if (renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without RENAME_NOREPLACE: link, which never replaces, then drop the old name.
-    if (linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0) return false;
-    unlinkat(dirFd, from.c_str(), 0);
-    return true;
 }
 
 }  // namespace qolt

@@ -13,20 +13,17 @@ namespace qolt {
 // An unnamed regular file in the folder dirFd, opened for reading and writing
 // with mode & ~umask; -1 with errno set when the file system or the kernel
 // cannot make one, or an unnamed file could not be given a name later.
-int OpenUnnamed(int dirFd, mode_t mode);
+[[nodiscard]] int OpenUnnamed(int dirFd, mode_t mode);
 
 // Gives the unnamed file fd the name in dirFd. Never replaces: fails with
 // EEXIST when the name is taken.
-bool LinkUnnamed(int fd, int dirFd, const std::string& name);
+[[nodiscard]] bool LinkUnnamed(int fd, int dirFd, const std::string& name);
 
 // Gives the unnamed file fd a fresh hidden name (".<prefix>XXXXXX") in dirFd.
-bool LinkUnnamedHidden(int fd, int dirFd, const char* prefix, std::string& name);
+[[nodiscard]] bool LinkUnnamedHidden(int fd, int dirFd, const char* prefix, std::string& name);
 
 // A new hidden file ".<prefix>XXXXXX" in dirFd, created exclusively; name
 // receives its name. -1 with errno set on failure.
-int OpenHidden(int dirFd, const char* prefix, mode_t mode, std::string& name);
-
-// Renames within dirFd, failing with EEXIST rather than replacing.
-bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to);
+[[nodiscard]] int OpenHidden(int dirFd, const char* prefix, mode_t mode, std::string& name);
 
 }  // namespace qolt

@@ -22,7 +22,7 @@ struct UnrarCommandLine {
 
 // Parses "t|l|x|e <switches> <archive> [masks...] [destination/]". Empty
 // arguments are ignored. False with error text on a command-line error.
-bool ParseUnrarCommandLine(const std::vector<std::string>& args, UnrarCommandLine& out,
-                           std::string& error);
+[[nodiscard]] bool ParseUnrarCommandLine(const std::vector<std::string>& args,
+                                         UnrarCommandLine& out, std::string& error);
 
 }  // namespace qolt

@@ -1,13 +1,11 @@
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "ArchiveName.h"
 #include "ArchiveTester.h"
-#include "CoreDumps.h"
 #include "PasswordInput.h"
 #include "SwitchText.h"
+#include "ToolMain.h"
 #include "UnrarCommandLine.h"
 
 namespace {
@@ -17,12 +15,6 @@ const char* const kUsage =
     "[destination/]\n"
     "A bare -hp or -p reads the password from standard input (one line), or asks on a "
     "terminal.\n";
-
-int CommandLineError(const std::string& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "ERROR: %s\n%s", qolt::Printable(error).c_str(), kUsage);
-    return static_cast<int>(qolt::ExitCode::CommandLine);
-}
 
 int Run(int argc, char** argv) {
     static char outBuffer[1 << 16];
@@ -34,32 +26,20 @@ int Run(int argc, char** argv) {
     std::string error;
     const bool parsed = qolt::ParseUnrarCommandLine(args, command, error);
     qolt::WipeArguments(args);
-    if (!parsed) return CommandLineError(error);
+    if (!parsed) return qolt::CommandLineError(error, kUsage);
     if (command.AskPassword) {
         std::fflush(stdout);
-        if (!qolt::ReadPassword(command.Password, error)) return CommandLineError(error);
+        if (!qolt::ReadPassword(command.Password, error))
+            return qolt::CommandLineError(error, kUsage);
     }
     const qolt::ExitCode code = qolt::RunUnrar(command, stdout, stderr);
     std::fflush(stdout);
     return static_cast<int>(code);
 }
 
-int Failed(const char* what) {
-    // Unwinding has dropped any file being extracted; none gets its name.
-    std::fflush(stdout);
-    std::fprintf(stderr, "ERROR: %s\n", qolt::Printable(what).c_str());
-    return static_cast<int>(qolt::ExitCode::Fatal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    qolt::DisableCoreDumps();
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& e) {
-        return Failed(e.what());
-    } catch (...) {
-        return Failed("unexpected failure");
-    }
+    // Unwinding has dropped any file being extracted; none gets its name.
+    return qolt::RunToolMain(argc, argv, Run, nullptr, "");
 }

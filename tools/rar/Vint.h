@@ -18,13 +18,13 @@ class ByteCursor {
     ByteCursor(const uint8_t* data, size_t size) : Data(data), Size(size) {}
 
     // A vint of at most 10 bytes; non-shortest forms are accepted.
-    bool Vint(uint64_t& value);
-    bool U32(uint32_t& value);
-    bool U64(uint64_t& value);
-    bool Byte(uint8_t& value);
+    [[nodiscard]] bool Vint(uint64_t& value);
+    [[nodiscard]] bool U32(uint32_t& value);
+    [[nodiscard]] bool U64(uint64_t& value);
+    [[nodiscard]] bool Byte(uint8_t& value);
     // Points at the next size bytes and moves past them.
-    bool Bytes(size_t size, const uint8_t*& where);
-    bool Skip(uint64_t size);
+    [[nodiscard]] bool Bytes(size_t size, const uint8_t*& where);
+    [[nodiscard]] bool Skip(uint64_t size);
 
     size_t Offset() const { return Pos; }
     size_t Left() const { return Size - Pos; }

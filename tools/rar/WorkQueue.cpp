@@ -1,12 +1,6 @@
 #include "WorkQueue.h"
 
-#include "platform/Processors.h"
-
 namespace qolt {
-
-unsigned UsableProcessors() {
-    return UsableCores();
-}
 
 WorkQueue::WorkQueue(unsigned threads) {
     try {

@@ -9,10 +9,6 @@
 
 namespace qolt {
 
-// The processors this process may run on (its affinity mask, as taskset
-// sets it), at least 1.
-unsigned UsableProcessors();
-
 // A fixed set of threads running jobs in the order they were queued.
 class WorkQueue {
   public:

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace qolt {
+
+// Renames from to to, never replacing an existing to. Returns 0 on success,
+// otherwise the errno of the failure (EEXIST when to is taken), which errno
+// also holds then.
+[[nodiscard]] int RenameNoReplace(const std::string& from, const std::string& to);
+
+// The same for two names in the open directory dirFd.
+[[nodiscard]] int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
+
+}  // namespace qolt
