@@ -20,8 +20,13 @@ bool FileInput::Open(const std::string& path, size_t bufferSize) {
         Error = std::strerror(errno);
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        Error = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         Error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
         close(fd);
         return false;
