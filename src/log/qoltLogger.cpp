@@ -57,7 +57,11 @@ bool TqoltLogger::IsOpen() const {
 }
 
 void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs& args) {
-    const TqoltLogCfg& cfg = *OwnedConfig;
+    // A copy taken under the guard: Close may restore the defaults meanwhile.
+    const TqoltLogCfg cfg = [this] {
+        std::lock_guard lock(FileGuard);
+        return *OwnedConfig;
+    }();
     if (cfg.Outputs == 0 || (static_cast<uint32_t>(level) & cfg.LevelMask) == 0) return;
 
     const std::string message = FormatLogMessage(format, args);
@@ -103,8 +107,8 @@ void TqoltLogger::Close() {
             CloseLogFile(LogFile);
             LogFile = -1;
         }
+        OwnedConfig->SetDefaults();
     }
-    OwnedConfig->SetDefaults();
 }
 
 std::string TqoltLogger::GetVersionString(const std::string&) {
