@@ -73,23 +73,22 @@ bool ReadOnlyFile::Open(const std::string& path) {
         CloseHandle(file);
         return false;
     }
-    Fd = fd;
+    File = OwnedFd(fd);
     SizeAtOpen = static_cast<uint64_t>(size.QuadPart);
     return true;
 }
 
 void ReadOnlyFile::Close() {
-    if (Fd >= 0) _close(Fd);  // closes the Windows handle with it
-    Fd = -1;
+    static_cast<void>(File.Close());  // closes the Windows handle with it
     SizeAtOpen = 0;
 }
 
 long ReadOnlyFile::Read(void* buffer, size_t size) {
-    if (Fd < 0) return -1;
+    if (!File.IsOpen()) return -1;
     // ReadFile takes a DWORD count, and the result must fit a long (32 bits here).
     constexpr size_t kMaxRead = size_t{1} << 30;
     DWORD read = 0;
-    if (!ReadFile(OsHandle(Fd), buffer, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead),
+    if (!ReadFile(OsHandle(File.Get()), buffer, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead),
                   &read, nullptr)) {
         SetErrnoFromLastError();
         return -1;
@@ -98,10 +97,10 @@ long ReadOnlyFile::Read(void* buffer, size_t size) {
 }
 
 bool ReadOnlyFile::Skip(uint64_t bytes) {
-    if (Fd < 0) return false;
+    if (!File.IsOpen()) return false;
     LARGE_INTEGER distance;
     distance.QuadPart = static_cast<LONGLONG>(bytes);
-    return SetFilePointerEx(OsHandle(Fd), distance, nullptr, FILE_CURRENT) != 0;
+    return SetFilePointerEx(OsHandle(File.Get()), distance, nullptr, FILE_CURRENT) != 0;
 }
 
 namespace {

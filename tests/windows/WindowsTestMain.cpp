@@ -7,7 +7,7 @@ namespace {
 // Tests shared with the Linux build that pin POSIX behaviour; their Windows
 // counterparts are in this folder.
 const char* const kPosixOnly[] = {
-    "Path.SplitsAtTheLastDelimiter",                  // "/" paths; see WindowsPath.*
+    "Path.SplitsAndDelimiters",                       // "/" paths; see WindowsPath.*
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
 };
 

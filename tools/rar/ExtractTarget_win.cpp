@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/WidePath_win.h"
@@ -103,9 +104,7 @@ bool MadeOrThere(const std::wstring& path) {
 
 }  // namespace
 
-ExtractTarget::~ExtractTarget() {
-    if (Root >= 0) _close(Root);
-}
+ExtractTarget::~ExtractTarget() = default;
 
 bool ExtractTarget::SafeName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
@@ -138,8 +137,8 @@ bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
             }
         }
     }
-    Root = OpenFolder(WidePath(dir), false);
-    if (Root < 0) {
+    Root = OwnedFd(OpenFolder(WidePath(dir), false));
+    if (!Root.IsOpen()) {
         Error = failedPart.empty() ? "Cannot open folder " + dir + ": " + std::strerror(errno)
                                    : "Cannot create folder " + failedPart + ": " + failure;
         return false;
@@ -147,47 +146,45 @@ bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
     return true;
 }
 
-int ExtractTarget::ParentOf(const std::string& name, std::string& last) {
+OwnedFd ExtractTarget::ParentOf(const std::string& name, std::string& last) {
     if (!SafeName(name)) {
         Error = "Unsafe name refused: " + name;
-        return -1;
+        return {};
     }
     std::vector<std::string> parts = Split(name);
     if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
         Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
                 " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
-        return -1;
+        return {};
     }
     last = parts.back();
     parts.pop_back();
-    int dir = _dup(Root);
-    if (dir < 0) {
+    OwnedFd dir(_dup(Root.Get()));
+    if (!dir.IsOpen()) {
         Error = "Cannot open folder: " + std::string(std::strerror(errno));
-        return -1;
+        return {};
     }
     for (const std::string& part : parts) {
-        const std::wstring path = Child(dir, part);
+        const std::wstring path = Child(dir.Get(), part);
         if (path.empty() || !MadeOrThere(path)) {
             Error = "Cannot create folder " + part + ": " + LastErrorText();
-            _close(dir);
-            return -1;
+            return {};
         }
-        const int next = OpenFolder(path, true);
-        _close(dir);
-        if (next < 0) {
+        OwnedFd next(OpenFolder(path, true));
+        if (!next.IsOpen()) {
             Error = "Cannot enter folder " + part + ": " + std::strerror(errno);
-            return -1;
+            return {};
         }
-        dir = next;
+        dir = std::move(next);
     }
     return dir;
 }
 
 bool ExtractTarget::MakeDirectory(const std::string& name) {
     std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return false;
-    const std::wstring path = Child(dir, last);
+    const OwnedFd dir = ParentOf(name, last);
+    if (!dir.IsOpen()) return false;
+    const std::wstring path = Child(dir.Get(), last);
     bool ok = !path.empty() && MadeOrThere(path);
     if (!ok) Error = "Cannot create folder " + name + ": " + LastErrorText();
     const DWORD attributes = ok ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -196,29 +193,26 @@ bool ExtractTarget::MakeDirectory(const std::string& name) {
         Error = "Not a folder: " + name;
         ok = false;
     }
-    _close(dir);
     return ok;
 }
 
 ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFile& file) {
     file.Abandon();
     std::string last;
-    const int dir = ParentOf(name, last);
-    if (dir < 0) return Start::Failed;
-    const std::wstring path = Child(dir, last);
+    OwnedFd dir = ParentOf(name, last);
+    if (!dir.IsOpen()) return Start::Failed;
+    const std::wstring path = Child(dir.Get(), last);
     const DWORD before = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (before != INVALID_FILE_ATTRIBUTES) {
         if (!Overwrite) {
-            _close(dir);
             return Start::Exists;
         }
         if (before & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
             Error = "Cannot create " + name + ": not a regular file";
-            _close(dir);
             return Start::Failed;
         }
     }
-    file.Dir = dir;
+    file.Dir = std::move(dir);
     file.Name = last;
     file.Replace = Overwrite;
     // Windows has no unnamed files: a hidden name holds the data until Commit().
@@ -231,7 +225,7 @@ ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFi
         char hidden[32];
         std::snprintf(hidden, sizeof hidden, ".unrar%06llx",
                       static_cast<unsigned long long>(mixed & 0xFFFFFFULL));
-        const std::wstring temp = Child(dir, hidden);
+        const std::wstring temp = Child(file.Dir.Get(), hidden);
         if (temp.empty()) break;
         handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -245,8 +239,8 @@ ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFi
         file.Abandon();
         return Start::Failed;
     }
-    file.File = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    if (file.File < 0) {
+    file.File = OwnedFd(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY));
+    if (!file.File.IsOpen()) {
         CloseHandle(handle);
         Error = "Cannot create " + name + ": too many open files";
         file.Abandon();
@@ -260,19 +254,18 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::Abandon() {
-    if (File >= 0) _close(File);
-    File = -1;
-    if (!TempName.empty() && Dir >= 0) {
-        const std::wstring temp = Child(Dir, TempName);
+    // Nothing written is kept, so a failing close has nothing to report.
+    static_cast<void>(File.Close());
+    if (!TempName.empty() && Dir.IsOpen()) {
+        const std::wstring temp = Child(Dir.Get(), TempName);
         if (!temp.empty()) DeleteFileW(temp.c_str());
     }
     TempName.clear();
-    if (Dir >= 0) _close(Dir);
-    Dir = -1;
+    static_cast<void>(Dir.Close());
 }
 
 PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
-    if (File < 0) {
+    if (!File.IsOpen()) {
         errno = EBADF;
         return Placed::CreateFailed;
     }
@@ -282,12 +275,11 @@ PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
         FILETIME when;
         when.dwLowDateTime = static_cast<DWORD>(ticks);
         when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-        SetFileTime(Handle(File), nullptr, &when, &when);
+        SetFileTime(Handle(File.Get()), nullptr, &when, &when);
     }
-    const bool closed = _close(File) == 0;
-    File = -1;
-    const std::wstring from = Child(Dir, TempName);
-    const std::wstring to = Child(Dir, Name);
+    const bool closed = File.Close();
+    const std::wstring from = Child(Dir.Get(), TempName);
+    const std::wstring to = Child(Dir.Get(), Name);
     if (from.empty() || to.empty()) {
         Abandon();
         errno = ENOENT;
