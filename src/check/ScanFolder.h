@@ -18,7 +18,7 @@ std::string ScanFolder(CheckSession& session, std::string_view folder);
 struct ScanOptions {
     RunControl Control;
     // Threads that open photos and read their headers, the calling thread
-    // included. 0: one per usable core, at most 8; 1: the calling thread
+    // included. 0: four per usable core, at most 8; 1: the calling thread
     // alone; larger values are capped at 64. The report is the same whatever the count.
     unsigned Workers = 0;
     // Test and benchmark seam, empty in production: called with the entry's

@@ -8,7 +8,7 @@ namespace qolt {
 
 unsigned ScanWorkerCount(unsigned requested) {
     if (requested > 0) return std::min(requested, ScanWorkersLimit);
-    return std::clamp(UsableCores(), 1u, DefaultScanWorkersLimit);
+    return std::clamp(UsableCores() * ScanWorkersPerCore, 1u, DefaultScanWorkersLimit);
 }
 
 }  // namespace qolt

@@ -433,7 +433,7 @@ TEST(ScanFolderWorkers, PoolSizeComesFromTheCoresAndIsBounded) {
     const unsigned automatic = used(0);
     EXPECT_GE(automatic, 1u);
     EXPECT_LE(automatic, 8u);
-    EXPECT_LE(automatic, std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_LE(automatic, 4 * std::max(1u, std::thread::hardware_concurrency()));
     EXPECT_EQ(used(1), 1u);
     EXPECT_EQ(used(5), 5u);
     EXPECT_EQ(used(1000), 64u);
