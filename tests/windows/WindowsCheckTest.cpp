@@ -142,7 +142,8 @@ TEST_F(WindowsScan, APhotoSomeoneIsWritingCannotBeOpenedForTheCheck) {
     CheckSession session;
     ScanOptions options;
     options.Workers = 1;
-    ScanFolder(session, Folder, options);
+    const ScanResult scan = ScanFolder(session, Folder, options);
+    EXPECT_TRUE(scan.Listed);
     EXPECT_EQ(session.PassCount, 0);
     EXPECT_EQ(session.FailCount, 2);
     CloseHandle(busy);
