@@ -19,7 +19,7 @@ for f in photopack.exe photopack-cli.exe bin/rar.exe bin/unrar.exe uninstall.exe
   [ -f "$dir/$f" ] || fail "not installed: $f"
 done
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Photopack"
-[ -f "$menu/Photopack 考生照片检查打包.lnk" ] || fail "no Start-menu entry in $menu"
+[ -f "$menu/相片检查压包.lnk" ] || fail "no Start-menu entry in $menu"
 [ -f "$menu/卸载 Photopack.lnk" ] || fail "no uninstall entry in the Start menu"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\photopack'
 run reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no $key in the registry"

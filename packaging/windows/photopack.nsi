@@ -11,7 +11,7 @@ RequestExecutionLevel admin
 !include "x64.nsh"
 
 !define PRODUCT "Photopack"
-!define PRODUCT_ZH "Photopack 考生照片检查打包"
+!define PRODUCT_ZH "相片检查压包"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\photopack"
 
 Name "${PRODUCT_ZH}"
