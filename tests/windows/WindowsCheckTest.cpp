@@ -26,18 +26,8 @@ using test::MakeWinDirectory;
 using test::WinTempDir;
 using test::WriteWinFile;
 
-// The names FindFirstFileW gives, in its order, without "." and "..".
 std::vector<std::string> ListedOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string n = FromWide(data.cFileName);
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
+    return test::WinListedNames(folder);
 }
 
 class WindowsScan : public testing::Test {
