@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # photopack-cli.exe under wine packs a folder whose full path is beyond Windows'
 # old 260-character limit (7-Zip then extracts exactly its photos), and refuses
-# to pack the drive root C:\ (and C:) as the Linux edition refuses "/".
+# to pack a drive's root (X:\ and X:) as the Linux edition refuses "/".
 #   long-path-and-root.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe 7ZZ
 set -euo pipefail
 wine_run=$1 prefix=$2 cli=$3 sevenzip=$4
@@ -19,9 +19,9 @@ export QOLT_ARCHIVE_PASSWORD=k3v9q2m7x1p8r4t6w0z5ab
 
 drive_c="$prefix/drive_c"
 top="qolt-long-$$"
-root_photo="$drive_c/qolt-root-$$.jpg"
 work=$(mktemp -d)
-trap 'rm -rf "$work" "${drive_c:?}/$top" "$root_photo"' EXIT
+drive_link=
+trap 'rm -rf "$work" "${drive_c:?}/$top"; [ -z "$drive_link" ] || rm -f "$drive_link"' EXIT
 
 part="考生照片文件夹-$(printf 'x%.0s' {1..60})"
 relative="$top/$part/$part/$part/$part/批次"
@@ -43,13 +43,24 @@ for photo in 张三.jpg 李四.jpg; do
   cmp "$folder/$photo" "$work/7z/$photo" || fail "7-Zip extracted other bytes for $photo"
 done
 
-# The drive root, with a photo in it so that the check itself passes.
-convert -size 390x567 xc:white -quality 90 "$root_photo"
-for root in 'C:\' 'C:'; do
+# A drive root, with a photo in it so that the check itself passes: a drive of
+# its own (wine's drives are links in dosdevices), since other tests use C:.
+mkdir "$work/root"
+convert -size 390x567 xc:white -quality 90 "$work/root/张三.jpg"
+for letter in m n o p q r s t u v w x y; do
+  if [ ! -e "$prefix/dosdevices/$letter:" ] && ln -s "$work/root" "$prefix/dosdevices/$letter:" 2>/dev/null; then
+    drive_link="$prefix/dosdevices/$letter:"
+    break
+  fi
+done
+[ -n "$drive_link" ] || fail "no free drive letter in $prefix/dosdevices"
+drive=${letter^^}
+for root in "$drive:\\" "$drive:"; do
   status=0
   out=$(run "$root" 2>&1) || status=$?
   [ "$status" != 0 ] || fail "$root was packed: $out"
   grep -q '不能对根目录压包' <<<"$out" || fail "no root reason for $root: $out"
 done
-[ ! -e "$drive_c.uif" ] && [ ! -e "$prefix/drive_c/.uif" ] || fail "an archive was written for the root"
+leftover=$(find "$work/root" -mindepth 1 ! -name 张三.jpg)
+[ -z "$leftover" ] || fail "something was written into the root: $leftover"
 echo "long path and root OK"
