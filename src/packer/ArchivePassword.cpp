@@ -1,13 +1,13 @@
 #include "ArchivePassword.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Environment.h"
+#include "platform/FileAccess.h"
 #include "platform/Path.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 
@@ -23,9 +23,7 @@ std::string InProgramDir(const std::string& programDir, const char* name) {
 ArchivePasswordSetting ReadArchivePasswordSetting(const std::string& programDir) {
     ArchivePasswordSetting setting;
     setting.FilePath = InProgramDir(programDir, ArchivePasswordFileName);
-    struct stat st;
-    if (stat(setting.FilePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        setting.OthersMayAccess = (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
+    setting.OthersMayAccess = OthersMayAccessFile(setting.FilePath);
 
     // An empty variable counts as unset, so a deployment file still applies.
     if (auto value = EnvironmentVariable(ArchivePasswordVariable); value && !value->empty()) {
@@ -65,9 +63,8 @@ size_t PasswordLength(std::string_view password) {
 
 bool PasswordOnCommandLineWanted(const std::string& programDir) {
     if (EnvironmentVariable(PasswordOnCommandLineVariable) == "1") return true;
-    struct stat st;
-    const std::string file = InProgramDir(programDir, PasswordOnCommandLineFileName);
-    return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const auto status = StatusOfPath(InProgramDir(programDir, PasswordOnCommandLineFileName), true);
+    return status && status->Kind == FileKind::Regular;
 }
 
 }  // namespace qolt

@@ -19,7 +19,7 @@ inline constexpr size_t MinimumPasswordLength = 8;
 struct ArchivePasswordSetting {
     std::optional<std::string> Password;
     std::string FilePath;  // <programDir>archive-password, whether used or not
-    // The file exists and its mode lets users outside its owner and group read
+    // The file exists and users beyond its owner (POSIX: and its group) may read
     // or write it.
     bool OthersMayAccess = false;
 };

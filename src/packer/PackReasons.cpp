@@ -5,6 +5,7 @@
 
 #include "packer/ArchivePassword.h"
 #include "platform/ErrorNumbers.h"
+#include "platform/FileAccess.h"
 #include "platform/PathStatus.h"
 
 namespace qolt {
@@ -132,7 +133,7 @@ std::string EarlierArchiveAsideNotice(const std::string& asidePath,
 }
 
 std::string PasswordFileOpenToOthersNotice(const std::string& file) {
-    return "警告：压包密码文件可以被其他用户读取或修改，请管理员执行 chmod o-rwx " + file;
+    return "警告：压包密码文件可以被其他用户读取或修改，请管理员" + CloseToOthersAdvice(file);
 }
 
 std::string PasswordOnCommandLineNotice() {

@@ -15,10 +15,6 @@ namespace qolt {
 
 namespace {
 
-bool IsFilesystemRoot(const std::string& folder) {
-    return folder.find_first_not_of(PathDelim) == std::string::npos;
-}
-
 std::string DirectoryPartOf(const std::string& path) {
     const size_t slash = path.find_last_of(PathDelim);
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -94,7 +90,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
 
     const std::string dir = WithTrailingSlash(request.Folder);
     // Its archive would be the relative name ".uif", wherever the process runs.
-    if (IsFilesystemRoot(dir)) return fail("不能对根目录压包，请选择一个照片文件夹。");
+    if (IsFileSystemRoot(dir)) return fail("不能对根目录压包，请选择一个照片文件夹。");
     outcome.ArchivePath = ArchivePathFor(dir);
     const std::string& archive = outcome.ArchivePath;
     if (request.Control.Cancelled()) {

@@ -3,12 +3,12 @@
 namespace qolt {
 
 std::string ExtractFileDir(std::string_view path) {
-    const auto pos = path.rfind(PathDelim);
+    const auto pos = path.find_last_of(DirectoryPartEnds);
     return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
 }
 
 std::string ExtractFileName(std::string_view path) {
-    const auto pos = path.rfind(PathDelim);
+    const auto pos = path.find_last_of(DirectoryPartEnds);
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 

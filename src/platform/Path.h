@@ -8,10 +8,13 @@ namespace qolt {
 // The one path delimiter of this platform.
 #ifdef _WIN32
 inline constexpr char PathDelim = '\\';
+// Where a path's directory part can end: on Windows also at the drive's ":" ("C:a.jpg").
+inline constexpr std::string_view DirectoryPartEnds = "\\:";
 // What a program's file name ends with.
 inline constexpr const char* ExecutableSuffix = ".exe";
 #else
 inline constexpr char PathDelim = '/';
+inline constexpr std::string_view DirectoryPartEnds = "/";
 inline constexpr const char* ExecutableSuffix = "";
 #endif
 
@@ -31,6 +34,10 @@ std::string WithTrailingSlash(std::string_view path);
 
 // The path without the delimiters it ends with; a path of delimiters only stays "/".
 std::string WithoutTrailingSlashes(std::string_view path);
+
+// The root of a whole file system, which is never packed: on POSIX a path of "/" only; on
+// Windows a drive (C: or C:\ or \\?\C:\), a share (\\server\share\) or a lone "\".
+bool IsFileSystemRoot(std::string_view path);
 
 // "." and "..", which every listing holds.
 bool IsDotEntry(std::string_view name);

@@ -1,12 +1,13 @@
+// The photo checks' cases that hold on every platform; PhotoChecksPosixTest.cpp
+// has those that watch the kernel's opens or use names Windows cannot hold.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/PhotoChecks.h"
+#include "platform/Path.h"
 
 namespace qolt {
 namespace {
@@ -28,7 +29,7 @@ struct Classified {
 };
 
 Classified ClassifyOne(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    WriteFile(dir.Path() / name, bytes);
+    WriteFile(dir.File(name), bytes);
     CheckSession s;
     ClassifyPhoto(s, dir.Str() + name);
     EXPECT_EQ(s.FailCount + s.WarnCount + s.PassCount, 1) << name;
@@ -60,53 +61,10 @@ TEST(ClassifyPhoto, ExtensionDecidesBeforeTheFileIsOpened) {
     }
 }
 
-// Whether the checks opened the file, as the kernel saw it.
-bool CheckOpensFile(const std::string& path) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(watch, 0);
-    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-    CheckSession s;
-    CheckTypeReadable(s, path);
-    alignas(inotify_event) char events[4096];
-    const bool opened = read(watch, events, sizeof events) > 0;
-    close(watch);
-    return opened;
-}
-
-// How often a classification opened the file, as the kernel saw it.
-int OpensDuringClassify(const std::string& path) {
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(watch, 0);
-    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
-    CheckSession s;
-    ClassifyPhoto(s, path);
-    int opens = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->mask & IN_OPEN) ++opens;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    close(watch);
-    return opens;
-}
-
-TEST(ClassifyPhoto, OpensAPhotoOnceForAllThreeChecks) {
-    TempDir dir;
-    WriteFile(dir.Path() / "warned.jpg", MakeJpeg({480, 640}));
-    WriteFile(dir.Path() / "big.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152));
-    WriteFile(dir.Path() / "x.png", MakeJpeg({390, 567}));
-    EXPECT_EQ(OpensDuringClassify(dir.Str() + "warned.jpg"), 1);
-    EXPECT_EQ(OpensDuringClassify(dir.Str() + "big.jpg"), 1);
-    EXPECT_EQ(OpensDuringClassify(dir.Str() + "x.png"), 0);
-}
-
 // Every check looks at the one reading and nothing else: the path leads
 // nowhere, so any second look at the file would change the verdict.
 TEST(ClassifyPhoto, JudgesEveryCheckFromTheOneReading) {
-    const std::string folder = "/nonexistent-qolt-folder/";
+    const std::string folder = std::string("nonexistent-qolt-folder") + PathDelim;
     auto reading = [](uint64_t size, std::optional<JpegSize> header, bool changed = false) {
         PhotoReading r;
         r.Opened = true;
@@ -153,15 +111,6 @@ TEST(ClassifyPhoto, JudgesEveryCheckFromTheOneReading) {
                 break;
         }
     }
-}
-
-TEST(ClassifyPhoto, WrongExtensionIsNeverOpened) {
-    TempDir dir;
-    const std::string photo = MakeJpeg({390, 567});
-    WriteFile(dir.Path() / "x.png", photo);
-    WriteFile(dir.Path() / "x.jpg", photo);
-    EXPECT_FALSE(CheckOpensFile(dir.Str() + "x.png"));
-    EXPECT_TRUE(CheckOpensFile(dir.Str() + "x.jpg"));
 }
 
 TEST(ClassifyPhoto, UnrecognisedContentFails) {
@@ -229,12 +178,12 @@ TEST(ClassifyPhoto, ProportionBandAtWidth390AndBeyond) {
 
 TEST(ClassifyPhoto, FailuresShareOneNumberingAndWarningsHaveTheirOwn) {
     TempDir dir;
-    WriteFile(dir.Path() / "a.png", "x");
-    WriteFile(dir.Path() / "b.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152));
-    WriteFile(dir.Path() / "c.jpg", MakeJpeg({480, 640}));
-    WriteFile(dir.Path() / "d.jpg", MakeJpeg({390, 567}));
-    WriteFile(dir.Path() / "e.jpg", MakeJpeg({640, 480}));
-    WriteFile(dir.Path() / "考生 张三.jpg", "");
+    WriteFile(dir.File("a.png"), "x");
+    WriteFile(dir.File("b.jpg"), test::PadToSize(MakeJpeg({390, 567}), 2097152));
+    WriteFile(dir.File("c.jpg"), MakeJpeg({480, 640}));
+    WriteFile(dir.File("d.jpg"), MakeJpeg({390, 567}));
+    WriteFile(dir.File("e.jpg"), MakeJpeg({640, 480}));
+    WriteFile(dir.File("考生 张三.jpg"), "");
 
     CheckSession s;
     for (const char* name : {"a.png", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "考生 张三.jpg"})
@@ -247,12 +196,6 @@ TEST(ClassifyPhoto, FailuresShareOneNumberingAndWarningsHaveTheirOwn) {
                               u"\r\n2) b.jpg   文件大小2049KB,系统接受最大文件为1024KB" +
                               u"\r\n3) 考生 张三.jpg" + Unreadable);
     EXPECT_EQ(s.WarnText, u"检查警告：\r\n1) c.jpg" + Proportion + u"\r\n2) e.jpg" + Proportion);
-}
-
-TEST(ClassifyPhoto, NameBytesThatAreNotUtf8BecomeReplacementCharacters) {
-    TempDir dir;
-    const auto r = ClassifyOne(dir, "bad\xFF.png", "x");
-    EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) bad\uFFFD.png" + WrongType);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/Path.h"
 #include "platform/Text.h"
 
@@ -106,6 +108,14 @@ TEST(Path, SplitsAndDelimiters) {
     EXPECT_TRUE(IsDotEntry(".."));
     EXPECT_FALSE(IsDotEntry("..."));
     EXPECT_FALSE(IsDotEntry(".jpg"));
+}
+
+TEST(Path, RootIsAPathOfDelimitersOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/", true},         {"//", true},      {"///", true}, {"", false},     {"/photos", false},
+        {"/photos/", false}, {"photos", false}, {".", false},  {"C:\\", false}, {"/考生/", false},
+    };
+    for (const auto& [path, root] : cases) EXPECT_EQ(IsFileSystemRoot(path), root) << path;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace qolt::test {
 
@@ -14,6 +15,11 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return Root; }
+    // A name in the directory, given as UTF-8 on every platform (a narrow path
+    // would be taken in Windows' ANSI code page).
+    std::filesystem::path File(std::string_view utf8Name) const {
+        return Root / std::filesystem::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+    }
     // The directory's path as UTF-8 text, with a final delimiter ("/"; "\" on Windows).
     std::string Str() const;
 

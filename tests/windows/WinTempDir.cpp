@@ -59,4 +59,17 @@ void MakeWinDirectory(const std::string& path) {
         throw std::runtime_error("cannot create folder " + path);
 }
 
+std::vector<std::string> WinListedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(WidePath(folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string n = FromWide(data.cFileName);
+        if (n != "." && n != "..") names.push_back(n);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
 }  // namespace qolt::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qolt::test {
 
@@ -25,5 +26,7 @@ class WinTempDir {
 void WriteWinFile(const std::string& path, const std::string& bytes);
 // Creates one folder (UTF-8 path); throws on failure.
 void MakeWinDirectory(const std::string& path);
+// The names FindFirstFileW gives for the folder, in its order, without "." and "..".
+std::vector<std::string> WinListedNames(const std::string& folder);
 
 }  // namespace qolt::test

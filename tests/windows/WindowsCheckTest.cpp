@@ -26,18 +26,8 @@ using test::MakeWinDirectory;
 using test::WinTempDir;
 using test::WriteWinFile;
 
-// The names FindFirstFileW gives, in its order, without "." and "..".
 std::vector<std::string> ListedOrder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string n = FromWide(data.cFileName);
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
+    return test::WinListedNames(folder);
 }
 
 class WindowsScan : public testing::Test {
@@ -142,8 +132,7 @@ TEST_F(WindowsScan, APhotoSomeoneIsWritingCannotBeOpenedForTheCheck) {
     CheckSession session;
     ScanOptions options;
     options.Workers = 1;
-    const ScanResult scan = ScanFolder(session, Folder, options);
-    EXPECT_TRUE(scan.Listed);
+    EXPECT_TRUE(ScanFolder(session, Folder, options).Listed);
     EXPECT_EQ(session.PassCount, 0);
     EXPECT_EQ(session.FailCount, 2);
     CloseHandle(busy);
@@ -164,6 +153,32 @@ TEST_F(WindowsScan, TheListingNamesEveryEntryWithItsKind) {
     for (size_t i = 0; i < names.size(); ++i) {
         const bool folder = names[i] == "." || names[i] == ".." || names[i] == "子目录";
         EXPECT_EQ(kinds[i], folder ? FileKind::Directory : FileKind::Regular) << names[i];
+    }
+}
+
+// Windows' old limit is 260 UTF-16 units for a path (248 for a folder).
+TEST(WindowsLongPath, AFolderBeyondMaxPathIsListedAndItsPhotosChecked) {
+    WinTempDir dir("长路径");
+    std::string folder = dir.Path();
+    const std::string part = "考生照片文件夹-" + std::string(40, 'x');
+    while (ToWide(folder).size() <= MAX_PATH + 20) {
+        folder += "\\" + part;
+        MakeWinDirectory(folder);
+    }
+    WriteWinFile(folder + "\\张三.jpg", MakeJpeg({390, 567}));
+    WriteWinFile(folder + "\\李四.jpg", MakeJpeg({480, 640}));
+    WriteWinFile(folder + "\\说明.txt", "x");
+    for (const unsigned workers : {1u, 2u}) {
+        CheckSession session;
+        ScanOptions options;
+        options.Workers = workers;
+        const ScanResult result = ScanFolder(session, folder, options);
+        EXPECT_TRUE(result.Listed) << workers;
+        EXPECT_EQ(result.Folder, folder + "\\");
+        EXPECT_EQ(session.PassCount, 1) << workers;
+        EXPECT_EQ(session.WarnCount, 1) << workers;
+        EXPECT_EQ(session.FailCount, 1) << workers;
+        EXPECT_EQ(result.Snapshot.Entries.size(), 3u) << workers;
     }
 }
 

@@ -13,9 +13,9 @@
 
 #include "WinTempDir.h"
 #include "log/LogFileGuard_win.h"
-#include "platform/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
 #include "log/qoltLogger.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -38,15 +38,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string n = FromWide(data.cFileName);
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    std::vector<std::string> names = test::WinListedNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }

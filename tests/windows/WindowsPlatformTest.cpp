@@ -63,6 +63,35 @@ TEST(WindowsPath, SplitsAtTheLastBackslashOrDriveColon) {
     EXPECT_EQ(AsciiUpper("thumbs.db 考生"), "THUMBS.DB 考生");
 }
 
+TEST(WindowsPath, DriveAndShareRootsAreWholeFileSystems) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\", true},
+        {"C:", true},
+        {"c:\\\\", true},
+        {"Z:/", true},
+        {"\\", true},
+        {"\\\\?\\C:\\", true},
+        {"\\\\?\\C:", true},
+        {"\\\\.\\D:\\", true},
+        {"\\\\server\\share\\", true},
+        {"\\\\server\\share", true},
+        {"\\\\server\\", true},
+        {"//server/share/", true},
+        {"\\\\?\\UNC\\server\\share\\", true},
+        {"\\\\?\\unc\\server\\share", true},
+        {"", false},
+        {"C:\\photos", false},
+        {"C:\\photos\\", false},
+        {"C:photos", false},
+        {"\\\\?\\C:\\考生\\", false},
+        {"\\\\server\\share\\photos\\", false},
+        {"\\\\?\\UNC\\server\\share\\photos", false},
+        {"photos\\", false},
+        {"CC:\\", false},
+    };
+    for (const auto& [path, root] : cases) EXPECT_EQ(IsFileSystemRoot(path), root) << path;
+}
+
 TEST(WindowsListing, ListsEveryEntryWithItsDirectoryAttributeInFileSystemOrder) {
     for (const std::string hint : {"qolt", "考生照片"}) {
         WinTempDir dir(hint);

@@ -8,6 +8,7 @@ namespace {
 // counterparts are in this folder.
 const char* const kPosixOnly[] = {
     "Path.SplitsAndDelimiters",                       // "/" paths; see WindowsPath.*
+    "Path.RootIsAPathOfDelimitersOnly",               // "/" paths; see WindowsPath.*
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
 };
 

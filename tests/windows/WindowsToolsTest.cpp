@@ -30,15 +30,7 @@ std::string ReadWinFile(const std::string& path) {
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(ToWide(folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string n = FromWide(data.cFileName);
-        if (n != "." && n != "..") names.push_back(n);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    std::vector<std::string> names = test::WinListedNames(folder);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -15,21 +15,6 @@
 #include "platform/RenameNoReplace.h"
 
 namespace qolt {
-namespace {
-
-std::vector<std::string> Split(const std::string& name) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= name.size()) {
-        size_t slash = name.find('/', i);
-        if (slash == std::string::npos) slash = name.size();
-        parts.push_back(name.substr(i, slash - i));
-        i = slash + 1;
-    }
-    return parts;
-}
-
-}  // namespace
 
 PendingFile::~PendingFile() {
     Abandon();
@@ -73,10 +58,8 @@ PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
 
 ExtractTarget::~ExtractTarget() = default;
 
-bool ExtractTarget::SafeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
-    for (const std::string& part : Split(name))
-        if (part.empty() || part == "." || part == "..") return false;
+// POSIX takes any other bytes in a name; NAME_MAX is checked on the way down.
+bool ExtractTarget::SafePart(const std::string&) {
     return true;
 }
 
@@ -102,16 +85,8 @@ bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
 }
 
 OwnedFd ExtractTarget::ParentOf(const std::string& name, std::string& last) {
-    if (!SafeName(name)) {
-        Error = "Unsafe name refused: " + name;
-        return {};
-    }
-    std::vector<std::string> parts = Split(name);
-    if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
-        Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
-                " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
-        return {};
-    }
+    std::vector<std::string> parts;
+    if (!CheckedParts(name, parts)) return {};
     for (const std::string& part : parts)
         if (part.size() > NAME_MAX) {
             Error = "Name too long, refused: " + name;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/OwnedFd.h"
 
@@ -65,6 +66,12 @@ class ExtractTarget {
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
 
   private:
+    // The name's parts between "/" (ExtractTargetNames.cpp, shared).
+    static std::vector<std::string> Parts(const std::string& name);
+    // What this platform adds to the shared checks of one part.
+    static bool SafePart(const std::string& part);
+    // The parts of a safe name within the limits; false with Error set otherwise.
+    [[nodiscard]] bool CheckedParts(const std::string& name, std::vector<std::string>& parts);
     // The folder that will hold the last part of name; not open on failure.
     [[nodiscard]] OwnedFd ParentOf(const std::string& name, std::string& last);
 

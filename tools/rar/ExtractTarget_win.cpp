@@ -22,18 +22,6 @@
 namespace qolt {
 namespace {
 
-std::vector<std::string> Split(const std::string& name) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= name.size()) {
-        size_t slash = name.find('/', i);
-        if (slash == std::string::npos) slash = name.size();
-        parts.push_back(name.substr(i, slash - i));
-        i = slash + 1;
-    }
-    return parts;
-}
-
 std::string LastErrorText() {
     SetErrnoFromLastError();
     return std::strerror(errno);
@@ -54,25 +42,6 @@ bool ReservedDeviceName(std::string part) {
 
 HANDLE Handle(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// The folder's own path as Windows resolves it (\\?\C:\...).
-std::wstring PathOf(int dir) {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(Handle(dir), buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), 0);
-        if (n == 0) return {};
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(n + 1);
-    }
-}
-
-std::wstring Child(int dir, const std::string& part) {
-    std::wstring path = PathOf(dir);
-    if (path.empty()) return path;
-    if (path.back() != L'\\') path += L'\\';
-    return path + ToWide(part);
 }
 
 // A descriptor for a folder; with noLink, a link or junction is refused.
@@ -106,18 +75,12 @@ bool MadeOrThere(const std::wstring& path) {
 
 ExtractTarget::~ExtractTarget() = default;
 
-bool ExtractTarget::SafeName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\0') != std::string::npos) return false;
-    for (const std::string& part : Split(name)) {
-        if (part.empty() || part == "." || part == "..") return false;
-        // Windows drops trailing dots and spaces: "..." or ".. " would climb out.
-        const size_t kept = part.find_last_not_of(". ");
-        if (kept == std::string::npos) return false;
-        for (const unsigned char c : part)
-            if (c < 0x20 || std::strchr("\\:*?\"<>|", c)) return false;
-        if (ReservedDeviceName(part)) return false;
-    }
-    return true;
+bool ExtractTarget::SafePart(const std::string& part) {
+    // Windows drops trailing dots and spaces: "..." or ".. " would climb out.
+    if (part.find_last_not_of(". ") == std::string::npos) return false;
+    for (const unsigned char c : part)
+        if (c < 0x20 || std::strchr("\\:*?\"<>|", c)) return false;
+    return !ReservedDeviceName(part);
 }
 
 bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
@@ -147,16 +110,8 @@ bool ExtractTarget::Open(const std::string& destination, bool overwrite) {
 }
 
 OwnedFd ExtractTarget::ParentOf(const std::string& name, std::string& last) {
-    if (!SafeName(name)) {
-        Error = "Unsafe name refused: " + name;
-        return {};
-    }
-    std::vector<std::string> parts = Split(name);
-    if (parts.size() > MaxDepth || name.size() > MaxNameBytes) {
-        Error = "Name too deep or too long, refused (at most " + std::to_string(MaxDepth) +
-                " levels and " + std::to_string(MaxNameBytes) + " bytes): " + name;
-        return {};
-    }
+    std::vector<std::string> parts;
+    if (!CheckedParts(name, parts)) return {};
     last = parts.back();
     parts.pop_back();
     OwnedFd dir(_dup(Root.Get()));
@@ -165,7 +120,7 @@ OwnedFd ExtractTarget::ParentOf(const std::string& name, std::string& last) {
         return {};
     }
     for (const std::string& part : parts) {
-        const std::wstring path = Child(dir.Get(), part);
+        const std::wstring path = ChildPath(dir.Get(), part);
         if (path.empty() || !MadeOrThere(path)) {
             Error = "Cannot create folder " + part + ": " + LastErrorText();
             return {};
@@ -184,7 +139,7 @@ bool ExtractTarget::MakeDirectory(const std::string& name) {
     std::string last;
     const OwnedFd dir = ParentOf(name, last);
     if (!dir.IsOpen()) return false;
-    const std::wstring path = Child(dir.Get(), last);
+    const std::wstring path = ChildPath(dir.Get(), last);
     bool ok = !path.empty() && MadeOrThere(path);
     if (!ok) Error = "Cannot create folder " + name + ": " + LastErrorText();
     const DWORD attributes = ok ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -201,7 +156,7 @@ ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFi
     std::string last;
     OwnedFd dir = ParentOf(name, last);
     if (!dir.IsOpen()) return Start::Failed;
-    const std::wstring path = Child(dir.Get(), last);
+    const std::wstring path = ChildPath(dir.Get(), last);
     const DWORD before = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (before != INVALID_FILE_ATTRIBUTES) {
         if (!Overwrite) {
@@ -225,7 +180,7 @@ ExtractTarget::Start ExtractTarget::BeginFile(const std::string& name, PendingFi
         char hidden[32];
         std::snprintf(hidden, sizeof hidden, ".unrar%06llx",
                       static_cast<unsigned long long>(mixed & 0xFFFFFFULL));
-        const std::wstring temp = Child(file.Dir.Get(), hidden);
+        const std::wstring temp = ChildPath(file.Dir.Get(), hidden);
         if (temp.empty()) break;
         handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -257,7 +212,7 @@ void PendingFile::Abandon() {
     // Nothing written is kept, so a failing close has nothing to report.
     static_cast<void>(File.Close());
     if (!TempName.empty() && Dir.IsOpen()) {
-        const std::wstring temp = Child(Dir.Get(), TempName);
+        const std::wstring temp = ChildPath(Dir.Get(), TempName);
         if (!temp.empty()) DeleteFileW(temp.c_str());
     }
     TempName.clear();
@@ -278,8 +233,8 @@ PendingFile::Placed PendingFile::Commit(bool hasMtime, uint32_t mtime) {
         SetFileTime(Handle(File.Get()), nullptr, &when, &when);
     }
     const bool closed = File.Close();
-    const std::wstring from = Child(Dir.Get(), TempName);
-    const std::wstring to = Child(Dir.Get(), Name);
+    const std::wstring from = ChildPath(Dir.Get(), TempName);
+    const std::wstring to = ChildPath(Dir.Get(), Name);
     if (from.empty() || to.empty()) {
         Abandon();
         errno = ENOENT;
