@@ -617,7 +617,7 @@ TEST_F(Win32Window, TheWindowIsCentredOnThePointersMonitorWhenTheDesignedPlaceDo
         bool Designed;
     };
     const std::vector<Case> cases = {
-        {"fits", {{0, 0, 1920, 1040}}, {10, 10}, true},
+        {"fits", {{0, 0, 3840, 2120}}, {10, 10}, true},
         {"too small", {{0, 0, 900, 600}}, {10, 10}, false},
         {"second monitor", {{0, 0, 900, 600}, {900, 0, 1400, 1000}}, {1000, 50}, false},
     };
