@@ -18,7 +18,8 @@ struct Released {
 
 }  // namespace
 
-bool ShellFolderPicker::PickFolder(HWND owner, const std::wstring& title, std::string& folder) {
+bool ShellFolderPicker::PickFolder(HWND owner, const std::wstring& title,
+                                   const std::string& startFolder, std::string& folder) {
     Released<IFileDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&dialog.Pointer))))
@@ -28,6 +29,12 @@ bool ShellFolderPicker::PickFolder(HWND owner, const std::wstring& title, std::s
     dialog.Pointer->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
                                FOS_NOCHANGEDIR);
     dialog.Pointer->SetTitle(title.c_str());
+    // Opens there, but no folder is preselected: the name field stays empty.
+    Released<IShellItem> start;
+    if (!startFolder.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(ToWide(startFolder).c_str(), nullptr,
+                                              IID_PPV_ARGS(&start.Pointer))))
+        dialog.Pointer->SetFolder(start.Pointer);
 
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
     const HRESULT shown = dialog.Pointer->Show(owner);
@@ -47,10 +54,9 @@ void MessageErrorBox::Show(HWND owner, const std::wstring& title, const std::str
     MessageBoxW(owner, ToWide(text).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
-std::string ErrorBoxText(std::string_view text) {
-    std::string shown(text);
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-    return shown;
+bool MessageQuestionBox::Ask(HWND owner, const std::wstring& title, const std::string& text) {
+    return MessageBoxW(owner, ToWide(text).c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
 std::wstring ApplicationTitle(const std::string& programFilePath) {

@@ -1,11 +1,17 @@
 #include "MainWindow.h"
 
+#include <commctrl.h>
 #include <richedit.h>
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <utility>
 
+#include "BrowseStart.h"
+#include "ErrorBoxText.h"
+#include "FolderDrop.h"
 #include "FolderPicker.h"
+#include "ProgressText.h"
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
@@ -18,6 +24,8 @@ namespace {
 
 constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT EndedMessage = WM_APP + 2;
+constexpr UINT_PTR ProgressTimer = 1;
+constexpr UINT ProgressTimerMilliseconds = 500;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -30,10 +38,10 @@ struct Placement {
 // In pixels at 96 dpi; the progress line stands over the foot of the report,
 // which is empty while a run is going.
 constexpr Placement Placements[] = {
-    {IDC_LABEL1, 16, 24, 148, 17},    {IDC_EDIT1, 168, 16, 345, 21},
-    {IDC_BUTTON1, 520, 16, 57, 25},   {IDC_BUTTON2, 584, 16, 89, 25},
-    {IDC_RICHEDIT1, 8, 48, 681, 289}, {IDC_PROGRESS, 12, 312, 580, 21},
-    {IDC_CANCEL, 600, 308, 80, 25},
+    {IDC_LABEL1, 16, 24, 148, 17},     {IDC_EDIT1, 168, 16, 345, 21},
+    {IDC_BUTTON1, 520, 16, 57, 25},    {IDC_BUTTON2, 584, 16, 89, 25},
+    {IDC_RICHEDIT1, 8, 48, 681, 289},  {IDC_PROGRESSBAR, 12, 314, 160, 17},
+    {IDC_PROGRESS, 180, 312, 412, 21}, {IDC_CANCEL, 600, 308, 80, 25},
 };
 
 HFONT MakeFont(int pixels, UINT dpi) {
@@ -49,18 +57,33 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-std::string ProgressText(const RunProgress& progress) {
-    switch (progress.Phase) {
-        case RunPhase::Checking:
-            if (progress.FilesTotal == 0) return "正在检查照片…";
-            return "正在检查照片：" + std::to_string(progress.FilesDone) + " / " +
-                   std::to_string(progress.FilesTotal) + " 个文件";
-        case RunPhase::Packing:
-            return "正在压包…";
-        case RunPhase::Testing:
-            return "正在测试压缩包…";
-    }
-    return {};
+std::vector<PlaceRect> MonitorWorkAreas() {
+    std::vector<PlaceRect> areas;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, RECT*, LPARAM data) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(monitor, &info)) {
+                const RECT& r = info.rcWork;
+                reinterpret_cast<std::vector<PlaceRect>*>(data)->push_back(
+                    {r.left, r.top, r.right - r.left, r.bottom - r.top});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
+PlacePoint PointerPosition() {
+    POINT at{};
+    GetCursorPos(&at);
+    return {at.x, at.y};
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -74,6 +97,16 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
       Title(std::move(title)),
       Seams(std::move(seams)) {
     if (!Seams.Operation) Seams.Operation = CheckAndPack;
+    if (!Seams.Question) {
+        OwnQuestion = std::make_unique<MessageQuestionBox>();
+        Seams.Question = OwnQuestion.get();
+    }
+    if (!Seams.Home) Seams.Home = HomeFolder;
+    if (!Seams.WorkAreas) Seams.WorkAreas = MonitorWorkAreas;
+    if (!Seams.Pointer) Seams.Pointer = PointerPosition;
+    // The progress bar's window class.
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
     if (!CreateDialogParamW(Module, MAKEINTRESOURCEW(IDD_FORM1), nullptr, DialogProc,
                             reinterpret_cast<LPARAM>(this)))
         throw std::runtime_error("The main window cannot be created (is MSFTEDIT.DLL loaded?)");
@@ -108,10 +141,20 @@ void MainWindow::Initialise(HWND dialog) {
     Button1 = GetDlgItem(dialog, IDC_BUTTON1);
     Button2 = GetDlgItem(dialog, IDC_BUTTON2);
     RichEdit1 = GetDlgItem(dialog, IDC_RICHEDIT1);
+    ProgressBar = GetDlgItem(dialog, IDC_PROGRESSBAR);
     ProgressLine = GetDlgItem(dialog, IDC_PROGRESS);
     CancelButton = GetDlgItem(dialog, IDC_CANCEL);
     SetWindowTextW(dialog, L"检查并压缩批量导入的相片");
+    for (WPARAM size : {ICON_BIG, ICON_SMALL}) {
+        const int pixels = GetSystemMetrics(size == ICON_BIG ? SM_CXICON : SM_CXSMICON);
+        SendMessageW(dialog, WM_SETICON, size,
+                     reinterpret_cast<LPARAM>(LoadImageW(Module, MAKEINTRESOURCEW(IDI_PHOTOPACK),
+                                                         IMAGE_ICON, pixels, pixels, LR_SHARED)));
+    }
+    SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
     Layout();
+    Place();
+    DragAcceptFiles(dialog, TRUE);
     Report = std::make_unique<RichEditReportView>(RichEdit1);
     Guarded(&MainWindow::FormCreate);
 }
@@ -122,8 +165,8 @@ void MainWindow::Layout() {
     RECT frame{0, 0, scaled(ClientSize.cx), scaled(ClientSize.cy)};
     AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_EXSTYLE)), dpi);
-    SetWindowPos(Form1, nullptr, scaled(DesignedPosition.x), scaled(DesignedPosition.y),
-                 frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Form1, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     for (const Placement& p : Placements)
         MoveWindow(GetDlgItem(Form1, p.Id), scaled(p.Left), scaled(p.Top), scaled(p.Width),
                    scaled(p.Height), TRUE);
@@ -137,7 +180,19 @@ void MainWindow::Layout() {
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
 }
 
-INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM) {
+void MainWindow::Place() {
+    const UINT dpi = GetDpiForWindow(Form1);
+    RECT frame;
+    GetWindowRect(Form1, &frame);
+    const PlacePoint designed{MulDiv(DesignedPosition.x, static_cast<int>(dpi), 96),
+                              MulDiv(DesignedPosition.y, static_cast<int>(dpi), 96)};
+    const PlacePoint at =
+        ChooseWindowPlace(Seams.WorkAreas(), Seams.Pointer(), frame.right - frame.left,
+                          frame.bottom - frame.top, designed);
+    SetWindowPos(Form1, nullptr, at.X, at.Y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+
+INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
@@ -151,6 +206,17 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM) {
                 case IDC_CANCEL:
                     CancelRun();
                     return TRUE;
+                case IDOK: {
+                    // Return with no default button: the focused button is pressed,
+                    // as Space presses it.
+                    const HWND focused = GetFocus();
+                    for (HWND button : {Button1, Button2, CancelButton})
+                        if (focused == button && IsWindowEnabled(button))
+                            SendMessageW(Form1, WM_COMMAND,
+                                         MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                                         reinterpret_cast<LPARAM>(button));
+                    return TRUE;
+                }
                 case IDCANCEL:
                     return TRUE;  // Escape does not close the window
             }
@@ -158,20 +224,39 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM) {
         case ProgressMessage:
             ShowProgress();
             return TRUE;
+        case WM_TIMER:
+            if (wParam != ProgressTimer) return FALSE;
+            RefreshProgress();
+            return TRUE;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<std::string> paths;
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+                paths.push_back(FromWide(path));
+            }
+            DragFinish(drop);
+            DropPaths(paths);
+            return TRUE;
+        }
         case EndedMessage:
             Finished();
             return TRUE;
-        case WM_DPICHANGED:
+        case WM_DPICHANGED: {
+            // Where Windows suggests on the new monitor, at its scale.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(Form1, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
             Layout();
             return TRUE;
+        }
         case WM_CLOSE:
-            if (IsRunning()) {
-                // Closes once the run has stopped and no tool is left running.
-                CloseWhenEnded = true;
-                CancelRun();
-            } else {
+            if (IsRunning())
+                AskToClose();
+            else
                 DestroyWindow(Form1);
-            }
             return TRUE;
         case WM_DESTROY:
             Form1 = nullptr;
@@ -199,11 +284,51 @@ void MainWindow::ProvisionTools() {
 
 void MainWindow::Button1Click() {
     if (IsRunning()) return;
+    // Opens beside the last choice, but never preselects a folder.
+    const std::string start =
+        BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home(), IsFolder);
     std::string folder;
-    if (!Picker.PickFolder(Form1, L"请指定文件夹", folder)) return;
+    if (!Picker.PickFolder(Form1, L"请指定文件夹", start, folder)) return;
+    TakeFolder(folder);
+}
+
+void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
     Report->Clear();
     EnableWindow(Button2, TRUE);
+    SaveLastFolder(Seams.SettingsKey, folder);
+}
+
+void MainWindow::DropPaths(const std::vector<std::string>& paths) {
+    std::vector<DroppedItem> items;
+    for (const std::string& path : paths) {
+        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+        items.push_back({path, attributes != INVALID_FILE_ATTRIBUTES,
+                         attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    }
+    const DropVerdict verdict = JudgeDrop(items, IsRunning());
+    if (verdict.Accepted())
+        TakeFolder(verdict.Folder);
+    else
+        Box.Show(Form1, Title, verdict.Refusal);
+}
+
+void MainWindow::AskToClose() {
+    // Already stopping, or already asking: it closes when the run has ended.
+    if (CloseWhenEnded || AskingToClose) return;
+    AskingToClose = true;
+    const bool stop =
+        Seams.Question->Ask(Form1, Title, "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    AskingToClose = false;
+    if (!stop) return;
+    if (!IsRunning()) {  // it ended while the question was open
+        DestroyWindow(Form1);
+        return;
+    }
+    // Closes once the run has stopped and no tool is left running.
+    CloseWhenEnded = true;
+    CancelRun();
 }
 
 void MainWindow::Button2Click() {
@@ -250,8 +375,8 @@ void MainWindow::Button2Click() {
 void MainWindow::CancelRun() {
     if (!IsRunning()) return;
     Cancelling->Request();
-    SetWindowTextW(ProgressLine, L"正在取消…");
     EnableWindow(CancelButton, FALSE);
+    RefreshProgress();
 }
 
 void MainWindow::ShowRunning(bool running) {
@@ -259,13 +384,40 @@ void MainWindow::ShowRunning(bool running) {
         // Away from the buttons before they go grey, and not onto 取消, so that a
         // second Return does not stop the run it started.
         SetFocus(RichEdit1);
-        SetWindowTextW(ProgressLine, L"正在检查照片…");
         EnableWindow(CancelButton, TRUE);
+        Estimate.Start(RunClock::now());
+        RefreshProgress();
+        SetTimer(Form1, ProgressTimer, ProgressTimerMilliseconds, nullptr);
+    } else {
+        KillTimer(Form1, ProgressTimer);
     }
-    ShowWindow(ProgressLine, running ? SW_SHOW : SW_HIDE);
-    ShowWindow(CancelButton, running ? SW_SHOW : SW_HIDE);
+    for (HWND control : {ProgressBar, ProgressLine, CancelButton})
+        ShowWindow(control, running ? SW_SHOW : SW_HIDE);
     EnableWindow(Button1, !running);
     EnableWindow(Button2, !running);
+    // No folder is taken from a drop while a run is going.
+    DragAcceptFiles(Form1, !running);
+}
+
+void MainWindow::RefreshProgress() {
+    const RunClock::time_point now = RunClock::now();
+    const RunProgress& progress = Estimate.Latest();
+    const std::optional<int> permille = ProgressPermille(progress);
+    if (permille.has_value() == BarIsBusy) {
+        // A busy bar moves by itself; a measured one shows its position.
+        BarIsBusy = !permille;
+        LONG_PTR style = GetWindowLongPtrW(ProgressBar, GWL_STYLE);
+        style = BarIsBusy ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE);
+        SetWindowLongPtrW(ProgressBar, GWL_STYLE, style);
+        SendMessageW(ProgressBar, PBM_SETMARQUEE, BarIsBusy, 0);
+        SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
+    }
+    if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
+    const std::string text =
+        Cancelling->IsRequested()
+            ? "正在取消…"
+            : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now));
+    SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
 void MainWindow::ShowProgress() {
@@ -275,8 +427,9 @@ void MainWindow::ShowProgress() {
         progress = Latest;
         ProgressPending = false;
     }
-    if (IsRunning() && !Cancelling->IsRequested())
-        SetWindowTextW(ProgressLine, ToWide(ProgressText(progress)).c_str());
+    if (!IsRunning()) return;
+    Estimate.Update(progress, RunClock::now());
+    RefreshProgress();
 }
 
 void MainWindow::Finished() {

@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "RunEstimate.h"
+#include "WindowPlacement.h"
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
 #include "packer/CheckAndPack.h"
@@ -18,6 +21,7 @@ namespace qolt {
 
 class ErrorBox;
 class FolderPicker;
+class QuestionBox;
 class RichEditReportView;
 
 using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
@@ -28,6 +32,13 @@ struct WindowSeams {
     std::string RunLogPath;  // named in the reason when a tool failed
     // Called on the window's thread once a run's report is written.
     std::function<void()> RunEnded;
+    QuestionBox* Question = nullptr;  // MessageQuestionBox
+    // Where the last chosen folder is kept, under HKEY_CURRENT_USER.
+    std::wstring SettingsKey = L"Software\\photopack";
+    std::function<std::string()> Home;  // HomeFolder
+    // The monitors' work areas and the pointer, in physical pixels.
+    std::function<std::vector<PlaceRect>()> WorkAreas;
+    std::function<PlacePoint()> Pointer;
 };
 
 // The main window, Form1, as a modeless dialog from the IDD_FORM1 resource. Its
@@ -51,6 +62,7 @@ class MainWindow {
     HWND Button1 = nullptr;
     HWND Button2 = nullptr;
     HWND RichEdit1 = nullptr;
+    HWND ProgressBar = nullptr;
     HWND ProgressLine = nullptr;
     HWND CancelButton = nullptr;
 
@@ -63,13 +75,19 @@ class MainWindow {
     void Button1Click();
     void Button2Click();
     void CancelRun();
+    // The folder a drop of paths offers, as WM_DROPFILES hands them over.
+    void DropPaths(const std::vector<std::string>& paths);
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
     void Layout();
+    void Place();
+    void AskToClose();
+    void TakeFolder(const std::string& folder);
     void ShowRunning(bool running);
+    void RefreshProgress();
     void ShowProgress();
     void Finished();
     void ShowResult();
@@ -86,6 +104,10 @@ class MainWindow {
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
     bool CloseWhenEnded = false;
+    bool AskingToClose = false;
+    RunEstimate Estimate;
+    bool BarIsBusy = false;
+    std::unique_ptr<QuestionBox> OwnQuestion;
 
     std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
     std::mutex Guard;  // the members below, shared with the worker

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "MissingToolText.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -32,9 +33,7 @@ void ProvisionTool(HMODULE module, const std::string& toolsDirectory, const std:
     HRSRC found = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (!bytes)
-        throw std::runtime_error("找不到工具 " + fileName + "，它应在文件夹 " + toolsDirectory +
-                                 " 中。\nResource " + resourceName + " not found");
+    if (!bytes) throw std::runtime_error(MissingToolText(fileName, toolsDirectory, resourceName));
     const DWORD size = SizeofResource(module, found);
 
     const auto fail = [&path](DWORD error) {

@@ -1,8 +1,11 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "FolderPicker.h"
 #include "MainWindow.h"
+#include "RunLogFile.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
@@ -17,12 +20,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return 1;
     }
     const std::string programFile = qolt::ProgramFilePath();
+    // Keeps the masked lines of failed tool runs where an administrator can read them.
+    qolt::WindowSeams seams;
+    const std::string logPath = qolt::WindowRunLogPath();
+    if (!logPath.empty() && qolt::OpenWindowRunLog(qolt::RunLog(), logPath))
+        seams.RunLogPath = logPath;
     qolt::ShellFolderPicker picker;
     qolt::MessageErrorBox box;
     int exitCode = 0;
     {
         qolt::MainWindow window(instance, picker, box, qolt::ExtractFileDir(programFile),
-                                qolt::ApplicationTitle(programFile));
+                                qolt::ApplicationTitle(programFile), std::move(seams));
         ShowWindow(window.Form1, show);
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -10,10 +10,4 @@ void MessageErrorBox::Show(const QString& title, const QString& text) {
     QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
 }
 
-std::string ErrorBoxText(std::string_view text) {
-    std::string shown(text);
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-    return shown;
-}
-
 }  // namespace qolt

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+
 #include <string>
 #include <string_view>
+#include "ErrorBoxText.h"
 
 namespace qolt {
 
@@ -20,9 +22,5 @@ class MessageErrorBox : public ErrorBox {
   public:
     void Show(const QString& title, const QString& text) override;
 };
-
-// An error's text as the box shows it: with a final "." unless the last byte
-// already sorts at or below "." (so a text ending in "." gets no second one).
-std::string ErrorBoxText(std::string_view text);
 
 }  // namespace qolt

@@ -3,7 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <algorithm>
+
+#include "WindowPlacement.h"
 
 namespace qolt {
 
@@ -20,25 +21,13 @@ QPoint ApplicationScreens::PointerPosition() const {
 
 QPoint ChooseWindowPosition(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                             QMargins frame, QPoint designed) {
-    if (screens.empty()) return designed;
-    // The designed position is the frame's top left corner.
-    const QRect whole(designed, clientSize.grownBy(frame));
+    std::vector<PlaceRect> areas;
     for (const QRect& screen : screens)
-        if (screen.contains(whole)) return designed;
-
-    QRect target = screens.front();
-    for (const QRect& screen : screens)
-        if (screen.contains(pointer)) {
-            target = screen;
-            break;
-        }
-    const QSize size = whole.size();
-    QPoint topLeft(target.x() + (target.width() - size.width()) / 2,
-                   target.y() + (target.height() - size.height()) / 2);
-    // Too big for the screen: the caption bar and the buttons stay reachable.
-    topLeft.setX(std::max(topLeft.x(), target.x()));
-    topLeft.setY(std::max(topLeft.y(), target.y()));
-    return topLeft;
+        areas.push_back({screen.x(), screen.y(), screen.width(), screen.height()});
+    const QSize whole = clientSize.grownBy(frame);
+    const PlacePoint place = ChooseWindowPlace(areas, {pointer.x(), pointer.y()}, whole.width(),
+                                               whole.height(), {designed.x(), designed.y()});
+    return {place.X, place.Y};
 }
 
 }  // namespace qolt

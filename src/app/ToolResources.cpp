@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "MissingToolText.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
 #include "platform/OwnedFd.h"
@@ -34,8 +35,7 @@ void ProvisionTool(const std::string& directory, std::string_view fileName,
     QFile resource(QStringLiteral(":/") +
                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     if (!resource.open(QIODevice::ReadOnly))
-        throw std::runtime_error("找不到工具 " + std::string(fileName) + "，它应在文件夹 " +
-                                 directory + " 中。\nResource " + name + " not found");
+        throw std::runtime_error(MissingToolText(fileName, directory, name));
     const QByteArray bytes = resource.readAll();
 
     const std::string path = directory + std::string(fileName);

@@ -1,13 +1,23 @@
 // The Win32 window under wine's null graphics driver: start-up provisioning from
 // the program's own RCDATA resources, and a full run read back from the RichEdit
 // against the report the core writes for the same photos.
-#include <richedit.h>
 #include <windows.h>
+
+#include <aclapi.h>
+#include <commctrl.h>
+#include <knownfolders.h>
+#include <richedit.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -15,14 +25,17 @@
 #include <thread>
 #include <vector>
 
+#include "BrowseStart.h"
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "RichEditReportView.h"
+#include "RunLogFile.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
+#include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
@@ -37,14 +50,29 @@ using test::WriteWinFile;
 
 class AnsweringPicker : public FolderPicker {
   public:
-    bool PickFolder(HWND, const std::wstring& title, std::string& folder) override {
+    bool PickFolder(HWND, const std::wstring& title, const std::string& startFolder,
+                    std::string& folder) override {
         Titles.push_back(title);
+        Starts.push_back(startFolder);
         if (!Answer) return false;
         folder = *Answer;
         return true;
     }
     std::optional<std::string> Answer;
     std::vector<std::wstring> Titles;
+    std::vector<std::string> Starts;
+};
+
+class AnsweringQuestion : public QuestionBox {
+  public:
+    bool Ask(HWND, const std::wstring& title, const std::string& text) override {
+        Asked.push_back({title, text});
+        if (DuringAsk) DuringAsk();
+        return Answer;
+    }
+    bool Answer = false;
+    std::function<void()> DuringAsk;
+    std::vector<std::pair<std::wstring, std::string>> Asked;
 };
 
 class RecordingBox : public ErrorBox {
@@ -77,10 +105,10 @@ void Click(const MainWindow& window, int id) {
                  reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
 }
 
-// Dispatches the window's messages until done is set; false if nothing arrives
+// Dispatches the window's messages until done() holds; false if nothing arrives
 // for a long while (a hung run fails instead of blocking the test run).
-bool PumpUntil(const bool& done) {
-    while (!done) {
+bool PumpUntil(const std::function<bool()>& done) {
+    while (!done()) {
         if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT) == WAIT_TIMEOUT)
             return false;
         MSG message;
@@ -90,6 +118,10 @@ bool PumpUntil(const bool& done) {
         }
     }
     return true;
+}
+
+bool PumpUntil(const bool& done) {
+    return PumpUntil([&done] { return done; });
 }
 
 // Walks the UTF-8 report and the control's own text (one CR per line end, UTF-16)
@@ -131,9 +163,15 @@ class Win32Window : public testing::Test {
     Win32Window() : Program("程序"), Photos("照片"), ProgramDir(Program.Path() + "\\") {
         SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", L"考试-Pa55 \"word\"");
     }
-    ~Win32Window() override { SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", nullptr); }
+    ~Win32Window() override {
+        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey.c_str());
+    }
 
     std::unique_ptr<MainWindow> Open(WindowSeams seams = {}) {
+        if (!seams.Question) seams.Question = &Question;
+        seams.SettingsKey = SettingsKey;
+        if (!seams.Home) seams.Home = [this] { return Program.Path(); };
         return std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, Box, ProgramDir,
                                             L"Photopack", std::move(seams));
     }
@@ -143,6 +181,11 @@ class Win32Window : public testing::Test {
     std::string ProgramDir;
     AnsweringPicker Picker;
     RecordingBox Box;
+    AnsweringQuestion Question;
+    // A key of each test's own, so that no remembered folder leaks between tests.
+    const std::wstring SettingsKey =
+        L"Software\\photopack-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        ToWide(testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
@@ -166,17 +209,47 @@ TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     EXPECT_EQ(_wcsicmp(className, L"RICHEDIT50W"), 0);
 }
 
-TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAt96Dpi) {
+// The dpi the run was started with (QOLT_EXPECT_DPI, set by the ctest entry
+// that gives the prefix its LogPixels), 96 by default.
+int ExpectedDpi() {
+    wchar_t value[16] = {};
+    if (GetEnvironmentVariableW(L"QOLT_EXPECT_DPI", value, 16) == 0) return 96;
+    return _wtoi(value);
+}
+
+TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAtTheMonitorsDpi) {
+    const int dpi = ExpectedDpi();
     const auto window = Open();
-    ASSERT_EQ(GetDpiForWindow(window->Form1), 96u) << "the geometry below is for 96 dpi";
+    ASSERT_EQ(static_cast<int>(GetDpiForWindow(window->Form1)), dpi)
+        << "wine did not take the prefix's LogPixels";
+    const auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
     RECT outer;
     GetWindowRect(window->Form1, &outer);
-    EXPECT_EQ(outer.left, 235);
-    EXPECT_EQ(outer.top, 316);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window->Form1, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT designed{scaled(235), scaled(316), scaled(235) + outer.right - outer.left,
+                  scaled(316) + outer.bottom - outer.top};
+    RECT inside;
+    const bool fits =
+        IntersectRect(&inside, &designed, &monitor.rcWork) && EqualRect(&inside, &designed);
+    if (fits) {
+        EXPECT_EQ(outer.left, scaled(235));
+        EXPECT_EQ(outer.top, scaled(316));
+    } else {
+        // Centred on the work area, caption on it.
+        const RECT& work = monitor.rcWork;
+        EXPECT_EQ(outer.left,
+                  std::max(work.left,
+                           work.left + (work.right - work.left - (outer.right - outer.left)) / 2));
+        EXPECT_EQ(outer.top,
+                  std::max(work.top,
+                           work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2));
+    }
     RECT client;
     GetClientRect(window->Form1, &client);
-    EXPECT_EQ(client.right, 696);
-    EXPECT_EQ(client.bottom, 344);
+    EXPECT_EQ(client.right, scaled(696));
+    EXPECT_EQ(client.bottom, scaled(344));
     const LONG_PTR style = GetWindowLongPtrW(window->Form1, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -184,23 +257,29 @@ TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAt96Dpi) {
 
     struct Designed {
         HWND Control;
-        RECT Rect;  // left, top, right, bottom in the client area
+        RECT Rect;  // left, top, right, bottom in the client area at 96 dpi
         int FontPixels;
     };
-    const Designed designed[] = {
-        {window->Label1, {16, 24, 164, 41}, 11},    {window->Edit1, {168, 16, 513, 37}, 11},
-        {window->Button1, {520, 16, 577, 41}, 11},  {window->Button2, {584, 16, 673, 41}, 11},
+    const Designed controls[] = {
+        {window->Label1, {16, 24, 164, 41}, 11},
+        {window->Edit1, {168, 16, 513, 37}, 11},
+        {window->Button1, {520, 16, 577, 41}, 11},
+        {window->Button2, {584, 16, 673, 41}, 11},
         {window->RichEdit1, {8, 48, 689, 337}, 13},
+        {window->ProgressBar, {12, 314, 172, 331}, 0},
+        {window->ProgressLine, {180, 312, 592, 333}, 11},
+        {window->CancelButton, {600, 308, 680, 333}, 11},
     };
-    for (const Designed& d : designed) {
-        SCOPED_TRACE(d.FontPixels);
+    for (const Designed& d : controls) {
+        SCOPED_TRACE(d.Rect.left);
         RECT r;
         GetWindowRect(d.Control, &r);
         MapWindowPoints(nullptr, window->Form1, reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, d.Rect.left);
-        EXPECT_EQ(r.top, d.Rect.top);
-        EXPECT_EQ(r.right, d.Rect.right);
-        EXPECT_EQ(r.bottom, d.Rect.bottom);
+        EXPECT_EQ(r.left, scaled(d.Rect.left));
+        EXPECT_EQ(r.top, scaled(d.Rect.top));
+        EXPECT_EQ(r.right, scaled(d.Rect.left) + scaled(d.Rect.right - d.Rect.left));
+        EXPECT_EQ(r.bottom, scaled(d.Rect.top) + scaled(d.Rect.bottom - d.Rect.top));
+        if (d.FontPixels == 0) continue;
         if (d.Control == window->RichEdit1) {
             // RichEdit keeps its font as the default character format, in twips.
             CHARFORMAT2W format{};
@@ -208,14 +287,17 @@ TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAt96Dpi) {
             SendMessageW(d.Control, EM_GETCHARFORMAT, SCF_DEFAULT,
                          reinterpret_cast<LPARAM>(&format));
             EXPECT_STREQ(format.szFaceName, L"Microsoft YaHei");
-            EXPECT_EQ(format.yHeight, d.FontPixels * 15);
+            if (dpi == 96)
+                EXPECT_EQ(format.yHeight, d.FontPixels * 15);
+            else  // the scaled pixel size, rounded, in twips
+                EXPECT_NEAR(format.yHeight, d.FontPixels * 15, 8);
             continue;
         }
         LOGFONTW font{};
         ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.Control, WM_GETFONT, 0, 0)),
                                sizeof font, &font));
         EXPECT_STREQ(font.lfFaceName, L"Microsoft YaHei");
-        EXPECT_EQ(font.lfHeight, -d.FontPixels);
+        EXPECT_EQ(font.lfHeight, -scaled(d.FontPixels));
     }
 
     Picker.Answer = Photos.Path();
@@ -340,8 +422,22 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
     Click(*window, IDC_BUTTON1);
     Click(*window, IDC_BUTTON2);
     HWND form = window->Form1;
+    // 否 keeps the run going and the window open.
+    Question.Answer = false;
     SendMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(Question.Asked.size(), 1u);
+    EXPECT_EQ(Question.Asked[0].first, L"Photopack");
+    EXPECT_EQ(Question.Asked[0].second, "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    EXPECT_TRUE(window->IsRunning());
+    EXPECT_TRUE(IsWindowEnabled(window->CancelButton));
+    // 是 cancels, and the window closes once the worker has stopped.
+    Question.Answer = true;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Question.Asked.size(), 2u);
     EXPECT_TRUE(IsWindow(form)) << "closed with the run still going";
+    // A further close while it stops asks nothing more.
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Question.Asked.size(), 2u);
     ASSERT_TRUE(PumpUntil(ended));
     EXPECT_TRUE(sawCancel);
     EXPECT_FALSE(IsWindow(form));
@@ -419,6 +515,408 @@ TEST_P(Win32WindowRun, ShowsTheCoresReportCharacterForCharacterAndColourForColou
 
 INSTANTIATE_TEST_SUITE_P(Folders, Win32WindowRun, testing::Values(0, 1));
 
+TEST_F(Win32Window, TheProgressLineShowsCountTimeAndBarPerPhaseThenCancelling) {
+    std::atomic<int> step{0};
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [&step](const CheckAndPackRequest& request) {
+        const auto waitFor = [&](int wanted) {
+            while (step.load() < wanted && !request.Control.Cancelled()) std::this_thread::yield();
+        };
+        request.Control.Report(RunProgress{RunPhase::Checking, 1, 3, 0, 0});
+        waitFor(1);
+        request.Control.Report(RunProgress{RunPhase::Packing, 3, 3, 0, 0});
+        waitFor(2);
+        request.Control.Report(RunProgress{RunPhase::Packing, 3, 3, 512 * 1024, 1024 * 1024});
+        waitFor(3);
+        CheckAndPackResult result;
+        result.Cancelled = request.Control.Cancelled();
+        result.Outcome.Result = PackResult::Failed;
+        return result;
+    };
+    seams.RunEnded = [&ended] { ended = true; };
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    for (HWND part : {window->ProgressBar, window->ProgressLine, window->CancelButton})
+        EXPECT_TRUE(Shown(part));
+    const auto busy = [&] {
+        return (GetWindowLongPtrW(window->ProgressBar, GWL_STYLE) & PBS_MARQUEE) != 0;
+    };
+    const auto barAt = [&] {
+        return static_cast<int>(SendMessageW(window->ProgressBar, PBM_GETPOS, 0, 0));
+    };
+    const auto text = [&] { return WindowTextUtf8(window->ProgressLine); };
+
+    ASSERT_TRUE(PumpUntil([&] { return text().find("1 / 3") != std::string::npos; }));
+    EXPECT_EQ(text(), "正在检查照片：1 / 3 个文件，正在估算剩余时间");
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(barAt(), 333);
+    EXPECT_EQ(SendMessageW(window->ProgressBar, PBM_GETRANGE, FALSE, 0), 1000);
+
+    // A phase without totals: a busy bar and the time taken.
+    step = 1;
+    ASSERT_TRUE(PumpUntil([&] { return text().starts_with("正在压包"); }));
+    EXPECT_TRUE(text().starts_with("正在压包：已用 ")) << text();
+    EXPECT_TRUE(busy());
+
+    step = 2;
+    ASSERT_TRUE(PumpUntil([&] { return text().find("MB") != std::string::npos; }));
+    EXPECT_EQ(text(), "正在压包：0.5 / 1.0 MB，正在估算剩余时间");
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(barAt(), 500);
+
+    Click(*window, IDC_CANCEL);
+    EXPECT_EQ(text(), "正在取消…");
+    EXPECT_FALSE(IsWindowEnabled(window->CancelButton));
+    ASSERT_TRUE(PumpUntil(ended));
+    for (HWND part : {window->ProgressBar, window->ProgressLine, window->CancelButton})
+        EXPECT_FALSE(Shown(part));
+    EXPECT_TRUE(RichEditText(window->RichEdit1).ends_with("已取消：本次检查和压包没有完成。\r\n"));
+}
+
+TEST_F(Win32Window, AFailedPackNamesItsReasonInRedAfterTheReportAndInTheBox) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.RunLogPath = "C:\\users\\考官\\AppData\\Local\\photopack\\qolt.log";
+    seams.Operation = [](const CheckAndPackRequest&) {
+        CheckAndPackResult result;
+        result.Outcome.Result = PackResult::Failed;
+        result.Notices = {"旧的压缩包已保留。"};
+        return result;
+    };
+    seams.RunEnded = [&ended] { ended = true; };
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    ASSERT_TRUE(PumpUntil(ended));
+    const std::string reason =
+        "压包或测试压缩包的工具运行失败，原因记录在运行日志 "
+        "C:\\users\\考官\\AppData\\Local\\photopack\\qolt.log 中。";
+    const std::string text = RichEditText(window->RichEdit1);
+    ASSERT_TRUE(text.ends_with(reason + "\r\n旧的压缩包已保留。\r\n")) << text;
+    Rgb colour;
+    const size_t at =
+        text.size() - reason.size() - std::string("\r\n旧的压缩包已保留。\r\n").size();
+    ASSERT_TRUE(RichEditColourAt(window->RichEdit1, window->View().ControlPosition(at), colour));
+    EXPECT_EQ(colour, ReportRed);
+    EXPECT_FALSE(RichEditColourAt(window->RichEdit1,
+                                  window->View().ControlPosition(text.size() - 6), colour));
+    ASSERT_EQ(Box.Shown.size(), 1u);
+    EXPECT_EQ(Box.Shown[0].first, L"Photopack");
+    EXPECT_EQ(Box.Shown[0].second, reason + "\n旧的压缩包已保留。");
+}
+
+TEST_F(Win32Window, TheWindowIsCentredOnThePointersMonitorWhenTheDesignedPlaceDoesNotFit) {
+    struct Case {
+        const char* Name;
+        std::vector<PlaceRect> Areas;
+        PlacePoint Pointer;
+        bool Designed;
+    };
+    const std::vector<Case> cases = {
+        {"fits", {{0, 0, 3840, 2120}}, {10, 10}, true},
+        {"too small", {{0, 0, 900, 600}}, {10, 10}, false},
+        {"second monitor", {{0, 0, 900, 600}, {900, 0, 1400, 1000}}, {1000, 50}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WindowSeams seams;
+        seams.WorkAreas = [&c] { return c.Areas; };
+        seams.Pointer = [&c] { return c.Pointer; };
+        const auto window = Open(std::move(seams));
+        const int dpi = static_cast<int>(GetDpiForWindow(window->Form1));
+        RECT r;
+        GetWindowRect(window->Form1, &r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (c.Designed) {
+            EXPECT_EQ(r.left, MulDiv(235, dpi, 96));
+            EXPECT_EQ(r.top, MulDiv(316, dpi, 96));
+            continue;
+        }
+        PlaceRect area = c.Areas.front();
+        for (const PlaceRect& a : c.Areas)
+            if (a.Contains(c.Pointer)) area = a;
+        EXPECT_EQ(r.left, std::max(area.Left, area.Left + (area.Width - w) / 2));
+        EXPECT_EQ(r.top, std::max(area.Top, area.Top + (area.Height - h) / 2));
+    }
+}
+
+TEST_F(Win32Window, BrowseOpensBesideTheLastChosenFolderAndHomeTheFirstTime) {
+    const std::string chosen = Photos / "考场一\\考生 照片";
+    MakeWinDirectory(Photos / "考场一");
+    MakeWinDirectory(chosen);
+    {
+        const auto window = Open();
+        Picker.Answer = chosen;
+        Click(*window, IDC_BUTTON1);
+        ASSERT_EQ(Picker.Starts.size(), 1u);
+        EXPECT_EQ(Picker.Starts[0], Program.Path());  // home, the first time
+        EXPECT_EQ(LoadLastFolder(SettingsKey), chosen);
+    }
+    // Remembered between runs of the program.
+    const auto window = Open();
+    Picker.Answer.reset();
+    Click(*window, IDC_BUTTON1);
+    ASSERT_EQ(Picker.Starts.size(), 2u);
+    EXPECT_EQ(Picker.Starts[1], Photos / "考场一");
+    EXPECT_EQ(WindowTextUtf8(window->Edit1), "");  // nothing preselected, nothing taken
+    // The parent gone: the nearest folder above it.
+    RemoveDirectoryW(WidePath(chosen).c_str());
+    RemoveDirectoryW(WidePath(Photos / "考场一").c_str());
+    Click(*window, IDC_BUTTON1);
+    EXPECT_EQ(Picker.Starts[2], Photos.Path());
+}
+
+TEST(BrowseStart, ParentFoldersOfWindowsPaths) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\考生\\照片", "C:\\考生"},
+        {"C:\\考生\\照片\\", "C:\\考生"},
+        {"C:\\考生", "C:\\"},
+        {"C:\\", ""},
+        {"\\\\server\\share\\a", "\\\\server\\share\\"},
+        {"\\\\server\\share\\", ""},
+        {"relative", ""},
+    };
+    for (const auto& [path, parent] : cases) EXPECT_EQ(ParentFolder(path), parent) << path;
+    const auto none = [](const std::string&) { return false; };
+    EXPECT_EQ(BrowseStartFolder("", "C:\\users\\me", none), "C:\\users\\me");
+    EXPECT_EQ(BrowseStartFolder("relative\\x", "C:\\users\\me", none), "C:\\users\\me");
+    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", none), "C:\\users\\me");
+    const auto onlyD = [](const std::string& p) { return p == "D:\\"; };
+    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", onlyD), "D:\\");
+}
+
+// An HDROP as the shell hands one over: DROPFILES, then the wide paths, each
+// ending with a NUL, and one more NUL.
+HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
+    std::wstring list;
+    for (const std::string& path : paths) list += ToWide(path) + L'\0';
+    list += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+           list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) {
+    const std::string folder = Photos / "考生 照片";
+    MakeWinDirectory(folder);
+    WriteWinFile(Photos / "张三.jpg", MakeJpeg({390, 567}));
+    const auto window = Open();
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Paths;
+        std::string Refusal;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"a file", {Photos / "张三.jpg"}, "拖入的是文件，不是文件夹：" + (Photos / "张三.jpg")},
+        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹。"},
+        {"missing", {Photos / "不在了"}, "拖入的文件夹不存在：" + (Photos / "不在了")},
+        {"a folder", {folder}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Box.Shown.clear();
+        SendMessageW(window->Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(c.Paths)), 0);
+        if (c.Refusal.empty()) {
+            EXPECT_TRUE(Box.Shown.empty());
+            EXPECT_EQ(WindowTextUtf8(window->Edit1), folder);
+            EXPECT_TRUE(IsWindowEnabled(window->Button2));
+            EXPECT_EQ(LoadLastFolder(SettingsKey), folder);
+        } else {
+            ASSERT_EQ(Box.Shown.size(), 1u);
+            EXPECT_EQ(Box.Shown[0].second, c.Refusal);
+            EXPECT_EQ(WindowTextUtf8(window->Edit1), "");
+        }
+    }
+}
+
+TEST_F(Win32Window, NothingIsTakenFromADropDuringARun) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        CheckAndPackResult result;
+        result.Cancelled = true;
+        result.Outcome.Result = PackResult::Failed;
+        return result;
+    };
+    seams.RunEnded = [&ended] { ended = true; };
+    const auto window = Open(std::move(seams));
+    const std::string other = Photos / "另一个";
+    MakeWinDirectory(other);
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    EXPECT_FALSE(GetWindowLongPtrW(window->Form1, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    SendMessageW(window->Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
+    EXPECT_EQ(WindowTextUtf8(window->Edit1), Photos.Path());
+    Click(*window, IDC_CANCEL);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_TRUE(GetWindowLongPtrW(window->Form1, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+// A key press as the message loop hands it to IsDialogMessage.
+bool PressKey(HWND form, HWND focused, WPARAM key) {
+    bool handled = true;
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG msg{focused, message, key, message == WM_KEYUP ? 0xC0000001 : 1, GetTickCount(), {}};
+        handled = IsDialogMessageW(form, &msg) && handled;
+    }
+    // The button answers Space with a posted click.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(form, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return handled;
+}
+
+TEST_F(Win32Window, ReturnAndSpacePressTheFocusedButton) {
+    const auto window = Open();
+    ShowWindow(window->Form1, SW_SHOWNORMAL);
+    for (WPARAM key : {VK_RETURN, VK_SPACE}) {
+        SCOPED_TRACE(key);
+        const size_t before = Picker.Titles.size();
+        SetFocus(window->Button1);
+        ASSERT_EQ(GetFocus(), window->Button1);
+        EXPECT_TRUE(PressKey(window->Form1, window->Button1, key));
+        EXPECT_EQ(Picker.Titles.size(), before + 1) << "浏览 was not pressed";
+    }
+}
+
+TEST_F(Win32Window, TheWindowCarriesTheApplicationIcon) {
+    const auto window = Open();
+    EXPECT_NE(SendMessageW(window->Form1, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(window->Form1, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+// The access a file or folder grants, read back: whether it inherits nothing,
+// and the SIDs its allowing entries name.
+std::vector<std::wstring> AllowedSids(const std::string& path, bool& isProtected) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<std::wstring> sids;
+    if (GetNamedSecurityInfoW(ToWide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return sids;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    isProtected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* ace = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace))) continue;
+        EXPECT_EQ(ace->AceType, ACCESS_ALLOWED_ACE_TYPE);
+        wchar_t* text = nullptr;
+        ConvertSidToStringSidW(&reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &text);
+        sids.push_back(text ? text : L"?");
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sids;
+}
+
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    unsigned char buffer[256];
+    DWORD size = sizeof buffer;
+    GetTokenInformation(token, TokenUser, buffer, size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
+    std::wstring sid(text);
+    LocalFree(text);
+    return sid;
+}
+
+TEST(WindowRunLog, LivesInTheUsersLocalAppDataFolder) {
+    PWSTR local = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)));
+    const std::string expected = FromWide(local) + "\\photopack\\qolt.log";
+    CoTaskMemFree(local);
+    EXPECT_EQ(WindowRunLogPath(), expected);
+}
+
+// Whether this wine keeps the DACL a file is created with (it stores security
+// descriptors only where the file system takes its extended attributes).
+bool KeepsDacls(const std::string& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                         &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const std::string probe = folder + "\\probe";
+    const bool made = CreateDirectoryW(ToWide(probe).c_str(), &attributes);
+    LocalFree(descriptor);
+    bool isProtected = false;
+    const bool kept = made &&
+                      AllowedSids(probe, isProtected) == std::vector<std::wstring>{L"S-1-5-18"} &&
+                      isProtected;
+    RemoveDirectoryW(ToWide(probe).c_str());
+    return kept;
+}
+
+TEST(WindowRunLog, FolderAndFileGrantTheUserAndSystemAloneAndTheLogIsWritten) {
+    const WinTempDir root("日志");
+    const std::string folder = root / "photopack";
+    const std::string path = folder + "\\qolt.log";
+    const std::vector<std::wstring> owners = {UserSid(), L"S-1-5-18"};
+    const bool keepsDacls = KeepsDacls(root.Path());
+    for (int round = 0; round < 2; ++round) {  // made, then found and made private again
+        SCOPED_TRACE(round);
+        TqoltLogger log;
+        ASSERT_TRUE(OpenWindowRunLog(log, path));
+        log.LogWriteFlush("Command:[%s]", {std::string("Rar.exe a -hp*** x.uif")});
+        log.Close();
+        for (const std::string& object : {folder, path}) {
+            if (!keepsDacls) break;
+            bool isProtected = false;
+            EXPECT_EQ(AllowedSids(object, isProtected), owners) << object;
+            EXPECT_TRUE(isProtected) << object;
+        }
+    }
+    const std::string text = ReadWholeFile(path);
+    EXPECT_NE(text.find("Command:[Rar.exe a -hp*** x.uif]"), std::string::npos) << text;
+    if (!keepsDacls)
+        GTEST_SKIP() << "the log was written, but this wine does not keep security descriptors "
+                        "(no extended attributes where its prefix lives), so the DACL cannot "
+                        "be read back";
+}
+
+TEST(WindowRunLog, ALinkAtTheFolderOrTheFileIsRefused) {
+    const WinTempDir root("日志");
+    MakeWinDirectory(root / "elsewhere");
+    WriteWinFile(root / "elsewhere\\qolt.log", "");
+    MakeWinDirectory(root / "real");
+    const bool linked =
+        CreateSymbolicLinkW(ToWide(root / "photopack").c_str(), ToWide(root / "elsewhere").c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+        CreateSymbolicLinkW(ToWide(root / "real\\qolt.log").c_str(),
+                            ToWide(root / "elsewhere\\qolt.log").c_str(), 0);
+    if (!linked) GTEST_SKIP() << "this wine cannot make symbolic links";
+    for (const std::string& link : {root / "photopack", root / "real\\qolt.log"}) {
+        const DWORD attributes = GetFileAttributesW(ToWide(link).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            GTEST_SKIP() << "this wine makes links it cannot follow or show as reparse points";
+    }
+    TqoltLogger log;
+    EXPECT_FALSE(OpenWindowRunLog(log, root / "photopack\\qolt.log"));
+    EXPECT_FALSE(OpenWindowRunLog(log, root / "real\\qolt.log"));
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(ReadWholeFile(root / "elsewhere\\qolt.log"), "");
+}
+
 TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     HWND edit =
         CreateWindowExW(0, L"RICHEDIT50W", L"RichEdit1", WS_POPUP | ES_MULTILINE | ES_READONLY, 0,
@@ -464,6 +962,8 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // As the program's manifest asks, so that the window sees the monitor's own dpi.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (!LoadLibraryW(L"Msftedit.dll")) {
         fprintf(stderr, "MSFTEDIT.DLL cannot be loaded\n");
         return 1;

@@ -1,0 +1,83 @@
+// The documentation's screenshot of the Win32 window, run by
+// scripts/screenshot-windows under Xvfb and wine's desktop:
+//   window_shot_win32.exe READY-FILE
+// Checks a prepared folder with a failure and a warning in it (a finished run
+// with red lines), writes READY-FILE once the report is shown, and stays open
+// until the window is closed.
+#include <objbase.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "FolderPicker.h"
+#include "JpegFixtures.h"
+#include "MainWindow.h"
+#include "WinTempDir.h"
+#include "platform/WidePath_win.h"
+#include "resource.h"
+
+namespace {
+
+class FixedPicker : public qolt::FolderPicker {
+  public:
+    explicit FixedPicker(std::string folder) : Folder(std::move(folder)) {}
+    bool PickFolder(HWND, const std::wstring&, const std::string&, std::string& folder) override {
+        folder = Folder;
+        return true;
+    }
+    std::string Folder;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE\n");
+        return 2;
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    LoadLibraryW(L"Msftedit.dll");
+    SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", L"shot-only");
+
+    // A new prefix may not have made its temporary folder yet.
+    wchar_t temp[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, temp)) CreateDirectoryW(temp, nullptr);
+    qolt::test::WinTempDir program("程序");
+    qolt::test::WinTempDir photos("照片");
+    const std::string folder = photos / "考场01";
+    qolt::test::MakeWinDirectory(folder);
+    qolt::test::WriteWinFile(folder + "\\张三.jpg", qolt::test::MakeJpeg({390, 567}));
+    qolt::test::WriteWinFile(folder + "\\李四.jpg", qolt::test::MakeJpeg({480, 640}));
+    qolt::test::WriteWinFile(folder + "\\王五.jpg", "not a jpeg at all");
+    qolt::test::WriteWinFile(folder + "\\说明.txt", "not a photo");
+
+    FixedPicker picker(folder);
+    qolt::MessageErrorBox box;
+    bool ended = false;
+    qolt::WindowSeams seams;
+    seams.RunEnded = [&ended] { ended = true; };
+    qolt::MainWindow window(GetModuleHandleW(nullptr), picker, box, program.Path() + "\\",
+                            L"Photopack", std::move(seams));
+    ShowWindow(window.Form1, SW_SHOWNORMAL);
+    for (int id : {IDC_BUTTON1, IDC_BUTTON2})
+        SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
+    bool announced = false;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!window.Form1 || !IsDialogMessageW(window.Form1, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (ended && !announced) {
+            announced = true;
+            HANDLE ready = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+        }
+    }
+    CoUninitialize();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FolderDrop.h"
+#include "MissingToolText.h"
+
+namespace qolt {
+namespace {
+
+TEST(JudgeDrop, TakesExactlyOneExistingFolderAndNamesWhyAnythingElseIsRefused) {
+    const DroppedItem folder{"D:\\考生\\照片", true, true};
+    const DroppedItem file{"D:\\考生\\张三.jpg", true, false};
+    const DroppedItem gone{"D:\\不在了", false, false};
+    struct Case {
+        const char* Name;
+        std::vector<DroppedItem> Items;
+        bool Running;
+        std::string Folder;
+        std::string Refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", {folder}, false, folder.Path, ""},
+        {"a file", {file}, false, "", "拖入的是文件，不是文件夹：D:\\考生\\张三.jpg"},
+        {"a missing path", {gone}, false, "", "拖入的文件夹不存在：D:\\不在了"},
+        {"two folders", {folder, folder}, false, "", "一次只能拖入一个文件夹。"},
+        {"a folder and a file", {folder, file}, false, "", "一次只能拖入一个文件夹。"},
+        {"nothing", {}, false, "", "拖入的内容里没有文件夹。"},
+        {"during a run", {folder}, true, "", "正在检查并压包，请等这次运行结束后再拖入文件夹。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const DropVerdict verdict = JudgeDrop(c.Items, c.Running);
+        EXPECT_EQ(verdict.Folder, c.Folder);
+        EXPECT_EQ(verdict.Refusal, c.Refusal);
+        EXPECT_EQ(verdict.Accepted(), c.Refusal.empty());
+    }
+}
+
+TEST(MissingToolText, NamesTheToolAndItsFolderThenTheResource) {
+    EXPECT_EQ(MissingToolText("Rar.exe", "C:\\照片工具\\bin\\", "rar"),
+              "找不到工具 Rar.exe，它应在文件夹 C:\\照片工具\\bin\\ 中。\nResource rar not found");
+}
+
+}  // namespace
+}  // namespace qolt
