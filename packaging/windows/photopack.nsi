@@ -1,5 +1,5 @@
 ; The Windows installer: photopack-<version>-win64-setup.exe, in Chinese.
-; makensis -DVERSION=<version> -DSTAGING=<folder with the programs> -DOUTFILE=<setup.exe>
+; makensis -DVERSION=<version> -DSTAGING=<folder with the programs> -DICON=<.ico> -DOUTFILE=<setup.exe>
 ; The whole program goes to Program Files, bin\ included: an operator without
 ; administrator rights could not let photopack.exe write the tools there at start-up.
 Unicode true
@@ -26,6 +26,8 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "LegalCopyright" "${PRODUCT}"
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
