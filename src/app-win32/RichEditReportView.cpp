@@ -124,12 +124,16 @@ LONG RichEditReportView::ControlPosition(size_t offset) const {
 void RichEditReportView::ColourRange(size_t start, size_t length, Rgb colour) {
     start = std::min(start, Content.size());
     length = std::min(length, Content.size() - start);
-    Select(Edit, ControlPosition(start), ControlPosition(start + length));
+    const LONG end = ControlPosition(start + length);
+    Select(Edit, ControlPosition(start), end);
     CHARFORMAT2W format{};
     format.cbSize = sizeof format;
     format.dwMask = CFM_COLOR;
     format.crTextColor = RGB(colour.R, colour.G, colour.B);
     SendMessageW(Edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    // The report keeps the focus after a run: a selection left behind would
+    // show the last coloured line highlighted.
+    Select(Edit, end, end);
     SendMessageW(Edit, EM_SCROLLCARET, 0, 0);
 }
 

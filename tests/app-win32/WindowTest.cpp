@@ -949,6 +949,10 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     EXPECT_EQ(view.Text(), text);
     EXPECT_EQ(RichEditText(edit), text);
     ExpectSameColours(edit, memory);
+    // Nothing stays selected, so no coloured line is shown highlighted.
+    CHARRANGE selection{};
+    SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    EXPECT_EQ(selection.cpMin, selection.cpMax);
     // A line after a coloured one starts plain.
     view.AddLine("plain");
     Rgb colour;
