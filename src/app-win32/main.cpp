@@ -5,7 +5,7 @@
 
 #include "FolderPicker.h"
 #include "MainWindow.h"
-#include "RunLogFile.h"
+#include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"
 #include "platform/Program.h"

@@ -5,7 +5,7 @@
 #include "ErrorBox.h"
 #include "FolderChooser.h"
 #include "QtTranslations.h"
-#include "RunLogFile.h"
+#include "log/WindowRunLog.h"
 #include "Unit1.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"

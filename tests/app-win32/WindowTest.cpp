@@ -30,7 +30,7 @@
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "RichEditReportView.h"
-#include "RunLogFile.h"
+#include "log/WindowRunLog.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "check/MemoryReportView.h"

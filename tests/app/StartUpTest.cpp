@@ -9,7 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "QtTranslations.h"
-#include "RunLogFile.h"
+#include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 
 namespace qolt {

@@ -1,4 +1,4 @@
-#include "RunLogFile.h"
+#include "WindowRunLog.h"
 
 #include <windows.h>
 

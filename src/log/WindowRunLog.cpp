@@ -1,4 +1,4 @@
-#include "RunLogFile.h"
+#include "WindowRunLog.h"
 
 #include <fcntl.h>
 #include <pwd.h>
