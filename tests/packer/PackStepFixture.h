@@ -30,12 +30,6 @@ inline StandIn WritingRar() {
     return {.NoteEarlierArchive = true, .ArchiveBytes = "NEW"};
 }
 
-inline void WritePasswordFile(const std::string& path, const std::string& bytes,
-                              std::filesystem::perms mode) {
-    WriteFile(path, bytes);
-    std::filesystem::permissions(Utf8Path(path), mode);
-}
-
 inline bool Exists(const std::string& path) {
     return std::filesystem::exists(Utf8Path(path));
 }

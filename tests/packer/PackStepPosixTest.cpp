@@ -23,8 +23,12 @@ using test::ReadFile;
 using test::ScopedEnv;
 using test::StandIn;
 using test::WriteFile;
-using test::WritePasswordFile;
 using test::WritingRar;
+
+void WritePasswordFile(const std::string& path, const std::string& bytes, fs::perms mode) {
+    WriteFile(path, bytes);
+    fs::permissions(path, mode);
+}
 
 TEST(PackStepFailures, AToolKilledByASignalIsOneLineAReasonAndKeepsTheEarlierArchive) {
     test::ExpectAFailedToolRun({"rar killed", StandIn{0, "", "kill -KILL $$"}, StandIn{}, "", true,

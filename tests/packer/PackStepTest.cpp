@@ -24,7 +24,6 @@ using test::ScopedEnv;
 using test::StandIn;
 using test::Utf8Path;
 using test::WriteFile;
-using test::WritePasswordFile;
 using test::WritingRar;
 
 struct GuardCase {
@@ -119,14 +118,17 @@ TEST_F(PackStepTest, FolderWithoutFinalDelimiter) {
 }
 
 TEST_F(PackStepTest, MissingPasswordRunsNoToolAndSaysWhy) {
+    if (!test::OwnerFilesStayPrivate(Bench.Root() + "probe"))
+        GTEST_SKIP() << "a password file only its owner may read cannot be made here (wine keeps "
+                        "POSIX mode bits, not the DACL set)";
     const std::vector<std::optional<std::string>> fileContents = {std::nullopt, "", "\r\n"};
     for (const auto& file : fileContents) {
         SCOPED_TRACE(file.value_or("(no file)"));
         ScopedEnv env(ArchivePasswordVariable, std::nullopt);
         fs::remove(Utf8Path(Bench.ProgramDir() + ArchivePasswordFileName));
         if (file)
-            WritePasswordFile(Bench.ProgramDir() + ArchivePasswordFileName, *file,
-                              fs::perms::owner_read | fs::perms::owner_write);
+            test::WriteOwnerFile(Bench.ProgramDir() + ArchivePasswordFileName, *file,
+                                 fs::perms::owner_read | fs::perms::owner_write);
         WriteFile(Archive, "OLD");
 
         const PackOutcome outcome = Pack().Outcome;
@@ -143,9 +145,12 @@ TEST_F(PackStepTest, MissingPasswordRunsNoToolAndSaysWhy) {
 }
 
 TEST_F(PackStepTest, PasswordFromTheFileBesideTheProgramReachesTheToolsOnStandardInput) {
+    if (!test::OwnerFilesStayPrivate(Bench.Root() + "probe"))
+        GTEST_SKIP() << "a password file only its owner may read cannot be made here (wine keeps "
+                        "POSIX mode bits, not the DACL set)";
     ScopedEnv env(ArchivePasswordVariable, std::nullopt);
-    WritePasswordFile(Bench.ProgramDir() + ArchivePasswordFileName, Password + "\n",
-                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    test::WriteOwnerFile(Bench.ProgramDir() + ArchivePasswordFileName, Password + "\n",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const PackStepResult result = Pack();
     EXPECT_EQ(result.Outcome.Result, PackResult::Succeeded);
     EXPECT_EQ(result.Notices, std::vector<std::string>{});

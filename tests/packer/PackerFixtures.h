@@ -55,6 +55,15 @@ class ToolBench {
     TempDir Dir;
 };
 
+// Writes a file that only its owner may read or write: with posixMode on POSIX
+// (which may add group access, still closed to others); on Windows with a DACL
+// for the current user alone, posixMode left aside.
+void WriteOwnerFile(const std::string& path, const std::string& bytes,
+                    std::filesystem::perms posixMode);
+// Whether WriteOwnerFile's files are closed to others here: not under wine, which
+// keeps a file's POSIX mode bits and drops the DACL set.
+bool OwnerFilesStayPrivate(const std::string& probePath);
+
 // A process below this one, as /proc shows it.
 struct Descendant {
     int Pid = 0;

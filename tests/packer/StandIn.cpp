@@ -59,6 +59,16 @@ bool ToolBench::StillRunning(const std::string& tool) const {
     return false;
 }
 
+void WriteOwnerFile(const std::string& path, const std::string& bytes,
+                    std::filesystem::perms posixMode) {
+    WriteFile(path, bytes);
+    std::filesystem::permissions(path, posixMode);
+}
+
+bool OwnerFilesStayPrivate(const std::string&) {
+    return true;
+}
+
 std::vector<Descendant> Descendants() {
     struct Entry {
         int Parent;

@@ -2,9 +2,12 @@
 // CMake), each steered by a settings file beside it.
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <stdexcept>
 
 #include "PackerFixtures.h"
+#include "platform/FileAccess.h"
 #include "platform/WidePath_win.h"
 
 #ifndef QOLT_STANDIN_TOOL
@@ -48,6 +51,35 @@ void ToolBench::Install(const std::string& tool, const StandIn& standIn) {
     if (standIn.ArchiveBytes) settings += Setting("archive", *standIn.ArchiveBytes);
     if (standIn.RunUntilKilled) settings += Setting("forever", "");
     WriteFile(ToolDir() + tool + ".standin", settings);
+}
+
+void WriteOwnerFile(const std::string& path, const std::string& bytes, std::filesystem::perms) {
+    WriteFile(path, bytes);
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        throw std::runtime_error("cannot open the process token");
+    BYTE user[512];
+    DWORD size = 0;
+    const bool gotUser = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+    CloseHandle(token);
+    if (!gotUser) throw std::runtime_error("cannot tell the current user");
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+    BYTE buffer[1024];
+    ACL* acl = reinterpret_cast<ACL*>(buffer);
+    std::wstring wide = WidePath(path);
+    if (!InitializeAcl(acl, sizeof buffer, ACL_REVISION) ||
+        !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, acl, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot make " + path + " the owner's alone");
+}
+
+bool OwnerFilesStayPrivate(const std::string& probePath) {
+    WriteOwnerFile(probePath, "", {});
+    const bool closed = !OthersMayAccessFile(probePath);
+    std::filesystem::remove(Utf8Path(probePath));
+    return closed;
 }
 
 bool ToolBench::StillRunning(const std::string& tool) const {
