@@ -53,7 +53,7 @@ TQoltCompress::TQoltCompress(std::string archivePassword)
     : ArchivePassword(std::move(archivePassword)) {}
 
 void TQoltCompress::SetPath(const std::string& programDir) {
-    ToolDir = WithTrailingSlash(programDir) + "bin/";
+    ToolDir = WithTrailingSlash(programDir) + "bin" + PathDelim;
     RarPath = ToolDir + "rar" + ExecutableSuffix;
     UnRarPath = ToolDir + "unrar" + ExecutableSuffix;
 }

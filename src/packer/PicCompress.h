@@ -55,7 +55,8 @@ class TQoltCompress {
     // The password goes into both switch texts and is never changed.
     explicit TQoltCompress(std::string archivePassword);
 
-    // ToolDir = programDir (with a final "/") + "bin/"; the tools are not looked at.
+    // ToolDir = programDir (with a final delimiter) + "bin" + the delimiter; the tools are
+    // not looked at.
     void SetPath(const std::string& programDir);
     void Configure(ToolRunSettings settings);
     [[nodiscard]] bool Compress(std::string folderPath, const std::string& archivePath,

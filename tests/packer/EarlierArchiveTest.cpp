@@ -1,3 +1,5 @@
+// The earlier archive's cases that hold on every platform; EarlierArchivePosixTest.cpp has
+// the link case.
 #include "packer/EarlierArchive.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +12,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using test::Utf8Path;
 using test::WriteFile;
 
 size_t EntryCount(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
 }
 
-TEST(EarlierArchive, WhatIsAtTheArchivePathDecides) {
+TEST(EarlierArchive, NothingOrADirectoryAtTheArchivePathIsNotMoved) {
     TempDir dir;
     const std::string archive = dir.Str() + "批次.uif";
     {
@@ -24,25 +27,12 @@ TEST(EarlierArchive, WhatIsAtTheArchivePathDecides) {
         EXPECT_EQ(nothing.MoveAside(), EarlierArchive::Found::None);
         EXPECT_FALSE(nothing.IsAside());
     }
-    fs::create_directory(archive);
+    fs::create_directory(Utf8Path(archive));
     {
         EarlierArchive directory(archive);
         EXPECT_EQ(directory.MoveAside(), EarlierArchive::Found::Directory);
-        EXPECT_TRUE(fs::is_directory(archive));
+        EXPECT_TRUE(fs::is_directory(Utf8Path(archive)));
     }
-    fs::remove(archive);
-    // A link is moved as a link: nothing it points at is touched.
-    WriteFile(dir.Path() / "target", "T");
-    fs::create_symlink(dir.Path() / "target", archive);
-    {
-        EarlierArchive link(archive);
-        EXPECT_EQ(link.MoveAside(), EarlierArchive::Found::MovedAside);
-        EXPECT_TRUE(fs::is_symlink(link.AsidePath()));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(archive)));
-        EXPECT_TRUE(link.Restore());
-    }
-    EXPECT_TRUE(fs::is_symlink(archive));
-    EXPECT_EQ(ReadFile(dir.Path() / "target"), "T");
 }
 
 TEST(EarlierArchive, AsideInTheSameFolderUnderAShortNameThenDiscardedOrPutBack) {
@@ -52,7 +42,7 @@ TEST(EarlierArchive, AsideInTheSameFolderUnderAShortNameThenDiscardedOrPutBack) 
         WriteFile(archive, "OLD");
         EarlierArchive earlier(archive);
         ASSERT_EQ(earlier.MoveAside(), EarlierArchive::Found::MovedAside);
-        EXPECT_EQ(fs::path(earlier.AsidePath()).parent_path(), dir.Path());
+        EXPECT_EQ(Utf8Path(earlier.AsidePath()).parent_path(), dir.Path());
         EXPECT_EQ(ReadFile(earlier.AsidePath()), "OLD");
         WriteFile(archive, "NEW");
         EXPECT_TRUE(good ? earlier.Discard() : earlier.Restore());
@@ -81,12 +71,12 @@ TEST(EarlierArchive, ADirectoryInTheWayKeepsItAsideAndSaysWhere) {
     WriteFile(archive, "OLD");
     EarlierArchive earlier(archive);
     ASSERT_EQ(earlier.MoveAside(), EarlierArchive::Found::MovedAside);
-    fs::create_directory(archive);
-    WriteFile(archive + "/x", "x");
+    fs::create_directory(Utf8Path(archive));
+    WriteFile(archive + PathDelim + "x", "x");
     EXPECT_FALSE(earlier.Restore());
     EXPECT_TRUE(earlier.IsAside());
     EXPECT_EQ(ReadFile(earlier.AsidePath()), "OLD");
-    fs::remove_all(archive);
+    fs::remove_all(Utf8Path(archive));
     EXPECT_TRUE(earlier.Restore());
     EXPECT_EQ(ReadFile(archive), "OLD");
 }

@@ -8,37 +8,61 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "log/LogEnvironment.h"
+#include "platform/Path.h"
 
 namespace qolt::test {
 
 // What a stand-in tool does besides recording its arguments and its standard
-// input: shell commands run with the tool's own arguments, then an exit with the
-// given code.
+// input, in this order: print Output, run Script (sh, so POSIX tests only), wait
+// for WaitFor, print OutputAfterWait, read Reads through, note an earlier archive,
+// write the archive, run until killed, exit with ExitCode. "The archive" is the sixth argument, as
+// the archiver gets it.
 struct StandIn {
     int ExitCode = 0;
-    std::string Output;  // written to standard output as is
-    std::string Script;  // extra sh commands, run after the output
+    std::string Output{};   // written to standard output as is
+    std::string Script{};   // extra sh commands, run after the output
+    std::string WaitFor{};  // a file that must exist before the tool goes on
+    std::string OutputAfterWait{};
+    std::string Reads{};              // a file read to its end, as the archiver reads a photo
+    bool NoteEarlierArchive = false;  // "existed" into "<archive>.seen" when it was there
+    std::optional<std::string> ArchiveBytes{};
+    bool RunUntilKilled = false;
 };
 
-// A program directory with a bin/ of stand-in tool scripts that record how
-// they were called.
+// A program directory with a bin/ of stand-in tools (sh scripts on POSIX, copies of
+// a small program on Windows) that record how they were called.
 class ToolBench {
   public:
     ToolBench();
 
     std::string Root() const { return Dir.Str(); }
-    std::string ProgramDir() const { return Dir.Str() + "prog/"; }
-    std::string ToolDir() const { return ProgramDir() + "bin/"; }
+    std::string ProgramDir() const { return Dir.Str() + "prog" + PathDelim; }
+    std::string ToolDir() const { return ProgramDir() + "bin" + PathDelim; }
+    // The path the pack step runs the tool by ("rar" becomes bin/rar or bin\rar.exe).
+    std::string ToolPath(const std::string& tool) const {
+        return ToolDir() + tool + ExecutableSuffix;
+    }
 
     void Install(const std::string& tool, const StandIn& standIn);
     // The arguments of the tool's latest run (program excluded); none when it never ran.
     std::optional<std::vector<std::string>> Calls(const std::string& tool) const;
     // Everything the tool's latest run read from its standard input.
     std::optional<std::string> Input(const std::string& tool) const;
+    // Whether the tool's latest run has a process that has not ended.
+    bool StillRunning(const std::string& tool) const;
 
   private:
     TempDir Dir;
 };
+
+// Writes a file that only its owner may read or write: with posixMode on POSIX
+// (which may add group access, still closed to others); on Windows with a DACL
+// for the current user alone, posixMode left aside.
+void WriteOwnerFile(const std::string& path, const std::string& bytes,
+                    std::filesystem::perms posixMode);
+// Whether WriteOwnerFile's files are closed to others here: not under wine, which
+// keeps a file's POSIX mode bits and drops the DACL set.
+bool OwnerFilesStayPrivate(const std::string& probePath);
 
 // A process below this one, as /proc shows it.
 struct Descendant {

@@ -30,4 +30,16 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
+// A path held as UTF-8 text, as std::filesystem takes it on every platform (a
+// narrow string would be read in Windows' ANSI code page).
+inline std::filesystem::path Utf8Path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline void WriteFile(const std::string& utf8Path, const std::string& bytes) {
+    WriteFile(Utf8Path(utf8Path), bytes);
+}
+inline std::string ReadFile(const std::string& utf8Path) {
+    return ReadFile(Utf8Path(utf8Path));
+}
+
 }  // namespace qolt::test
