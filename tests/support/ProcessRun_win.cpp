@@ -139,7 +139,7 @@ ProgramRun RunProgram(const RunSpec& request) {
             DWORD written = 0;
             if (!request.Input->empty())
                 ::WriteFile(inWrite.H, request.Input->data(),
-                          static_cast<DWORD>(request.Input->size()), &written, nullptr);
+                            static_cast<DWORD>(request.Input->size()), &written, nullptr);
             inWrite.Close();
         });
     }
