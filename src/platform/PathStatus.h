@@ -23,7 +23,7 @@ bool MoveReplacing(const std::string& from, const std::string& to);
 std::optional<uint64_t> FreeBytes(const std::string& dir);
 
 // A regular file this user may start as a program (POSIX: the execute bit;
-// Windows has none, so any regular file).
+// Windows has none, so a file holding a program image).
 bool MayExecute(const std::string& path);
 
 // 0 when this user may create files in dir, else the errno of the refusal.

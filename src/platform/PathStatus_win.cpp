@@ -54,9 +54,39 @@ std::optional<uint64_t> FreeBytes(const std::string& dir) {
     return available.QuadPart;
 }
 
+namespace {
+
+bool ReadAt(HANDLE file, uint32_t offset, void* into, DWORD size) {
+    OVERLAPPED at{};
+    at.Offset = offset;
+    DWORD got = 0;
+    return ReadFile(file, into, size, &got, &at) && got == size;
+}
+
+// CreateProcessW starts only a PE image: an "MZ" header whose e_lfanew leads to "PE\0\0".
+bool HoldsAProgramImage(const std::string& path) {
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    unsigned char dos[64];
+    unsigned char pe[4];
+    bool image = ReadAt(file, 0, dos, sizeof dos) && dos[0] == 'M' && dos[1] == 'Z';
+    if (image) {
+        const uint32_t peOffset = uint32_t{dos[60]} | uint32_t{dos[61]} << 8 |
+                                  uint32_t{dos[62]} << 16 | uint32_t{dos[63]} << 24;
+        image = ReadAt(file, peOffset, pe, sizeof pe) && pe[0] == 'P' && pe[1] == 'E' &&
+                pe[2] == 0 && pe[3] == 0;
+    }
+    CloseHandle(file);
+    return image;
+}
+
+}  // namespace
+
 bool MayExecute(const std::string& path) {
     const auto status = StatusOfPath(path, true);
-    return status && status->Kind == FileKind::Regular;
+    return status && status->Kind == FileKind::Regular && HoldsAProgramImage(path);
 }
 
 int WriteAccessError(const std::string&) {

@@ -1,4 +1,5 @@
-// photopack-cli as a black box, with stand-in tools beside a copy of the program.
+// photopack-cli as a black box, with stand-in tools beside a copy of the program;
+// the cases that need a pseudo terminal or "/" are in CliPosixTest.cpp.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,15 @@ using test::RunProgram;
 using test::RunSpec;
 using test::StandIn;
 using test::ToolBench;
+using test::Utf8Path;
+using test::WithLineFeeds;
 using test::WriteFile;
 
 namespace fs = std::filesystem;
 
 const std::string Password = "k3v9q2m7x1p8r4t6w0z5ab";
-const std::string RealCli = std::string(QOLT_OUT_DIR) + "/photopack-cli";
+const std::string RealCli =
+    std::string(QOLT_OUT_DIR) + PathDelim + "photopack-cli" + ExecutableSuffix;
 
 std::string WithLf(std::string text) {
     std::string out;
@@ -45,19 +49,26 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The run with the console's line ends read as line feeds.
+ProgramRun Lf(ProgramRun run) {
+    run.Out = WithLineFeeds(run.Out);
+    run.Err = WithLineFeeds(run.Err);
+    return run;
+}
+
 enum class FolderKind { Good, Failing, Empty };
 
 class CliTest : public ::testing::Test {
   public:
     CliTest() {
-        fs::copy_file(RealCli, Cli);
-        Bench.Install("rar", {0, "", "printf RAR > \"$6\""});
+        fs::copy_file(Utf8Path(RealCli), Utf8Path(Cli));
+        Bench.Install("rar", {.ArchiveBytes = "RAR"});
         Bench.Install("unrar", {});
     }
 
     std::string MakeFolder(const std::string& name, FolderKind kind) {
-        const std::string dir = Bench.Root() + name + "/";
-        fs::create_directories(dir);
+        const std::string dir = Bench.Root() + name + PathDelim;
+        fs::create_directories(Utf8Path(dir));
         if (kind == FolderKind::Good || kind == FolderKind::Failing)
             WriteFile(dir + "考生001.jpg", MakeJpeg({}));
         if (kind == FolderKind::Failing) WriteFile(dir + "考生002.png", MakePng());
@@ -71,7 +82,7 @@ class CliTest : public ::testing::Test {
         request.Argv.insert(request.Argv.end(), args.begin(), args.end());
         request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
         for (auto& [name, value] : env) request.Env[name] = value;
-        return RunProgram(request);
+        return Lf(RunProgram(request));
     }
 
     // The report as the library writes it for the folder, with line feeds.
@@ -86,13 +97,13 @@ class CliTest : public ::testing::Test {
     }
 
     ToolBench Bench;
-    std::string Cli = Bench.ProgramDir() + "photopack-cli";
+    std::string Cli = Bench.ProgramDir() + "photopack-cli" + ExecutableSuffix;
 };
 
 TEST(CliSmoke, Version) {
     RunSpec request;
     request.Argv = {RealCli, "--version"};
-    const ProgramRun run = RunProgram(request);
+    const ProgramRun run = Lf(RunProgram(request));
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, std::string("photopack-cli ") + PROJECT_VERSION + "\n");
     EXPECT_EQ(run.Err, "");
@@ -101,7 +112,7 @@ TEST(CliSmoke, Version) {
 TEST(CliSmoke, Help) {
     RunSpec request;
     request.Argv = {RealCli, "--help"};
-    const ProgramRun run = RunProgram(request);
+    const ProgramRun run = Lf(RunProgram(request));
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("Usage: photopack-cli [options] FOLDER...\n", 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
@@ -155,7 +166,7 @@ TEST(CliExitStatus, WorstFolderDecides) {
         struct Fresh : CliTest {
             void TestBody() override {}
         } bench;
-        bench.Bench.Install("rar", {c.RarExit, "", "printf RAR > \"$6\""});
+        bench.Bench.Install("rar", {.ExitCode = c.RarExit, .ArchiveBytes = "RAR"});
         std::vector<std::string> args;
         for (size_t i = 0; i < c.Folders.size(); ++i)
             args.push_back(bench.MakeFolder("批次" + std::to_string(i), c.Folders[i]));
@@ -199,7 +210,7 @@ TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
 // The run log's line goes to standard error, one line with the tool's line
 // breaks shown as "?"; standard output holds the report and nothing else.
 TEST_F(CliTest, FailedToolRunLogsItsMaskedLineOnStandardError) {
-    Bench.Install("rar", {9, "boom\nbang\n", ""});
+    Bench.Install("rar", {9, "boom\nbang\n"});
     const std::string folder = MakeFolder("批次03", FolderKind::Good);
     const std::string archive = Bench.Root() + "批次03.uif";
     const ProgramRun run = Run({folder});
@@ -235,7 +246,7 @@ TEST_F(CliTest, MissingPasswordIsExplainedAndNothingRuns) {
         << run.Err;
     EXPECT_EQ(run.Out, InProcessReport(folder, PackResult::Failed));
     EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
-    EXPECT_FALSE(fs::exists(Bench.Root() + "批次04.uif"));
+    EXPECT_FALSE(fs::exists(Utf8Path(Bench.Root() + "批次04.uif")));
 }
 
 TEST_F(CliTest, PasswordFileBesideTheProgram) {

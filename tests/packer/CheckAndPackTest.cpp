@@ -1,7 +1,6 @@
+// The check-and-pack run's cases that hold on every platform; CheckAndPackPosixTest.cpp
+// has the rest.
 #include "packer/CheckAndPack.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -9,75 +8,32 @@
 
 #include <gtest/gtest.h>
 
-#include "JpegFixtures.h"
-#include "PackerFixtures.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
-#include "packer/ArchivePassword.h"
+#include "CheckAndPackFixture.h"
 #include "packer/PackReasons.h"
 
 namespace qolt {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CheckAndPackTest;
+using test::EndsWithPackFailed;
+using test::Names;
+using test::PhotoBytes;
 using test::ReadFile;
-using test::RunLogCapture;
+using test::Report;
 using test::ScopedEnv;
 using test::StandIn;
-using test::ToolBench;
+using test::Utf8Path;
 using test::WriteFile;
-
-const std::string Password = "k3v9q2m7x1p8r4t6w0z5ab";
-constexpr uint64_t PhotoBytes = 20000 + 30000 + 40000;
-
-std::string Report(const CheckAndPackResult& result) {
-    MemoryReportView view;
-    WriteReport(result.Session, result.Outcome, view);
-    return view.Text();
-}
-
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-    return names;
-}
-
-// A folder of three photos that pass, in a parent of its own, packed with stand-in tools.
-class CheckAndPackTest : public ::testing::Test {
-  protected:
-    CheckAndPackTest() : Log(Bench.Root() + "run.log") {
-        fs::create_directories(Folder);
-        const std::string photo = test::MakeJpeg({});
-        for (const size_t size : {20000, 30000, 40000})
-            WriteFile(Folder + "p" + std::to_string(size) + ".jpg", test::PadToSize(photo, size));
-        Bench.Install("rar", {0, "", "printf NEW > \"$6\""});
-        Bench.Install("unrar", {});
-    }
-    CheckAndPackResult Run(RunControl control = {}) {
-        CheckAndPackRequest request;
-        request.Folder = Folder;
-        request.ProgramDir = Bench.ProgramDir();
-        request.Control = std::move(control);
-        return CheckAndPack(request);
-    }
-
-    ToolBench Bench;
-    RunLogCapture Log;
-    ScopedEnv Env{ArchivePasswordVariable, Password};
-    ScopedEnv NoOptIn{PasswordOnCommandLineVariable, std::nullopt};
-    std::string Parent = Bench.Root() + "parent/";
-    std::string Folder = Parent + "批次01/";
-    std::string Archive = Parent + "批次01.uif";
-};
 
 TEST_F(CheckAndPackTest, ProgressArrivesInOrderWithSaneCounts) {
     // The archiver goes on only once its first percentage has been seen.
     const std::string go = Bench.Root() + "go";
-    Bench.Install("rar", {0, "\b\b\b\b 30%",
-                          "while [ ! -e '" + go +
-                              "' ]; do sleep 0.01; done; printf '\\b\\b\\b\\b100%%'; "
-                              "printf NEW > \"$6\""});
-    Bench.Install("unrar", {0, "\b\b\b\b 60%", ""});
+    Bench.Install("rar", {.Output = "\b\b\b\b 30%",
+                          .WaitFor = go,
+                          .OutputAfterWait = "\b\b\b\b100%",
+                          .ArchiveBytes = "NEW"});
+    Bench.Install("unrar", {.Output = "\b\b\b\b 60%"});
     std::vector<RunProgress> reports;
     RunControl control;
     control.Progress = [&](const RunProgress& p) {
@@ -146,9 +102,8 @@ struct CancelCase {
     std::string Reason;
 };
 
-TEST_F(CheckAndPackTest, CancelAtEachPhaseLeavesNoChildNoNewFileAndTheEarlierArchive) {
-    alarm(120);
-    const std::string forever = "while :; do sleep 0.05; done";
+TEST_F(CheckAndPackTest, CancelAtEachPhaseEndsTheToolAndKeepsTheEarlierArchive) {
+    const StandIn forever{.Output = "\b\b\b\b 10%", .RunUntilKilled = true};
     const std::vector<CancelCase> cases = {
         {"while checking", RunPhase::Checking,
          "已取消：检查未完成，程序未对所选照片文件夹进行压包。"},
@@ -157,13 +112,12 @@ TEST_F(CheckAndPackTest, CancelAtEachPhaseLeavesNoChildNoNewFileAndTheEarlierArc
     };
     for (const CancelCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::Subreaper subreaper;
         WriteFile(Archive, "OLD");
-        fs::remove(Bench.Root() + "rar.calls");
-        Bench.Install("rar", c.Phase == RunPhase::Packing ? StandIn{0, "\b\b\b\b 10%", forever}
-                                                          : StandIn{0, "", "printf NEW > \"$6\""});
-        Bench.Install("unrar", c.Phase == RunPhase::Testing ? StandIn{0, "\b\b\b\b 10%", forever}
-                                                            : StandIn{});
+        for (const std::string record : {"rar.calls", "rar.pid", "unrar.calls", "unrar.pid"})
+            fs::remove(Utf8Path(Bench.Root() + record));
+        Bench.Install("rar",
+                      c.Phase == RunPhase::Packing ? forever : StandIn{.ArchiveBytes = "NEW"});
+        Bench.Install("unrar", c.Phase == RunPhase::Testing ? forever : StandIn{});
         CancelFlag cancel;
         RunControl control;
         control.Cancel = &cancel;
@@ -174,28 +128,72 @@ TEST_F(CheckAndPackTest, CancelAtEachPhaseLeavesNoChildNoNewFileAndTheEarlierArc
         EXPECT_TRUE(result.Cancelled);
         EXPECT_EQ(result.Outcome.Result, PackResult::Failed);
         EXPECT_EQ(result.Outcome.Reason, c.Reason);
-        EXPECT_EQ(test::LiveDescendants().size(), 0u);
+        if (c.Phase != RunPhase::Checking) {
+            const std::string running = c.Phase == RunPhase::Packing ? "rar" : "unrar";
+            EXPECT_TRUE(fs::exists(Utf8Path(Bench.Root() + running + ".pid")));
+        }
+        EXPECT_FALSE(Bench.StillRunning("rar"));
+        EXPECT_FALSE(Bench.StillRunning("unrar"));
         EXPECT_EQ(ReadFile(Archive), "OLD");
         EXPECT_EQ(Names(Parent), (std::set<std::string>{"批次01", "批次01.uif"}));
         if (c.Phase == RunPhase::Checking) {
             EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
             EXPECT_LT(result.Session.PassCount, 3);
         }
-        const std::string report = Report(result);
-        EXPECT_EQ(report.substr(report.size() - std::string("压包失败！\r\n").size()),
-                  "压包失败！\r\n");
+        if (c.Phase == RunPhase::Packing) {
+            EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
+        }
+        EXPECT_TRUE(EndsWithPackFailed(Report(result))) << Report(result);
     }
-    alarm(0);
+}
+
+TEST_F(CheckAndPackTest, ReportIsTheSameWhateverTheNumberOfCheckWorkers) {
+    const std::string photo = test::MakeJpeg({});
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = Folder + "考生" + std::to_string(100 + i);
+        switch (i % 6) {
+            case 0:
+                WriteFile(name + ".jpg", test::MakeJpeg({.Width = 400, .Height = 400}));
+                break;
+            case 1:
+                WriteFile(name + ".png", test::MakePng());
+                break;
+            case 2:
+                WriteFile(name + ".jpg", test::PadToSize(photo, 1048577));
+                break;
+            case 3:
+                WriteFile(name + ".jpg", "not a photo");
+                break;
+            default:
+                WriteFile(name + ".jpg", photo);
+                break;
+        }
+    }
+    const CheckAndPackResult single = Run({}, 1);
+    ASSERT_EQ(single.Outcome.Result, PackResult::NotAttempted);
+    EXPECT_GT(single.Session.FailCount, 0);
+    EXPECT_GT(single.Session.PassCount, 0);
+    for (const unsigned workers : {2u, 4u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const CheckAndPackResult parallel = Run({}, workers);
+        EXPECT_EQ(Report(parallel), Report(single));
+        EXPECT_EQ(parallel.Session.FailCount, single.Session.FailCount);
+        EXPECT_EQ(parallel.Session.WarnCount, single.Session.WarnCount);
+        EXPECT_EQ(parallel.Session.PassCount, single.Session.PassCount);
+        EXPECT_EQ(parallel.Outcome.Result, single.Outcome.Result);
+    }
+    EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
 }
 
 class ReasonForEveryFailure : public CheckAndPackTest {
   public:
     void Install(const std::string& tool, const StandIn& standIn) { Bench.Install(tool, standIn); }
-    void Remove(const std::string& tool) { fs::remove(Bench.ToolDir() + tool); }
-    std::string Tool(const std::string& tool) const { return Bench.ToolDir() + tool; }
+    void Remove(const std::string& tool) { fs::remove(Utf8Path(Tool(tool))); }
+    std::string Tool(const std::string& tool) const { return Bench.ToolPath(tool); }
     const std::string& FolderPath() const { return Folder; }
     const std::string& ParentPath() const { return Parent; }
     std::optional<ScopedEnv> PasswordOverride;
+    std::function<void(const RunProgress&)> OnProgress;
 };
 
 struct ReasonCase {
@@ -212,12 +210,16 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
          [](const T& t) { return "找不到压包程序：" + t.Tool("rar"); }},
         {"tester missing", [](T& t) { t.Remove("unrar"); },
          [](const T& t) { return "找不到测试程序：" + t.Tool("unrar"); }},
-        {"archiver not executable",
-         [](T& t) { fs::permissions(t.Tool("rar"), fs::perms::owner_read); },
+        {"archiver not a program",
+         [](T& t) {
+             WriteFile(t.Tool("rar"), "not a program\n");
+             fs::permissions(Utf8Path(t.Tool("rar")),
+                             fs::perms::owner_read | fs::perms::owner_write);
+         },
          [](const T& t) { return "压包程序不能运行（不是可执行文件）：" + t.Tool("rar"); }},
         {"disk full",
          [](T& t) {
-             t.Install("rar", {5, "Write error in x: No space left on device\n", ""});
+             t.Install("rar", {5, "Write error in x: No space left on device\n"});
          },
          [](const T& t) {
              return "磁盘空间不足：" + t.ParentPath() +
@@ -225,7 +227,7 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
          }},
         {"the test finds damage",
          [](T& t) {
-             t.Install("unrar", {3, "CRC failed\n", ""});
+             t.Install("unrar", {3, "CRC failed\n"});
          },
          [](const T&) {
              return std::string(
@@ -234,7 +236,12 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
          }},
         {"the folder changes during the pack",
          [](T& t) {
-             t.Install("rar", {0, "", "printf NEW > \"$6\"; printf x > \"$7new.jpg\""});
+             // Added while the archiver runs, once it has shown its first percentage.
+             t.Install("rar", {.Output = "\b\b\b\b 50%", .ArchiveBytes = "NEW"});
+             t.OnProgress = [&t](const RunProgress& p) {
+                 if (p.Phase == RunPhase::Packing && p.BytesDone > 0)
+                     WriteFile(t.FolderPath() + "new.jpg", "x");
+             };
          },
          [](const T&) { return FolderChangedReason(); }},
         {"no password",
@@ -247,11 +254,11 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
         {"password too short",
          [](T& t) { t.PasswordOverride.emplace(ArchivePasswordVariable, "short"); },
          [](const T&) { return PasswordTooShortReason(); }},
-        {"the folder is gone", [](T& t) { fs::remove_all(t.FolderPath()); },
+        {"the folder is gone", [](T& t) { fs::remove_all(Utf8Path(t.FolderPath())); },
          [](const T& t) { return "文件夹不存在：" + t.FolderPath(); }, PackResult::NotAttempted},
         {"a file in place of the folder",
          [](T& t) {
-             fs::remove_all(t.FolderPath());
+             fs::remove_all(Utf8Path(t.FolderPath()));
              WriteFile(t.FolderPath().substr(0, t.FolderPath().size() - 1), "x");
          },
          [](const T& t) { return "所选路径不是文件夹：" + t.FolderPath(); },
@@ -259,17 +266,17 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
     };
     for (const ReasonCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove_all(Parent);
-        fs::create_directories(Folder);
-        for (const size_t size : {20000, 30000, 40000})
-            WriteFile(Folder + "p" + std::to_string(size) + ".jpg",
-                      test::PadToSize(test::MakeJpeg({}), size));
-        Bench.Install("rar", {0, "", "printf NEW > \"$6\""});
-        Bench.Install("unrar", {});
+        fs::remove_all(Utf8Path(Parent));
+        MakePhotos();
         PasswordOverride.reset();
+        OnProgress = nullptr;
         c.Arrange(*this);
 
-        const CheckAndPackResult result = Run();
+        RunControl control;
+        control.Progress = [this](const RunProgress& p) {
+            if (OnProgress) OnProgress(p);
+        };
+        const CheckAndPackResult result = Run(control);
         const std::string reason = c.Reason(*this);
         EXPECT_EQ(result.Outcome.Result, c.Result);
         EXPECT_EQ(result.Outcome.Reason, reason);
@@ -278,8 +285,7 @@ TEST_F(ReasonForEveryFailure, IsInTheOutcomeAndNotInTheReport) {
         const std::string report = Report(result);
         EXPECT_EQ(report.find(reason), std::string::npos) << report;
         if (c.Result == PackResult::Failed) {
-            EXPECT_EQ(report.substr(report.size() - std::string("压包失败！\r\n").size()),
-                      "压包失败！\r\n");
+            EXPECT_TRUE(EndsWithPackFailed(report)) << report;
         }
     }
 }

@@ -155,6 +155,10 @@ ProgramRun StartedProgram::Finish() {
     return run;
 }
 
+std::string WithLineFeeds(const std::string& text) {
+    return text;
+}
+
 ProgramRun RunProgram(const RunSpec& request) {
     StartedProgram program(request);
     return program.Finish();

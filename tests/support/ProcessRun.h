@@ -64,6 +64,10 @@ class StartedProgram {
 // The texts as exec takes them: a pointer to each one's characters, then a null one.
 std::vector<char*> ExecPointers(std::vector<std::string>& texts);
 
+// Text a console program printed, its line ends as line feeds: Windows' CR LF
+// becomes LF and a bare LF there shows as "<bare LF>"; on POSIX the text as is.
+std::string WithLineFeeds(const std::string& text);
+
 // Runs the program to its end; never hangs past the limit.
 ProgramRun RunProgram(const RunSpec& request);
 

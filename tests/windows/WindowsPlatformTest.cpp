@@ -9,6 +9,7 @@
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
+#include "platform/PathStatus.h"
 #include "platform/Program.h"
 #include "platform/WidePath_win.h"
 
@@ -260,6 +261,22 @@ TEST(WindowsProgram, NamesTheRunningExecutableAndItsFolder) {
     EXPECT_TRUE(FileExists(self));
     EXPECT_TRUE(DirectoryExists(dir));
     EXPECT_EQ(self.find('/'), std::string::npos);
+}
+
+TEST(WindowsProgram, OnlyAProgramImageMayBeStarted) {
+    const WinTempDir dir;
+    std::string mzOnly(64, '\0');
+    mzOnly[0] = 'M';
+    mzOnly[1] = 'Z';
+    WriteWinFile(dir / "text.exe", "not a program\n");
+    WriteWinFile(dir / "empty.exe", "");
+    WriteWinFile(dir / "mz-only.exe", mzOnly);
+    MakeWinDirectory(dir / "folder.exe");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {ProgramFilePath(), true},    {dir / "text.exe", false},   {dir / "empty.exe", false},
+        {dir / "mz-only.exe", false}, {dir / "folder.exe", false}, {dir / "missing.exe", false},
+    };
+    for (const auto& [path, runnable] : cases) EXPECT_EQ(MayExecute(path), runnable) << path;
 }
 
 }  // namespace

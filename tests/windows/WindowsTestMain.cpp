@@ -10,6 +10,10 @@ const char* const kPosixOnly[] = {
     "Path.SplitsAndDelimiters",                       // "/" paths; see WindowsPath.*
     "Path.RootIsAPathOfDelimitersOnly",               // "/" paths; see WindowsPath.*
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
+    // A pseudo terminal, a '"' in a folder's name, "/" as the root; see the cli-*.sh tests.
+    "CliTest.OnATerminalColoursAndAStatusLineClearedBeforeTheReport",
+    "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory",
+    "CliTest.RootFolderIsRefused",
 };
 
 }  // namespace
