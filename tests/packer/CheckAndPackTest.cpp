@@ -112,6 +112,7 @@ TEST_F(CheckAndPackTest, CancelAtEachPhaseEndsTheToolAndKeepsTheEarlierArchive) 
     };
     for (const CancelCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        const test::ProcessWatch watch;
         WriteFile(Archive, "OLD");
         for (const std::string record : {"rar.calls", "rar.pid", "unrar.calls", "unrar.pid"})
             fs::remove(Utf8Path(Bench.Root() + record));
@@ -134,6 +135,7 @@ TEST_F(CheckAndPackTest, CancelAtEachPhaseEndsTheToolAndKeepsTheEarlierArchive) 
         }
         EXPECT_FALSE(Bench.StillRunning("rar"));
         EXPECT_FALSE(Bench.StillRunning("unrar"));
+        EXPECT_EQ(watch.LiveBelow(), std::vector<std::string>{});
         EXPECT_EQ(ReadFile(Archive), "OLD");
         EXPECT_EQ(Names(Parent), (std::set<std::string>{"批次01", "批次01.uif"}));
         if (c.Phase == RunPhase::Checking) {

@@ -197,58 +197,5 @@ TEST_F(PackStepTest, AFolderThatChangedAfterItsCheckFailsThePackAndLosesTheNewAr
         << lines;
 }
 
-struct CancelCase {
-    std::string Name;
-    RunPhase Phase;  // the cancel comes once this phase has shown progress
-    bool ArchiveMade;
-};
-
-TEST_F(PackStepTest, CancelWhileAToolRunsLeavesNoChildAndTheEarlierArchive) {
-    alarm(120);
-    const std::string forever = "while :; do sleep 0.05; done";
-    const std::vector<CancelCase> cases = {
-        {"while packing", RunPhase::Packing, false},
-        {"while testing", RunPhase::Testing, true},
-    };
-    for (const CancelCase& c : cases) {
-        for (const bool earlier : {false, true}) {
-            SCOPED_TRACE(c.Name + (earlier ? ", with an earlier archive" : ""));
-            test::Subreaper subreaper;
-            fs::remove(Archive);
-            if (earlier) WriteFile(Archive, "OLD");
-            if (c.Phase == RunPhase::Packing) {
-                Bench.Install("rar", {0, "\b\b\b\b 10%", forever});
-                Bench.Install("unrar", {});
-            } else {
-                Bench.Install("rar", WritingRar());
-                Bench.Install("unrar", {0, "\b\b\b\b 10%", forever});
-            }
-            CancelFlag cancel;
-            PackStepRequest request;
-            request.Folder = Folder;
-            request.ProgramDir = Bench.ProgramDir();
-            request.Control.Cancel = &cancel;
-            request.Control.Progress = [&](const RunProgress& p) {
-                if (p.Phase == c.Phase && p.BytesDone > 0) cancel.Request();
-            };
-            const PackStepResult result = RunPackStep(Counts(0, 0, 1), request);
-            EXPECT_TRUE(result.Cancelled);
-            EXPECT_EQ(result.Outcome.Result, PackResult::Failed);
-            EXPECT_EQ(result.Outcome.Reason, CancelledReason(c.ArchiveMade));
-            EXPECT_EQ(test::LiveDescendants().size(), 0u);
-            if (earlier)
-                EXPECT_EQ(ReadFile(Archive), "OLD");
-            else
-                EXPECT_FALSE(fs::exists(Archive));
-            EXPECT_EQ(AsideCopies(Bench.Root()), std::vector<std::string>{});
-            if (c.Phase == RunPhase::Packing) {
-                EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
-            }
-            fs::remove(Bench.Root() + "unrar.calls");
-        }
-    }
-    alarm(0);
-}
-
 }  // namespace
 }  // namespace qolt

@@ -307,6 +307,7 @@ TEST_F(PackStepTest, CancelEndsTheRunningToolAndKeepsTheEarlierArchive) {
     for (const CancelCase& c : cases) {
         for (const bool earlier : {false, true}) {
             SCOPED_TRACE(c.Name + (earlier ? ", with an earlier archive" : ""));
+            const test::ProcessWatch watch;
             fs::remove(Utf8Path(Archive));
             fs::remove(Utf8Path(Bench.Root() + "unrar.calls"));
             if (earlier) WriteFile(Archive, "OLD");
@@ -328,6 +329,7 @@ TEST_F(PackStepTest, CancelEndsTheRunningToolAndKeepsTheEarlierArchive) {
             EXPECT_EQ(result.Outcome.Reason, CancelledReason(c.ArchiveMade));
             ASSERT_TRUE(Exists(Bench.Root() + running + ".pid"));
             EXPECT_FALSE(Bench.StillRunning(running));
+            EXPECT_EQ(watch.LiveBelow(), std::vector<std::string>{});
             if (earlier)
                 EXPECT_EQ(ReadFile(Archive), "OLD");
             else

@@ -77,15 +77,19 @@ std::vector<Descendant> Descendants();
 // The same without the ended ones.
 std::vector<Descendant> LiveDescendants();
 
-// While it lives, orphans of this process's children come back to this process
-// instead of to init, so that a leftover grandchild stays in sight; reaps those
-// orphans when it ends.
-class Subreaper {
+// Watches the processes started below this one while it lives, so that a test
+// can tell that a cancel left none running: on POSIX every descendant, orphans
+// included (this process is their subreaper meanwhile); on Windows every process
+// whose chain of parents still leads here.
+class ProcessWatch {
   public:
-    Subreaper();
-    ~Subreaper();
-    Subreaper(const Subreaper&) = delete;
-    Subreaper& operator=(const Subreaper&) = delete;
+    ProcessWatch();
+    ~ProcessWatch();
+    ProcessWatch(const ProcessWatch&) = delete;
+    ProcessWatch& operator=(const ProcessWatch&) = delete;
+
+    // Their command lines, for the failure message; empty when none is left.
+    std::vector<std::string> LiveBelow() const;
 };
 
 // The process's run log opened on a file, with a fixed clock, process and thread,

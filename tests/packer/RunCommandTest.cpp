@@ -21,7 +21,7 @@ namespace qolt {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Subreaper;
+using test::ProcessWatch;
 using test::TempDir;
 
 const std::string kChild = RUNNER_CHILD;
@@ -445,7 +445,7 @@ TEST_F(Runner, CancelStopsTheChildGentlyThenForcibly) {
 }
 
 TEST_F(Runner, CancelAlsoEndsWhatTheChildStarted) {
-    Subreaper subreaper;
+    const ProcessWatch watch;  // the grandchild comes back here to be waited for
     CancelFlag cancel;
     RunOptions options;
     options.Cancel = &cancel;
@@ -490,7 +490,7 @@ TEST_F(Runner, CancelReachesAChildWhoseOutputIsClosed) {
 }
 
 TEST_F(Runner, TimeOutAlsoEndsWhatTheChildStarted) {
-    Subreaper subreaper;
+    const ProcessWatch watch;  // the grandchild comes back here to be waited for
     RunOptions options;
     options.Timeout = std::chrono::milliseconds(300);
     std::string output;

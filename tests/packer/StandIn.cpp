@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -113,15 +114,25 @@ std::vector<Descendant> LiveDescendants() {
     return live;
 }
 
-Subreaper::Subreaper() {
+ProcessWatch::ProcessWatch() {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
-Subreaper::~Subreaper() {
+ProcessWatch::~ProcessWatch() {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     int status = 0;
     while (waitpid(-1, &status, WNOHANG) > 0) {
     }
+}
+
+std::vector<std::string> ProcessWatch::LiveBelow() const {
+    std::vector<std::string> live;
+    for (const Descendant& process : LiveDescendants()) {
+        std::string line = process.CommandLine;
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        live.push_back(std::to_string(process.Pid) + ": " + line);
+    }
+    return live;
 }
 
 }  // namespace qolt::test

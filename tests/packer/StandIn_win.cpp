@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <tlhelp32.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "PackerFixtures.h"
@@ -91,6 +93,40 @@ bool ToolBench::StillRunning(const std::string& tool) const {
     const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return running;
+}
+
+ProcessWatch::ProcessWatch() = default;
+ProcessWatch::~ProcessWatch() = default;
+
+std::vector<std::string> ProcessWatch::LiveBelow() const {
+    struct Entry {
+        DWORD Parent;
+        std::string Name;
+    };
+    std::map<DWORD, Entry> processes;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("CreateToolhelp32Snapshot failed");
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry))
+        processes[entry.th32ProcessID] = {entry.th32ParentProcessID, FromWide(entry.szExeFile)};
+    CloseHandle(snapshot);
+
+    const DWORD self = GetCurrentProcessId();
+    std::vector<std::string> live;
+    for (const auto& [pid, process] : processes) {
+        // A parent id may be reused by a later process: a chain that loops is cut.
+        DWORD at = process.Parent;
+        for (size_t steps = 0; at != self && steps < processes.size(); ++steps) {
+            const auto parent = processes.find(at);
+            if (parent == processes.end() || parent->second.Parent == at) break;
+            at = parent->second.Parent;
+        }
+        if (at == self && pid != self) live.push_back(std::to_string(pid) + ": " + process.Name);
+    }
+    return live;
 }
 
 }  // namespace qolt::test
