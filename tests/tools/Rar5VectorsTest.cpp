@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -6,6 +8,7 @@
 #include "AesCbc.h"
 #include "Blake2sp.h"
 #include "Rar5Keys.h"
+#include "Sha256Mac.h"
 #include "TestBytes.h"
 #include "Vint.h"
 
@@ -108,6 +111,29 @@ TEST(Rar5Vectors, KeyDerivationAndCheckValue) {
         CheckValue damaged = keys.Check;
         damaged[9] ^= 1;
         EXPECT_FALSE(CheckValueIntact(damaged));
+    }
+}
+
+// The derivation's HMAC against OpenSSL's own, for keys on both sides of the
+// 64-byte block (a longer key is hashed first) and messages of several lengths.
+TEST(Rar5Vectors, RepeatedHmacIsOpenSslsHmacForEveryKeyLength) {
+    for (const size_t keyLength :
+         {size_t{0}, size_t{1}, size_t{22}, size_t{63}, size_t{64}, size_t{65}, size_t{200}}) {
+        const std::string key = test::PseudoRandomBytes(keyLength, 7);
+        RepeatedHmacSha256 mac(key);
+        for (const size_t size :
+             {size_t{0}, size_t{20}, size_t{32}, size_t{55}, size_t{64}, size_t{1000}}) {
+            const std::string message = test::PseudoRandomBytes(size, 8);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(message.data());
+            Sha256Digest ours{};
+            mac.Compute(bytes, size, ours);
+            Sha256Digest theirs{};
+            unsigned int length = 0;
+            ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytes, size,
+                           theirs.data(), &length),
+                      nullptr);
+            EXPECT_EQ(Hex(ours), Hex(theirs)) << keyLength << " / " << size;
+        }
     }
 }
 
