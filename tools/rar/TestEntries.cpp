@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -135,7 +136,7 @@ class ParallelTest {
           Callbacks(cb),
           Piece(pieceSize),
           MaxPieces(threads * 4),
-          Workers(std::make_unique<WorkQueue>(threads)) {}
+          Workers(std::make_unique<WorkQueue>(threads - 1)) {}
 
     ~ParallelTest() {
         // Jobs still queued point into this object: let them see the stop and end first.
@@ -220,6 +221,9 @@ class ParallelTest {
             bool whole = true;
             std::string readError;
             for (auto& [end, future] : p.Pieces) {
+                // The walking thread is one of the threads: it checks pieces while it waits.
+                while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    if (!Workers->RunOneQueued()) future.wait();
                 const PieceDigest d = future.get();
                 --PiecesInFlight;
                 if (!whole) continue;
