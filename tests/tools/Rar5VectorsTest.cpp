@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -114,25 +112,40 @@ TEST(Rar5Vectors, KeyDerivationAndCheckValue) {
     }
 }
 
-// The derivation's HMAC against OpenSSL's own, for keys on both sides of the
-// 64-byte block (a longer key is hashed first) and messages of several lengths.
-TEST(Rar5Vectors, RepeatedHmacIsOpenSslsHmacForEveryKeyLength) {
-    for (const size_t keyLength :
-         {size_t{0}, size_t{1}, size_t{22}, size_t{63}, size_t{64}, size_t{65}, size_t{200}}) {
-        const std::string key = test::PseudoRandomBytes(keyLength, 7);
-        RepeatedHmacSha256 mac(key);
-        for (const size_t size :
-             {size_t{0}, size_t{20}, size_t{32}, size_t{55}, size_t{64}, size_t{1000}}) {
-            const std::string message = test::PseudoRandomBytes(size, 8);
-            const auto* bytes = reinterpret_cast<const uint8_t*>(message.data());
-            Sha256Digest ours{};
-            mac.Compute(bytes, size, ours);
-            Sha256Digest theirs{};
-            unsigned int length = 0;
-            ASSERT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), bytes, size,
-                           theirs.data(), &length),
-                      nullptr);
-            EXPECT_EQ(Hex(ours), Hex(theirs)) << keyLength << " / " << size;
+// The derivation's HMAC on the published HMAC-SHA256 vectors (RFC 4231), keys
+// on both sides of the 64-byte block (a longer key is hashed first).
+TEST(Rar5Vectors, RepeatedHmacOnThePublishedVectors) {
+    struct Row {
+        std::string Key;
+        std::string Data;
+        const char* Mac;
+    };
+    const std::string longData =
+        "This is a test using a larger than block-size key and a larger than block-size data. "
+        "The key needs to be hashed before being used by the HMAC algorithm.";
+    std::string counting;
+    for (char c = 1; c <= 25; ++c) counting.push_back(c);
+    const Row rows[] = {
+        {std::string(20, '\x0b'), "Hi There",
+         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {counting, std::string(50, '\xcd'),
+         "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {std::string(131, '\xaa'), longData,
+         "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+    };
+    for (const Row& row : rows) {
+        RepeatedHmacSha256 mac(row.Key);
+        // Twice: each computation starts again from the key's own state.
+        for (int round = 0; round < 2; ++round) {
+            Sha256Digest out{};
+            mac.Compute(reinterpret_cast<const uint8_t*>(row.Data.data()), row.Data.size(), out);
+            EXPECT_EQ(Hex(out), row.Mac) << row.Data << " / " << round;
         }
     }
 }
