@@ -1,6 +1,7 @@
 # The deployed layout and the Debian package.
 #
-#   <prefix>/lib/photopack/            photopack, photopack-cli (the program directory)
+#   <prefix>/lib/photopack/            photopack, photopack-cli, photopack-cli-fix (the
+#                                      program directory)
 #   <prefix>/lib/photopack/bin/        rar, unrar (the tools directory)
 #   <prefix>/bin/                      launchers: symlinks into the program directory, so
 #                                      that /proc/self/exe still names the program directory
@@ -19,11 +20,17 @@ set(photopack_packaging_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${photopack_packaging_out}/launchers)
 
 set(photopack_programs photopack-cli)
+# Started by photopack-cli only, so no launcher.
+set(photopack_helpers)
+if(TARGET photopack-cli-fix)
+  list(APPEND photopack_helpers photopack-cli-fix)
+endif()
 if(TARGET photopack)
   list(PREPEND photopack_programs photopack)
 endif()
 
-install(TARGETS ${photopack_programs} RUNTIME DESTINATION ${PHOTOPACK_INSTALL_PROGRAM_DIR})
+install(TARGETS ${photopack_programs} ${photopack_helpers}
+        RUNTIME DESTINATION ${PHOTOPACK_INSTALL_PROGRAM_DIR})
 install(TARGETS rar unrar RUNTIME DESTINATION ${PHOTOPACK_INSTALL_TOOLS_DIR})
 
 # Relative links keep working under DESTDIR, in a package's data and after a move.

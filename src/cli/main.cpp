@@ -20,6 +20,7 @@
 #include "cli/ConsoleSetup.h"
 #include "cli/ErrorConsole.h"
 #include "cli/FixCommand.h"
+#include "cli/FixHandOver.h"
 #include "cli/InterruptWatch.h"
 #include "cli/TerminalText.h"
 #include "log/qoltLogger.h"
@@ -128,14 +129,17 @@ bool BothStreamsOnATerminal() {
 }
 
 int Main(const std::vector<std::string>& args) {
-    // First, before any thread: the signals become a cancel request.
+    const CliOptions options = ParseCliOptions(args);
+    if (options.Error.empty() && !options.Help && !options.Version && options.Fix)
+        return HandOverToFix(args, options.Folders.front());
+
+    // Then, before any thread: the signals become a cancel request.
     CancelFlag cancel;
     InterruptWatch interrupts(cancel);
     PrepareConsoleOutput();
     ErrorConsole console(BothStreamsOnATerminal());
     Console = &console;
 
-    const CliOptions options = ParseCliOptions(args);
     if (!options.Error.empty()) {
         Say(options.Error);
         console.Line("Try 'photopack-cli --help' for more information.");
@@ -149,7 +153,6 @@ int Main(const std::vector<std::string>& args) {
         WriteOut(std::string("photopack-cli ") + PHOTOPACK_VERSION + "\n");
         return 0;
     }
-    if (options.Fix) return RunFixCommand(options.Folders.front());
 
     // A failed tool run prints its masked log line; the password warning goes to
     // standard error below instead.

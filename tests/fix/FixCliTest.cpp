@@ -4,9 +4,10 @@
 
 #include <filesystem>
 
-#include "ProcessRun.h"
 #include "FixFolderFixture.h"
 #include "JpegFixtures.h"
+#include "ProcessRun.h"
+#include "TempDir.h"
 
 namespace qolt {
 namespace {
@@ -89,6 +90,36 @@ TEST_F(FixCliTest, NothingToDoExitsTwoAndSaysWhy) {
     EXPECT_TRUE(Contains(missing.Err, "文件夹不存在或无法读取")) << missing.Err;
     EXPECT_EQ(missing.Out, "");
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "_修正"));
+}
+
+// The fix is a program of its own, photopack-cli hands over to it: without it
+// beside photopack-cli nothing is written and the exit status says so.
+TEST_F(FixCliTest, WithoutItsProgramBesideItNothingIsWrittenAndExitsTwo) {
+    AddGoodAndWide();
+    const test::TempDir alone;
+    const std::filesystem::path copy = alone.Path() / "photopack-cli";
+    std::filesystem::copy_file(Cli, copy);
+    test::RunSpec spec;
+    spec.Argv = {copy.string(), "--fix", Folder.Path()};
+    const ProgramRun run = RunProgram(spec);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(Contains(run.Err, "photopack-cli: 无法启动修正程序 " +
+                                      (alone.Path() / "photopack-cli-fix").string() + "："))
+        << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "_修正"));
+}
+
+// Only the fix loads libvips and its libraries; the check and the pack start without.
+TEST(FixCli, OnlyTheFixProgramLoadsTheImageLibrary) {
+    for (const auto& [program, loads] :
+         std::vector<std::pair<std::string, bool>>{{Cli, false}, {Cli + "-fix", true}}) {
+        test::RunSpec spec;
+        spec.Argv = {"/usr/bin/ldd", program};
+        const ProgramRun run = RunProgram(spec);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(Contains(run.Out, "libvips"), loads) << program << ":\n" << run.Out;
+    }
 }
 
 TEST(FixCli, UsageErrorsExitSixtyFourAndHelpDocumentsTheStatuses) {

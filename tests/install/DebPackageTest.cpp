@@ -139,6 +139,7 @@ TEST_F(DebPackage, InstallsIntoAThrowawayRootRunsFromThereAndRemovesCleanly) {
     ASSERT_EQ(installed.Status, 0) << installed.Out << installed.Err;
     test::ExpectVersion(root.Usr());
     test::ExpectChecksAndPacks(root.Usr(), test::WithPassword(Password), Password);
+    test::ExpectFixes(root.Usr());
     const fs::path passwordFile = root.ProgramDir() / "archive-password";
     WriteFile(passwordFile, Password + "\n");
     test::ExpectChecksAndPacks(root.Usr(), test::WithoutPassword(), Password);

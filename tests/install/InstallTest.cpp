@@ -43,6 +43,7 @@ std::vector<std::string> ExpectedLayout() {
         "usr/lib/photopack/bin/rar",
         "usr/lib/photopack/bin/unrar",
         "usr/lib/photopack/photopack-cli",
+        "usr/lib/photopack/photopack-cli-fix",
         "usr/share/doc/photopack/README.deployment",
         "usr/share/man/man1/photopack-cli.1.gz",
     };
@@ -73,7 +74,7 @@ TEST_F(Installed, ProgramsAndToolsAreExecutableFilesAndLaunchersRelativeSymlinks
         EXPECT_EQ(fs::read_symlink(launcher), fs::path("../lib/photopack") / program);
         EXPECT_EQ(fs::canonical(launcher), fs::canonical(Root.ProgramDir() / program));
     }
-    programs.insert(programs.end(), {"bin/rar", "bin/unrar"});
+    programs.insert(programs.end(), {"photopack-cli-fix", "bin/rar", "bin/unrar"});
     for (const std::string& program : programs) {
         const fs::path path = Root.ProgramDir() / program;
         struct stat info {};
@@ -85,6 +86,10 @@ TEST_F(Installed, ProgramsAndToolsAreExecutableFilesAndLaunchersRelativeSymlinks
 
 TEST_F(Installed, PrintsTheVersionThroughTheLauncher) {
     test::ExpectVersion(Root.Usr());
+}
+
+TEST_F(Installed, FixesThroughTheLauncher) {
+    test::ExpectFixes(Root.Usr());
 }
 
 TEST_F(Installed, ChecksAndPacksWithThePasswordFromTheEnvironment) {

@@ -79,4 +79,21 @@ void ExpectChecksAndPacks(const fs::path& usr, const Environment& env,
     EXPECT_EQ(ReadFolder(out), photos);
 }
 
+void ExpectFixes(const fs::path& usr) {
+    TempDir work;
+    const fs::path folder = work.Path() / "考场 02";
+    fs::create_directories(folder);
+    WriteFile(folder / "考生0001.jpg", MakeJpeg({480, 640, false, 80}));
+
+    RunSpec request;
+    request.Argv = {(usr / "bin" / "photopack-cli").string(), "--fix", folder.string()};
+    const ProgramRun run = RunProgram(request);
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Out, "已修正 1 张，原样复制 0 张，无法修正 0 张。\n修正后的相片在：" +
+                           folder.string() + "_修正\n");
+    EXPECT_EQ(run.Err, "");
+    const fs::path fixed = work.Path() / "考场 02_修正" / "考生0001.jpg";
+    EXPECT_TRUE(fs::is_regular_file(fixed)) << run.Out << run.Err;
+}
+
 }  // namespace qolt::test

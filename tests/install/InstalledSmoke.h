@@ -23,4 +23,8 @@ void ExpectVersion(const std::filesystem::path& usr);
 void ExpectChecksAndPacks(const std::filesystem::path& usr, const Environment& env,
                           const std::string& password);
 
+// The installed photopack-cli --fix, started through its launcher, hands over to
+// its own program and writes the corrected copy of a wide photo beside the folder.
+void ExpectFixes(const std::filesystem::path& usr);
+
 }  // namespace qolt::test

@@ -45,6 +45,23 @@ size_t BigDataStart(const std::vector<std::string>& intact, size_t piece, bool e
     return end - (encrypted ? (size + 15) / 16 * 16 : size);
 }
 
+// Whether at lies in the last 16-byte block of an entry's encrypted data, where
+// the padding after the entry's last byte is.
+bool InALastCipherBlock(const std::vector<std::string>& intact, size_t at) {
+    for (const std::string& line : intact) {
+        if (line.rfind("entry ", 0) != 0) continue;
+        const size_t end = std::stoull(line.substr(line.rfind(" at ") + 4));
+        if (at < end && at + 16 >= end) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Contents(const std::vector<test::FixtureFile>& files) {
+    std::vector<std::string> contents;
+    for (const test::FixtureFile& file : files) contents.push_back(file.Data);
+    return contents;
+}
+
 // Offsets worth damaging: the first headers, the blocks around each piece
 // boundary of the three-piece entry, and the end.
 std::vector<size_t> DamageOffsets(const std::string& archive, size_t piece, size_t bigStart) {
@@ -76,7 +93,13 @@ TEST(ParallelTest, SameStepsAsTheSequentialTestOnEveryFault) {
             ASSERT_EQ(intact.size(), Files(kSmallPiece).size() + 1) << mode.What;
             EXPECT_EQ(steps(good, mode.Password, 3), intact) << mode.What;
             EXPECT_EQ(test::TestArchive(good, mode.Password, &keys).Code, ExitCode::Ok);
-            std::vector<std::pair<std::string, std::string>> variants;
+            struct Variant {
+                std::string What;
+                std::string Bytes;
+                bool Flipped;
+                size_t At;
+            };
+            std::vector<Variant> variants;
             const size_t bigStart = BigDataStart(intact, kSmallPiece, !mode.Password.empty());
             ASSERT_EQ(good.substr(bigStart, 64).size(), 64u);
             if (mode.Password.empty()) {
@@ -85,22 +108,35 @@ TEST(ParallelTest, SameStepsAsTheSequentialTestOnEveryFault) {
             for (size_t at : DamageOffsets(good, kSmallPiece, bigStart)) {
                 std::string bad = good;
                 bad[at] = static_cast<char>(bad[at] ^ 0x20);
-                variants.emplace_back("flip at " + std::to_string(at), bad);
+                variants.push_back({"flip at " + std::to_string(at), bad, true, at});
             }
             for (size_t cut : {size_t{0}, size_t{7}, size_t{60}, good.size() / 3, good.size() / 2,
                                good.size() - 100, good.size() - 1})
-                variants.emplace_back("cut at " + std::to_string(cut), good.substr(0, cut));
+                variants.push_back(
+                    {"cut at " + std::to_string(cut), good.substr(0, cut), false, 0});
             for (size_t v = 0; v < variants.size(); ++v) {
-                const auto& [what, bytes] = variants[v];
-                const auto one = steps(bytes, mode.Password, 1);
+                const Variant& variant = variants[v];
+                const auto one = steps(variant.Bytes, mode.Password, 1);
                 const unsigned threads = v % 5 == 0 ? 16 : 3;
-                EXPECT_EQ(steps(bytes, mode.Password, threads), one)
-                    << mode.What << (streamed ? " streamed, " : ", ") << what << ", " << threads
-                    << " threads";
-                // Never good, and the old whole-archive test agrees it is not.
-                EXPECT_NE(one, intact) << mode.What << " " << what;
-                EXPECT_NE(test::TestArchive(bytes, mode.Password, &keys).Code, ExitCode::Ok)
-                    << mode.What << " " << what;
+                const std::string what =
+                    std::string(mode.What) + (streamed ? " streamed, " : ", ") + variant.What;
+                EXPECT_EQ(steps(variant.Bytes, mode.Password, threads), one)
+                    << what << ", " << threads << " threads";
+                // The old whole-archive test agrees. Only where the flip garbles an
+                // entry's last cipher block and the block's data bytes come out as
+                // they were (1 in 256 for the one byte of tail.jpg's) is nothing
+                // damaged but the padding: then every entry is good, as it is.
+                const test::TestOutcome whole =
+                    test::TestArchive(variant.Bytes, mode.Password, &keys);
+                if (whole.Code == ExitCode::Ok) {
+                    EXPECT_TRUE(variant.Flipped && !mode.Password.empty() &&
+                                InALastCipherBlock(intact, variant.At))
+                        << what;
+                    EXPECT_EQ(whole.Contents, Contents(Files(kSmallPiece))) << what;
+                    EXPECT_EQ(one, intact) << what;
+                } else {
+                    EXPECT_NE(one, intact) << what;
+                }
             }
             if (!mode.Password.empty()) {
                 for (const char* password : {"wrong-password", ""})
@@ -108,6 +144,48 @@ TEST(ParallelTest, SameStepsAsTheSequentialTestOnEveryFault) {
                         << mode.What << " password '" << password << "'";
             }
         }
+    }
+}
+
+// Damage to an entry's last cipher block garbles all of it once decrypted, the
+// padding after its data included. Where the block's data bytes happen to come
+// out as they were, the entry's data and its CRC are intact and both tests pass
+// it; the fault table above meets this by chance, 1 in 256 for each flip in
+// tail.jpg's last block. Here it is sought out from a fixed archive.
+TEST(ParallelTest, DamageOnlyToThePaddingPassesBothTestsAndChangesNoData) {
+    constexpr size_t kSmallPiece = 4096;
+    KeyCache keys(10000, UINT64_MAX);
+    for (const Mode& mode : kModes) {
+        if (mode.Password.empty()) continue;
+        CountingRandom random;
+        const std::string good =
+            test::WriteArchive({mode.Password, mode.Headers, 0}, Files(kSmallPiece), random);
+        const auto intact = TestSteps(good, mode.Password, 1, &keys, kSmallPiece);
+        ASSERT_EQ(intact.size(), Files(kSmallPiece).size() + 1) << mode.What;
+        const std::string& tail = intact.at(4);
+        ASSERT_EQ(tail.rfind("entry tail.jpg result 0 at ", 0), 0u) << tail;
+        const size_t end = std::stoull(tail.substr(tail.rfind(" at ") + 4));
+        size_t passed = 0, refused = 0;
+        for (size_t at = end - 16; at < end && passed == 0; ++at) {
+            for (int mask = 1; mask < 256 && passed == 0; ++mask) {
+                std::string bad = good;
+                bad[at] = static_cast<char>(bad[at] ^ mask);
+                const test::TestOutcome whole = test::TestArchive(bad, mode.Password, &keys);
+                const auto one = TestSteps(bad, mode.Password, 1, &keys, kSmallPiece);
+                EXPECT_EQ(TestSteps(bad, mode.Password, 3, &keys, kSmallPiece), one)
+                    << mode.What << " at " << at << " ^ " << mask;
+                if (whole.Code == ExitCode::Ok) {
+                    ++passed;
+                    EXPECT_EQ(one, intact) << mode.What;
+                    EXPECT_EQ(whole.Contents, Contents(Files(kSmallPiece))) << mode.What;
+                } else {
+                    ++refused;
+                    EXPECT_NE(one, intact) << mode.What;
+                }
+            }
+        }
+        EXPECT_EQ(passed, 1u) << mode.What << ": no damage left tail.jpg's byte as it was";
+        EXPECT_GT(refused, 0u) << mode.What;
     }
 }
 

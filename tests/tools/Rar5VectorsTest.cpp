@@ -5,7 +5,9 @@
 
 #include "AesCbc.h"
 #include "Blake2sp.h"
+#include "DataCrc.h"
 #include "Rar5Keys.h"
+#include "Sha256Mac.h"
 #include "TestBytes.h"
 #include "Vint.h"
 
@@ -68,6 +70,29 @@ TEST(Rar5Vectors, Crc32) {
     EXPECT_EQ(crc32_z(0, end.data(), end.size()), 0x353AB219u);
 }
 
+// The data CRC folds blocks of 256 bytes with the 512-bit carry-less multiply
+// where the processor has it: zlib's CRC for every size around those blocks,
+// every start value and any alignment, and carried on across calls.
+TEST(Rar5Vectors, DataCrcIsZlibsForEverySizeStartAndAlignment) {
+    const std::string bytes = test::PseudoRandomBytes((1 << 20) + 64, 11);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const size_t size : {0, 1, 15, 255, 256, 257, 511, 512, 513, 767, 768, 769, 1023, 1024,
+                              4096, 65536 + 17, 170000, 1 << 20}) {
+        for (const size_t offset : {0, 1, 13, 64}) {
+            for (const uint32_t start : {0u, 1u, 0xffffffffu, 0x12345678u}) {
+                EXPECT_EQ(DataCrc32(start, data + offset, size),
+                          crc32_z(start, data + offset, size))
+                    << size << " at " << offset << " from " << start;
+            }
+        }
+    }
+    uint32_t pieces = 0;
+    for (size_t at = 0; at < (1 << 20); at += 70001)
+        pieces = DataCrc32(pieces, data + at, std::min<size_t>(70001, (1 << 20) - at));
+    EXPECT_EQ(pieces, crc32_z(0, data, 1 << 20));
+    EXPECT_EQ(DataCrc32(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+}
+
 struct KdfRow {
     const char* Password;
     const char* Salt;
@@ -108,6 +133,44 @@ TEST(Rar5Vectors, KeyDerivationAndCheckValue) {
         CheckValue damaged = keys.Check;
         damaged[9] ^= 1;
         EXPECT_FALSE(CheckValueIntact(damaged));
+    }
+}
+
+// The derivation's HMAC on the published HMAC-SHA256 vectors (RFC 4231), keys
+// on both sides of the 64-byte block (a longer key is hashed first).
+TEST(Rar5Vectors, RepeatedHmacOnThePublishedVectors) {
+    struct Row {
+        std::string Key;
+        std::string Data;
+        const char* Mac;
+    };
+    const std::string longData =
+        "This is a test using a larger than block-size key and a larger than block-size data. "
+        "The key needs to be hashed before being used by the HMAC algorithm.";
+    std::string counting;
+    for (char c = 1; c <= 25; ++c) counting.push_back(c);
+    const Row rows[] = {
+        {std::string(20, '\x0b'), "Hi There",
+         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        {"Jefe", "what do ya want for nothing?",
+         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {counting, std::string(50, '\xcd'),
+         "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+        {std::string(131, '\xaa'), longData,
+         "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+    };
+    for (const Row& row : rows) {
+        RepeatedHmacSha256 mac(row.Key);
+        // Twice: each computation starts again from the key's own state.
+        for (int round = 0; round < 2; ++round) {
+            Sha256Digest out{};
+            mac.Compute(reinterpret_cast<const uint8_t*>(row.Data.data()), row.Data.size(), out);
+            EXPECT_EQ(Hex(out), row.Mac) << row.Data << " / " << round;
+        }
     }
 }
 

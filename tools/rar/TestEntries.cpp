@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "AesCbc.h"
+#include "AesCbcDecrypt.h"
 #include "Blake2sp.h"
 #include "DataCrc.h"
 #include "WorkQueue.h"
@@ -36,7 +38,7 @@ PieceDigest DigestPiece(const ArchiveInput& input, const DataPlan& plan, uint64_
     // memory, and every unmap stops all the other threads to flush their TLBs.
     thread_local std::unique_ptr<uint8_t[]> buffer;
     thread_local size_t capacity = 0;
-    thread_local AesCbc cipher;
+    thread_local AesCbcDecrypt cipher;
     const size_t lead = plan.Keys && start > 0 ? 16 : 0;
     const size_t size = static_cast<size_t>(length) + lead;
     if (capacity < size) {
@@ -51,11 +53,18 @@ PieceDigest DigestPiece(const ArchiveInput& input, const DataPlan& plan, uint64_
     if (plan.Keys) {
         Iv iv = plan.DataIv;
         if (lead) std::copy(buffer.get(), buffer.get() + 16, iv.begin());
-        cipher.StartDecrypt(plan.Keys->Key, iv);
-        cipher.Update(data, data, static_cast<size_t>(length));
+        cipher.Start(plan.Keys->Key, iv);
     }
     out.PlainLength = start >= plan.PlainSize ? 0 : std::min(length, plan.PlainSize - start);
-    out.Crc = DataCrc32(0, data, static_cast<size_t>(out.PlainLength));
+    // Decrypted and summed a slice at a time, so the sum reads what is still in cache.
+    constexpr size_t kSlice = size_t{64} << 10;
+    const auto n = static_cast<size_t>(length);
+    const auto plain = static_cast<size_t>(out.PlainLength);
+    for (size_t at = 0; at < n; at += kSlice) {
+        const size_t slice = std::min(kSlice, n - at);
+        if (plan.Keys) cipher.Update(data + at, slice);
+        if (at < plain) out.Crc = DataCrc32(out.Crc, data + at, std::min(slice, plain - at));
+    }
     return out;
 }
 
@@ -127,7 +136,7 @@ class ParallelTest {
           Callbacks(cb),
           Piece(pieceSize),
           MaxPieces(threads * 4),
-          Workers(std::make_unique<WorkQueue>(threads)) {}
+          Workers(std::make_unique<WorkQueue>(threads - 1)) {}
 
     ~ParallelTest() {
         // Jobs still queued point into this object: let them see the stop and end first.
@@ -212,6 +221,9 @@ class ParallelTest {
             bool whole = true;
             std::string readError;
             for (auto& [end, future] : p.Pieces) {
+                // The walking thread is one of the threads: it checks pieces while it waits.
+                while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    if (!Workers->RunOneQueued()) future.wait();
                 const PieceDigest d = future.get();
                 --PiecesInFlight;
                 if (!whole) continue;

@@ -29,9 +29,10 @@ struct TestCallbacks {
 // Tests every wanted entry of an opened reader, reporting each in archive
 // order, and stops after the end, a broken header or an entry whose result
 // is Fatal. With one thread the reader checks each entry itself; with more,
-// it only walks the headers while a pool of threads reads, decrypts and
+// it walks the headers while a pool of threads - 1 others reads, decrypts and
 // hashes the data in pieces straight from the input, with at most a bounded
-// amount in flight. Steps, verdicts and texts are the same either way.
+// amount in flight, and checks pieces itself while it waits for the oldest.
+// Steps, verdicts and texts are the same either way.
 // pieceSize (a multiple of 16) is the share of an entry one thread takes;
 // the sequential test reads in pieces of the same size.
 inline constexpr uint64_t DefaultTestPiece = uint64_t{1} << 20;

@@ -34,6 +34,18 @@ void WorkQueue::Submit(std::function<void()> job) {
     Wake.notify_one();
 }
 
+bool WorkQueue::RunOneQueued() {
+    std::function<void()> job;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (Jobs.empty()) return false;
+        job = std::move(Jobs.front());
+        Jobs.pop_front();
+    }
+    job();
+    return true;
+}
+
 void WorkQueue::Run() {
     for (;;) {
         std::function<void()> job;

@@ -18,6 +18,9 @@ class WorkQueue {
     WorkQueue& operator=(const WorkQueue&) = delete;
 
     void Submit(std::function<void()> job);
+    // Runs the oldest queued job on the calling thread, if there is one: a thread
+    // that would otherwise wait for the queue's results helps instead.
+    bool RunOneQueued();
 
   private:
     void Run();
