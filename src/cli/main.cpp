@@ -56,11 +56,18 @@ constexpr const char* Usage =
     "progress (on a terminal) go to standard error. Ctrl-C cancels the run.\n"
     "\n"
     "Exit status: 0 every folder packed, 1 some folder not packed because of failed or\n"
-    "missing photos, 2 some pack failed, 64 usage error, 130 cancelled by Ctrl-C.\n";
+    "missing photos, 2 some pack failed or the report could not be written, 64 usage\n"
+    "error, 130 cancelled by Ctrl-C.\n";
+
+// The first failed write to standard output (a full disk, a closed pipe): the
+// report is lost, which the exit status must not hide.
+int OutputError = 0;
 
 void WriteOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if ((std::fflush(stdout) != 0 || !written) && OutputError == 0)
+        OutputError = errno != 0 ? errno : EIO;
 }
 
 ErrorConsole* Console = nullptr;
@@ -124,6 +131,13 @@ FolderRun PackOneFolder(const std::string& folder, const std::string& programDir
     return run;
 }
 
+// The status to exit with once the output is all written.
+int AfterOutput(int status) {
+    if (OutputError == 0) return status;
+    Say("cannot write to standard output: " + std::generic_category().message(OutputError));
+    return std::max(status, ExitPackFailed);
+}
+
 bool BothStreamsOnATerminal() {
     return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }
@@ -147,11 +161,11 @@ int Main(const std::vector<std::string>& args) {
     }
     if (options.Help) {
         WriteOut(std::string(Usage) + FixUsage);
-        return 0;
+        return AfterOutput(0);
     }
     if (options.Version) {
         WriteOut(std::string("photopack-cli ") + PHOTOPACK_VERSION + "\n");
-        return 0;
+        return AfterOutput(0);
     }
 
     // A failed tool run prints its masked log line; the password warning goes to
@@ -185,8 +199,9 @@ int Main(const std::vector<std::string>& args) {
     }
 
     SetConsoleLineSink(nullptr);
-    Console = nullptr;
     if (const int signal = interrupts.Signal()) return ExitSignalBase + signal;
+    status = AfterOutput(status);
+    Console = nullptr;
     return status;
 }
 
@@ -194,5 +209,13 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace qolt
 
 int main(int argc, char** argv) {
-    return qolt::Main(std::vector<std::string>(argv + 1, argv + argc));
+    // What escapes a run (no memory, the program's own folder unreadable) is a
+    // reason on standard error, not an abort.
+    try {
+        return qolt::Main(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        const std::string line = "photopack-cli: " + qolt::TerminalSafe(error.what()) + "\n";
+        std::fputs(line.c_str(), stderr);
+        return qolt::ExitPackFailed;
+    }
 }

@@ -196,6 +196,30 @@ TEST_F(CliTest, PackedFolderPrintsTheReportWithLineFeeds) {
     EXPECT_EQ(Bench.Input("unrar"), Password + "\n");
 }
 
+// A report that cannot be written (a full disk, here /dev/full) is said on
+// standard error, and the exit status is no success, packed or not.
+TEST_F(CliTest, AReportThatCannotBeWrittenIsNoSuccess) {
+    const std::string good = MakeFolder("批次04", FolderKind::Good);
+    const std::string failing = MakeFolder("批次05", FolderKind::Failing);
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+    } cases[] = {{{"--version"}, 2}, {{"--help"}, 2}, {{good}, 2}, {{failing}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        RunSpec request;
+        request.Argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", Cli};
+        request.Argv.insert(request.Argv.end(), c.Args.begin(), c.Args.end());
+        request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
+        const ProgramRun run = RunProgram(request);
+        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_EQ(run.Err,
+                  "photopack-cli: cannot write to standard output: No space left on device\n");
+    }
+    // The archive itself was made and tested: only its report is lost.
+    EXPECT_EQ(ReadFile(Bench.Root() + "批次04.uif"), "RAR");
+}
+
 TEST_F(CliTest, NotAttemptedReportMatchesTheLibrary) {
     const std::string folder = MakeFolder("批次02", FolderKind::Failing);
     const ProgramRun run = Run({folder});

@@ -14,6 +14,7 @@ const char* const kPosixOnly[] = {
     "CliTest.OnATerminalColoursAndAStatusLineClearedBeforeTheReport",
     "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory",
     "CliTest.RootFolderIsRefused",
+    "CliTest.AReportThatCannotBeWrittenIsNoSuccess",
 };
 
 }  // namespace
