@@ -13,14 +13,7 @@ namespace {
 
 using test::Hex;
 using test::Unhex;
-
-template <size_t N>
-std::array<uint8_t, N> ArrayOf(const std::string& hex) {
-    const std::vector<uint8_t> bytes = Unhex(hex);
-    std::array<uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
+using test::UnhexArray;
 
 std::vector<uint8_t> Bytes(size_t size, int seed) {
     const std::string text = test::PseudoRandomBytes(size, seed);
@@ -35,8 +28,8 @@ TEST(AesCbcDecrypt, PublishedVector) {
         "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
         "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
     AesCbcDecrypt aes;
-    aes.Start(ArrayOf<32>("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"),
-              ArrayOf<16>("000102030405060708090a0b0c0d0e0f"));
+    aes.Start(UnhexArray<32>("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"),
+              UnhexArray<16>("000102030405060708090a0b0c0d0e0f"));
     aes.Update(text.data(), text.size());
     EXPECT_EQ(Hex(text),
               "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
@@ -47,8 +40,8 @@ TEST(AesCbcDecrypt, PublishedVector) {
 // two keys and restarted with fresh IVs: OpenSSL's decryption byte for byte.
 TEST(AesCbcDecrypt, SameAsOpenSslForEverySizeAndSlicing) {
     const std::array<uint8_t, 32> keys[] = {
-        ArrayOf<32>("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
-        ArrayOf<32>("ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e20")};
+        UnhexArray<32>("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"),
+        UnhexArray<32>("ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e20")};
     AesCbcDecrypt ours;
     int seed = 0;
     for (const auto& key : keys) {

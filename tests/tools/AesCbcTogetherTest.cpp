@@ -13,25 +13,18 @@ namespace {
 
 using test::Hex;
 using test::Unhex;
-
-template <size_t N>
-std::array<uint8_t, N> ArrayOf(const std::string& hex) {
-    const std::vector<uint8_t> bytes = Unhex(hex);
-    std::array<uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
+using test::UnhexArray;
 
 // NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt), beside a message that needs no work.
 TEST(AesCbcTogether, PublishedVectorAlongsideAnEmptyMessage) {
     const auto key =
-        ArrayOf<32>("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+        UnhexArray<32>("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
     std::vector<uint8_t> text = Unhex(
         "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
     CbcMessage messages[] = {
         {nullptr, 0, {}},
-        {text.data(), text.size(), ArrayOf<16>("000102030405060708090a0b0c0d0e0f")}};
+        {text.data(), text.size(), UnhexArray<16>("000102030405060708090a0b0c0d0e0f")}};
     EncryptCbcTogether(key, messages, 2);
     EXPECT_EQ(Hex(text),
               "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"

@@ -1,7 +1,7 @@
 #include "AesCbcDecrypt.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "AesKeySchedule.h"
 #define QOLT_VECTOR_AES 1
 #endif
 
@@ -14,50 +14,13 @@ namespace qolt {
 namespace {
 
 #ifdef QOLT_VECTOR_AES
-constexpr int kRounds = 14;
-
-__attribute__((target("aes"))) __m128i NextEven(__m128i previous, __m128i assisted) {
-    assisted = _mm_shuffle_epi32(assisted, 0xff);
-    __m128i shifted = _mm_slli_si128(previous, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    return _mm_xor_si128(previous, assisted);
-}
-
-__attribute__((target("aes"))) __m128i NextOdd(__m128i even, __m128i previous) {
-    const __m128i assisted = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(even, 0), 0xaa);
-    __m128i shifted = _mm_slli_si128(previous, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    return _mm_xor_si128(previous, assisted);
-}
+using aes_instructions::kRounds;
 
 // The equivalent inverse cipher's schedule: the encryption keys in reverse,
 // the inner ones through InvMixColumns, as AESDEC takes them.
 __attribute__((target("aes"))) void ExpandDecryptionKey(const uint8_t* key, uint8_t* out) {
     __m128i rk[kRounds + 1];
-    rk[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
-    rk[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
-    // The round constant must be an immediate, hence one line per step.
-    rk[2] = NextEven(rk[0], _mm_aeskeygenassist_si128(rk[1], 0x01));
-    rk[3] = NextOdd(rk[2], rk[1]);
-    rk[4] = NextEven(rk[2], _mm_aeskeygenassist_si128(rk[3], 0x02));
-    rk[5] = NextOdd(rk[4], rk[3]);
-    rk[6] = NextEven(rk[4], _mm_aeskeygenassist_si128(rk[5], 0x04));
-    rk[7] = NextOdd(rk[6], rk[5]);
-    rk[8] = NextEven(rk[6], _mm_aeskeygenassist_si128(rk[7], 0x08));
-    rk[9] = NextOdd(rk[8], rk[7]);
-    rk[10] = NextEven(rk[8], _mm_aeskeygenassist_si128(rk[9], 0x10));
-    rk[11] = NextOdd(rk[10], rk[9]);
-    rk[12] = NextEven(rk[10], _mm_aeskeygenassist_si128(rk[11], 0x20));
-    rk[13] = NextOdd(rk[12], rk[11]);
-    rk[14] = NextEven(rk[12], _mm_aeskeygenassist_si128(rk[13], 0x40));
+    aes_instructions::ExpandKey(key, rk);
     auto* dk = reinterpret_cast<__m128i*>(out);
     dk[0] = rk[kRounds];
     for (int r = 1; r < kRounds; ++r) dk[r] = _mm_aesimc_si128(rk[kRounds - r]);
