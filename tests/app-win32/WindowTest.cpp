@@ -30,11 +30,11 @@
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "RichEditReportView.h"
-#include "log/WindowRunLog.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
+#include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
@@ -174,6 +174,18 @@ class Win32Window : public testing::Test {
         if (!seams.Home) seams.Home = [this] { return Program.Path(); };
         return std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, Box, ProgramDir,
                                             L"Photopack", std::move(seams));
+    }
+
+    // Opens the window, chooses folder with 浏览 and presses 检查并压包; ended turns
+    // true when the run has ended.
+    std::unique_ptr<MainWindow> StartRun(WindowSeams seams, bool& ended,
+                                         const std::string& folder) {
+        seams.RunEnded = [&ended] { ended = true; };
+        auto window = Open(std::move(seams));
+        Picker.Answer = folder;
+        Click(*window, IDC_BUTTON1);
+        Click(*window, IDC_BUTTON2);
+        return window;
     }
 
     WinTempDir Program;
@@ -380,11 +392,7 @@ TEST_F(Win32Window, CancelStopsTheRunOnItsWorkerAndTheReasonIsShownInRed) {
         result.Outcome.Result = PackResult::Failed;
         return result;
     };
-    seams.RunEnded = [&ended] { ended = true; };
-    const auto window = Open(std::move(seams));
-    Picker.Answer = Photos.Path();
-    Click(*window, IDC_BUTTON1);
-    Click(*window, IDC_BUTTON2);
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
     EXPECT_TRUE(window->IsRunning());
     EXPECT_TRUE(Shown(window->CancelButton));
     EXPECT_FALSE(IsWindowEnabled(window->Button1));
@@ -416,11 +424,7 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
         result.Outcome.Result = PackResult::Failed;
         return result;
     };
-    seams.RunEnded = [&ended] { ended = true; };
-    const auto window = Open(std::move(seams));
-    Picker.Answer = Photos.Path();
-    Click(*window, IDC_BUTTON1);
-    Click(*window, IDC_BUTTON2);
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
     HWND form = window->Form1;
     // 否 keeps the run going and the window open.
     Question.Answer = false;
@@ -534,11 +538,7 @@ TEST_F(Win32Window, TheProgressLineShowsCountTimeAndBarPerPhaseThenCancelling) {
         result.Outcome.Result = PackResult::Failed;
         return result;
     };
-    seams.RunEnded = [&ended] { ended = true; };
-    const auto window = Open(std::move(seams));
-    Picker.Answer = Photos.Path();
-    Click(*window, IDC_BUTTON1);
-    Click(*window, IDC_BUTTON2);
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
     for (HWND part : {window->ProgressBar, window->ProgressLine, window->CancelButton})
         EXPECT_TRUE(Shown(part));
     const auto busy = [&] {
@@ -586,11 +586,7 @@ TEST_F(Win32Window, AFailedPackNamesItsReasonInRedAfterTheReportAndInTheBox) {
         result.Notices = {"旧的压缩包已保留。"};
         return result;
     };
-    seams.RunEnded = [&ended] { ended = true; };
-    const auto window = Open(std::move(seams));
-    Picker.Answer = Photos.Path();
-    Click(*window, IDC_BUTTON1);
-    Click(*window, IDC_BUTTON2);
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
     ASSERT_TRUE(PumpUntil(ended));
     const std::string reason =
         "压包或测试压缩包的工具运行失败，原因记录在运行日志 "
