@@ -27,12 +27,26 @@ bool Unsafe(char32_t c) {
 }
 
 // A terminal's output without the sequences the program writes itself.
-std::string WithoutOwnSequences(std::string text) {
-    for (const std::string own : {"\r\x1b[K", "\x1b[31m", "\x1b[34m", "\x1b[0m", "\r\n"}) {
-        for (size_t at = text.find(own); at != std::string::npos; at = text.find(own, at))
-            text.replace(at, own.size(), own == "\r\n" ? "\n" : "");
+std::string WithoutOwnSequences(const std::string& text) {
+    static const std::string Own[] = {"\r\x1b[K", "\x1b[31m", "\x1b[34m", "\x1b[0m"};
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "\r\n") == 0) {
+            out += '\n';
+            at += 2;
+            continue;
+        }
+        bool own = false;
+        for (const std::string& sequence : Own) {
+            if (text.compare(at, sequence.size(), sequence) == 0) {
+                at += sequence.size();
+                own = true;
+                break;
+            }
+        }
+        if (!own) out += text[at++];
     }
-    return text;
+    return out;
 }
 
 }  // namespace
