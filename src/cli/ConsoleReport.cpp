@@ -32,7 +32,8 @@ std::string ConsoleReport(const MemoryReportView& view, bool colour) {
     std::string out;
     out.reserve(text.size());
     uint32_t active = NoColour;
-    const TerminalRules rules{.LineBreaks = TerminalRules::Breaks::CrLfAsLf};
+    TerminalRules rules = ConsoleRules;
+    rules.LineBreaks = TerminalRules::Breaks::CrLfAsLf;
     ForEachSafePiece(text, rules, [&](size_t offset, std::string_view piece) {
         if (colour) {
             const std::optional<Rgb> wanted = piece == "\n" ? std::nullopt : view.ColourAt(offset);

@@ -48,7 +48,7 @@ ErrorConsole::~ErrorConsole() {
 bool ErrorConsole::Line(std::string_view text) {
     std::lock_guard lock(Guard);
     ClearLocked();
-    const bool written = Write(TerminalSafe(text) + "\n");
+    const bool written = Write(ConsoleSafe(text) + "\n");
     if (Running) DrawLocked();
     return written;
 }
@@ -56,7 +56,7 @@ bool ErrorConsole::Line(std::string_view text) {
 void ErrorConsole::BeginRun(std::string_view folder) {
     std::lock_guard lock(Guard);
     Running = true;
-    Folder = TerminalSafe(folder);
+    Folder = ConsoleSafe(folder);
     Last = RunProgress{};
     AnyProgress = false;
     PhaseStart = Clock::now();

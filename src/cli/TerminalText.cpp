@@ -39,6 +39,10 @@ constexpr std::string_view Ellipsis = "…";
 
 }  // namespace
 
+std::string ConsoleSafe(std::string_view text) {
+    return TerminalSafe(text, ConsoleRules);
+}
+
 size_t DisplayWidth(std::string_view text) {
     size_t width = 0;
     for (const Piece& piece : Pieces(text)) width += piece.Width;

@@ -8,6 +8,12 @@
 
 namespace qolt {
 
+// What the console companion prints of names and reasons: TerminalSafe's text
+// with the invisible bidirectional marks as "?" too, since they reorder what the
+// operator reads as much as the overrides do.
+inline constexpr TerminalRules ConsoleRules{.ReplaceMarks = true};
+std::string ConsoleSafe(std::string_view text);
+
 // Columns the text takes on a terminal: East Asian wide characters take two,
 // combining marks none. Meant for TerminalSafe's output.
 size_t DisplayWidth(std::string_view text);

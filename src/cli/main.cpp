@@ -186,7 +186,7 @@ int Main(const std::vector<std::string>& args) {
     int status = ExitPacked;
     for (const std::string& folder : options.Folders) {
         if (cancel.IsRequested()) break;
-        if (options.Folders.size() > 1) WriteOut("==> " + TerminalSafe(folder) + " <==\n");
+        if (options.Folders.size() > 1) WriteOut("==> " + ConsoleSafe(folder) + " <==\n");
         FolderRun run;
         try {
             run = PackOneFolder(folder, programDir, colour, cancel);
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     try {
         return qolt::Main(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {
-        const std::string line = "photopack-cli: " + qolt::TerminalSafe(error.what()) + "\n";
+        const std::string line = "photopack-cli: " + qolt::ConsoleSafe(error.what()) + "\n";
         std::fputs(line.c_str(), stderr);
         return qolt::ExitPackFailed;
     }

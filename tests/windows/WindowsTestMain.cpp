@@ -15,6 +15,7 @@ const char* const kPosixOnly[] = {
     "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory",
     "CliTest.RootFolderIsRefused",
     "CliTest.AReportThatCannotBeWrittenIsNoSuccess",
+    "*/CliHostileNames.StatusLineOnATerminal/*",  // a pseudo terminal
 };
 
 }  // namespace
