@@ -10,26 +10,23 @@ namespace qolt::aes_instructions {
 
 constexpr int kRounds = 14;  // AES-256
 
+// Each word XORed with every word before it: the chain of the schedule's step.
+inline __attribute__((target("aes"))) __m128i PrefixXor(__m128i words) {
+    __m128i shifted = _mm_slli_si128(words, 4);
+    words = _mm_xor_si128(words, shifted);
+    shifted = _mm_slli_si128(shifted, 4);
+    words = _mm_xor_si128(words, shifted);
+    shifted = _mm_slli_si128(shifted, 4);
+    return _mm_xor_si128(words, shifted);
+}
+
 inline __attribute__((target("aes"))) __m128i NextEven(__m128i previous, __m128i assisted) {
-    assisted = _mm_shuffle_epi32(assisted, 0xff);
-    __m128i shifted = _mm_slli_si128(previous, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    return _mm_xor_si128(previous, assisted);
+    return _mm_xor_si128(PrefixXor(previous), _mm_shuffle_epi32(assisted, 0xff));
 }
 
 inline __attribute__((target("aes"))) __m128i NextOdd(__m128i even, __m128i previous) {
-    const __m128i assisted = _mm_shuffle_epi32(_mm_aeskeygenassist_si128(even, 0), 0xaa);
-    __m128i shifted = _mm_slli_si128(previous, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    shifted = _mm_slli_si128(shifted, 4);
-    previous = _mm_xor_si128(previous, shifted);
-    return _mm_xor_si128(previous, assisted);
+    const __m128i assisted = _mm_aeskeygenassist_si128(even, 0);
+    return _mm_xor_si128(PrefixXor(previous), _mm_shuffle_epi32(assisted, 0xaa));
 }
 
 // rk holds kRounds + 1 round keys.
