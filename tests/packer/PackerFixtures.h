@@ -90,6 +90,11 @@ class ProcessWatch {
 
     // Their command lines, for the failure message; empty when none is left.
     std::vector<std::string> LiveBelow() const;
+
+  private:
+    // Windows: the processes there already, left out: a process whose parent has
+    // ended may name a parent id that this process has been given since.
+    std::vector<unsigned long> Before;
 };
 
 // The process's run log opened on a file, with a fixed clock, process and thread,

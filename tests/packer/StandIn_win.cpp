@@ -5,6 +5,7 @@
 #include <aclapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -95,15 +96,15 @@ bool ToolBench::StillRunning(const std::string& tool) const {
     return running;
 }
 
-ProcessWatch::ProcessWatch() = default;
-ProcessWatch::~ProcessWatch() = default;
+namespace {
 
-std::vector<std::string> ProcessWatch::LiveBelow() const {
-    struct Entry {
-        DWORD Parent;
-        std::string Name;
-    };
-    std::map<DWORD, Entry> processes;
+struct ProcessEntry {
+    DWORD Parent;
+    std::string Name;
+};
+
+std::map<DWORD, ProcessEntry> Processes() {
+    std::map<DWORD, ProcessEntry> processes;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         throw std::runtime_error("CreateToolhelp32Snapshot failed");
@@ -113,18 +114,35 @@ std::vector<std::string> ProcessWatch::LiveBelow() const {
          more = Process32NextW(snapshot, &entry))
         processes[entry.th32ProcessID] = {entry.th32ParentProcessID, FromWide(entry.szExeFile)};
     CloseHandle(snapshot);
+    return processes;
+}
 
+}  // namespace
+
+ProcessWatch::ProcessWatch() {
+    for (const auto& [pid, process] : Processes()) Before.push_back(pid);
+}
+
+ProcessWatch::~ProcessWatch() = default;
+
+std::vector<std::string> ProcessWatch::LiveBelow() const {
+    const std::map<DWORD, ProcessEntry> processes = Processes();
     const DWORD self = GetCurrentProcessId();
     std::vector<std::string> live;
+    const auto before = [this](DWORD pid) {
+        return std::find(Before.begin(), Before.end(), pid) != Before.end();
+    };
     for (const auto& [pid, process] : processes) {
-        // A parent id may be reused by a later process: a chain that loops is cut.
+        if (pid == self || before(pid)) continue;
+        // Only through processes started since: an older one's parent id may
+        // have been given to this process since. A chain that loops is cut.
         DWORD at = process.Parent;
         for (size_t steps = 0; at != self && steps < processes.size(); ++steps) {
             const auto parent = processes.find(at);
-            if (parent == processes.end() || parent->second.Parent == at) break;
+            if (parent == processes.end() || before(at) || parent->second.Parent == at) break;
             at = parent->second.Parent;
         }
-        if (at == self && pid != self) live.push_back(std::to_string(pid) + ": " + process.Name);
+        if (at == self) live.push_back(std::to_string(pid) + ": " + process.Name);
     }
     return live;
 }
