@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "check/RunControl.h"
+#include "cli/TerminalText.h"
 #include "fix/FixPhotos.h"
 #include "fix/FixSummary.h"
-#include "platform/TerminalText.h"
 
 namespace qolt {
 
@@ -55,11 +55,6 @@ void Write(FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// The fix command's names and reasons also lose the bidirectional marks.
-std::string Safe(std::string_view text) {
-    return TerminalSafe(text, {.ReplaceMarks = true});
-}
-
 }  // namespace
 
 int RunFixCommand(const std::string& folder) {
@@ -82,18 +77,18 @@ int RunFixCommand(const std::string& folder) {
     if (progressShown) Write(stderr, "\r\x1b[K");
 
     if (!result.Error.empty()) {
-        Write(stderr, "photopack-cli: " + Safe(folder) + ": " + result.Error + "\n");
+        Write(stderr, "photopack-cli: " + ConsoleSafe(folder) + ": " + result.Error + "\n");
         return ExitNothingDone;
     }
     if (result.Cancelled) {
         Write(stderr, "photopack-cli: 修正已取消，没有留下新文件夹\n");
         return ExitInterrupted;
     }
-    Write(stdout, FixSummaryText(result, Safe, false));
+    Write(stdout, FixSummaryText(result, ConsoleSafe, false));
     for (const FixedPhoto& photo : result.Photos) {
         if (photo.Outcome != FixOutcome::NotFixed) continue;
-        Write(stderr,
-              "photopack-cli: 无法修正 " + Safe(photo.Name) + "：" + Safe(photo.Reason) + "\n");
+        Write(stderr, "photopack-cli: 无法修正 " + ConsoleSafe(photo.Name) + "：" +
+                          ConsoleSafe(photo.Reason) + "\n");
     }
     return result.Count(FixOutcome::NotFixed) > 0 ? ExitSomeNotFixed : ExitAllFixed;
 }

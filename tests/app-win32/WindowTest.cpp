@@ -100,6 +100,14 @@ bool Shown(HWND control) {
     return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+// What the core gives back for a run that was cancelled.
+CheckAndPackResult CancelledResult() {
+    CheckAndPackResult result;
+    result.Cancelled = true;
+    result.Outcome.Result = PackResult::Failed;
+    return result;
+}
+
 void Click(const MainWindow& window, int id) {
     SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
@@ -387,10 +395,7 @@ TEST_F(Win32Window, CancelStopsTheRunOnItsWorkerAndTheReasonIsShownInRed) {
         request.Control.Report(RunProgress{RunPhase::Checking, 1, 3, 0, 0});
         while (!request.Control.Cancelled()) std::this_thread::yield();
         sawCancel = true;
-        CheckAndPackResult result;
-        result.Cancelled = true;
-        result.Outcome.Result = PackResult::Failed;
-        return result;
+        return CancelledResult();
     };
     const auto window = StartRun(std::move(seams), ended, Photos.Path());
     EXPECT_TRUE(window->IsRunning());
@@ -419,10 +424,7 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
     seams.Operation = [&](const CheckAndPackRequest& request) {
         while (!request.Control.Cancelled()) std::this_thread::yield();
         sawCancel = true;
-        CheckAndPackResult result;
-        result.Cancelled = true;
-        result.Outcome.Result = PackResult::Failed;
-        return result;
+        return CancelledResult();
     };
     const auto window = StartRun(std::move(seams), ended, Photos.Path());
     HWND form = window->Form1;

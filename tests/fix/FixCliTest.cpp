@@ -23,10 +23,10 @@ bool Contains(const std::string& text, const std::string& part) {
 
 ProgramRun RunCli(std::vector<std::string> args, bool onTerminal = false) {
     args.insert(args.begin(), Cli);
-    test::RunSpec spec;
-    spec.Argv = std::move(args);
-    spec.OnTerminal = onTerminal;
-    return RunProgram(spec);
+    test::RunSpec request;
+    request.Argv = std::move(args);
+    request.OnTerminal = onTerminal;
+    return RunProgram(request);
 }
 
 class FixCliTest : public ::testing::Test {
@@ -99,9 +99,9 @@ TEST_F(FixCliTest, WithoutItsProgramBesideItNothingIsWrittenAndExitsTwo) {
     const test::TempDir alone;
     const std::filesystem::path copy = alone.Path() / "photopack-cli";
     std::filesystem::copy_file(Cli, copy);
-    test::RunSpec spec;
-    spec.Argv = {copy.string(), "--fix", Folder.Path()};
-    const ProgramRun run = RunProgram(spec);
+    test::RunSpec request;
+    request.Argv = {copy.string(), "--fix", Folder.Path()};
+    const ProgramRun run = RunProgram(request);
     EXPECT_EQ(run.Status, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_TRUE(Contains(run.Err, "photopack-cli: 无法启动修正程序 " +
@@ -114,9 +114,9 @@ TEST_F(FixCliTest, WithoutItsProgramBesideItNothingIsWrittenAndExitsTwo) {
 TEST(FixCli, OnlyTheFixProgramLoadsTheImageLibrary) {
     for (const auto& [program, loads] :
          std::vector<std::pair<std::string, bool>>{{Cli, false}, {Cli + "-fix", true}}) {
-        test::RunSpec spec;
-        spec.Argv = {"/usr/bin/ldd", program};
-        const ProgramRun run = RunProgram(spec);
+        test::RunSpec request;
+        request.Argv = {"/usr/bin/ldd", program};
+        const ProgramRun run = RunProgram(request);
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_EQ(Contains(run.Out, "libvips"), loads) << program << ":\n" << run.Out;
     }

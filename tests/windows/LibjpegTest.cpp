@@ -48,27 +48,27 @@ Decoded Decode(const std::string& jpeg) {
 // The library built for Windows from Debian's source both writes and reads
 // what the Linux one does: the fixtures' shapes come back with their gradient.
 TEST(LibjpegForWindows, FixturesDecodeToTheirShapeAndGradient) {
-    const test::JpegSpec specs[] = {
+    const test::JpegSpec shapes[] = {
         {390, 567, false, 75, false, 0},
         {390, 567, true, 90, false, 0},
         {100, 40, false, 75, true, 0},
         {64, 64, false, 50, false, 2},
     };
-    for (const test::JpegSpec& spec : specs) {
-        const std::string jpeg = test::MakeJpeg(spec);
+    for (const test::JpegSpec& shape : shapes) {
+        const std::string jpeg = test::MakeJpeg(shape);
         ASSERT_GE(jpeg.size(), 4u);
         EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
         EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
         const Decoded d = Decode(jpeg);
-        ASSERT_EQ(d.Width, spec.Width);
-        ASSERT_EQ(d.Height, spec.Height);
-        ASSERT_EQ(d.Components, spec.Gray ? 1 : 3);
+        ASSERT_EQ(d.Width, shape.Width);
+        ASSERT_EQ(d.Height, shape.Height);
+        ASSERT_EQ(d.Components, shape.Gray ? 1 : 3);
         // The first channel runs from black at the left to full at the right.
         const size_t stride = static_cast<size_t>(d.Width) * d.Components;
         const size_t middle = stride * (d.Height / 2);
-        EXPECT_LT(d.Pixels[middle], 40) << spec.Width << "x" << spec.Height;
+        EXPECT_LT(d.Pixels[middle], 40) << shape.Width << "x" << shape.Height;
         EXPECT_GT(d.Pixels[middle + stride - d.Components], 215)
-            << spec.Width << "x" << spec.Height;
+            << shape.Width << "x" << shape.Height;
     }
 }
 
