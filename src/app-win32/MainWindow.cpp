@@ -11,6 +11,7 @@
 #include "ErrorBoxText.h"
 #include "FolderDrop.h"
 #include "FolderPicker.h"
+#include "KeepEscapeFromClosing.h"
 #include "ProgressText.h"
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
@@ -152,6 +153,14 @@ void MainWindow::Initialise(HWND dialog) {
                                                          IMAGE_ICON, pixels, pixels, LR_SHARED)));
     }
     SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
+    // The dialog stacks its controls in template order, the report over the
+    // progress line; a click must reach the line, so it goes just below the buttons.
+    HWND above = Button2;
+    for (HWND control : {ProgressBar, ProgressLine, CancelButton}) {
+        SetWindowPos(control, above, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        above = control;
+    }
+    KeepEscapeFromClosing(RichEdit1);
     Layout();
     Place();
     DragAcceptFiles(dialog, TRUE);

@@ -132,6 +132,21 @@ bool PumpUntil(const bool& done) {
     return PumpUntil([&done] { return done; });
 }
 
+// As PumpUntil, but gives up after milliseconds even while messages keep coming.
+bool PumpWithin(const std::function<bool()>& done, ULONGLONG milliseconds) {
+    const ULONGLONG until = GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (GetTickCount64() >= until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
 // Walks the UTF-8 report and the control's own text (one CR per line end, UTF-16)
 // side by side, and compares the colour of every character with the one the
 // in-memory view recorded for its first byte.
@@ -791,6 +806,83 @@ TEST_F(Win32Window, ReturnAndSpacePressTheFocusedButton) {
         EXPECT_TRUE(PressKey(window->Form1, window->Button1, key));
         EXPECT_EQ(Picker.Titles.size(), before + 1) << "浏览 was not pressed";
     }
+}
+
+// The centre of control in its dialog's client area, where a mouse would click it.
+POINT CentreInDialog(HWND form, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(Win32Window, AMouseAtTheCentreOfEachProgressControlReachesThatControlAndClicksCancel) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        return CancelledResult();
+    };
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    ShowWindow(window->Form1, SW_SHOWNOACTIVATE);
+    for (HWND control : {window->ProgressBar, window->ProgressLine, window->CancelButton}) {
+        SCOPED_TRACE(GetDlgCtrlID(control));
+        EXPECT_EQ(ChildWindowFromPointEx(window->Form1, CentreInDialog(window->Form1, control),
+                                         CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT),
+                  control);
+    }
+    // A press and release where the mouse is, to whichever window is found there.
+    const POINT at = CentreInDialog(window->Form1, window->CancelButton);
+    const HWND hit = ChildWindowFromPointEx(window->Form1, at, CWP_SKIPINVISIBLE);
+    POINT inHit = at;
+    MapWindowPoints(window->Form1, hit, &inHit, 1);
+    PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inHit.x, inHit.y));
+    PostMessageW(hit, WM_LBUTTONUP, 0, MAKELPARAM(inHit.x, inHit.y));
+    const bool clicked = PumpWithin([&ended] { return ended; }, 20000);
+    if (!clicked) {  // ends the run the way the keyboard can
+        Click(*window, IDC_CANCEL);
+        ASSERT_TRUE(PumpUntil(ended));
+    }
+    ASSERT_TRUE(clicked) << "the click did not reach 取消";
+    EXPECT_TRUE(RichEditText(window->RichEdit1).ends_with("已取消：本次检查和压包没有完成。\r\n"));
+    // Once the run is over the report is on top again where the line stood.
+    EXPECT_EQ(ChildWindowFromPointEx(window->Form1, at, CWP_SKIPINVISIBLE), window->RichEdit1);
+}
+
+TEST_F(Win32Window, EscapeNeverClosesTheWindowWhereverTheFocusIs) {
+    bool ended = false;
+    std::atomic<bool> release{false};
+    WindowSeams seams;
+    seams.Operation = [&release](const CheckAndPackRequest& request) {
+        while (!release.load() && !request.Control.Cancelled()) std::this_thread::yield();
+        return CheckAndPack(request);
+    };
+    WriteWinFile(Photos / "张三.jpg", MakeJpeg({390, 567}));
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    ShowWindow(window->Form1, SW_SHOWNORMAL);
+    // During the run Escape neither asks nor cancels.
+    EXPECT_EQ(GetFocus(), window->RichEdit1);
+    PressKey(window->Form1, window->RichEdit1, VK_ESCAPE);
+    EXPECT_TRUE(window->IsRunning());
+    EXPECT_TRUE(Question.Asked.empty());
+    release = true;
+    ASSERT_TRUE(PumpUntil(ended));
+    ASSERT_TRUE(IsWindow(window->Form1));
+    EXPECT_NE(RichEditText(window->RichEdit1).find("生成的文件路径"), std::string::npos);
+    // After it the focus is in the report, which by itself would close its dialog.
+    for (HWND focused : {window->RichEdit1, window->Button1, window->Button2, window->Edit1}) {
+        SCOPED_TRACE(GetDlgCtrlID(focused));
+        SetFocus(focused);
+        ASSERT_EQ(GetFocus(), focused);
+        PressKey(window->Form1, focused, VK_ESCAPE);
+        ASSERT_TRUE(IsWindow(window->Form1)) << "Escape closed the window";
+        EXPECT_NE(window->Form1, nullptr);
+    }
+    EXPECT_TRUE(Question.Asked.empty());
+    EXPECT_TRUE(Box.Shown.empty()) << Box.Shown.front().second;
+    // The title bar's close still closes an idle window.
+    SendMessageW(window->Form1, WM_CLOSE, 0, 0);
+    EXPECT_EQ(window->Form1, nullptr);
 }
 
 TEST_F(Win32Window, TheWindowCarriesTheApplicationIcon) {
