@@ -70,9 +70,14 @@ PhotoReading ReadOpened(OpenedFile file, std::string_view name, const BeforeRead
 
 PhotoReading ReadPhotoAt(int dirFd, const std::string& name, bool followLinks,
                          const BeforeReadHook& beforeRead) {
-    auto file = OpenRegularFileAt(dirFd, name, followLinks);
-    if (!file) return {};
-    return ReadOpened(std::move(*file), name, beforeRead);
+    PhotoReading refused;
+    auto file = OpenRegularFileAt(dirFd, name, followLinks, &refused.Obstacle);
+    if (!file) return refused;
+    PhotoReading reading = ReadOpened(std::move(*file), name, beforeRead);
+    // A placeholder whose fetch failed reads as nothing, or as a broken file.
+    if ((!reading.Header || reading.Header->Width == 0) && reading.Status.NotOnThisComputer)
+        reading.Obstacle = OpenObstacle::NotOnThisComputer;
+    return reading;
 }
 
 PhotoReading ReadPhoto(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "CheckSession.h"
 #include "ReadJpegHeader.h"
 #include "platform/FileStatus.h"
+#include "platform/Files.h"
 
 namespace qolt {
 
@@ -22,6 +23,8 @@ struct PhotoReading {
     bool Changed = false;  // its size or times moved while its header was read
     FileStatus Status;     // fstat of the open, before the read
     std::optional<JpegSize> Header;
+    // Why it could not be opened or read, when the operator can put that right.
+    OpenObstacle Obstacle = OpenObstacle::None;
 };
 
 // Called between the open and the read; see ScanOptions::BeforeRead.

@@ -198,6 +198,8 @@ class Scan {
             return;
         }
         ClassifyPhoto(Session, path, reading);
+        if (reading.Obstacle != OpenObstacle::None)
+            Result.Unread.push_back({entry.Name, reading.Obstacle});
         if (!reading.Opened) return;
         // What was judged is what the pack step must find again.
         const FileIdentity seen = IdentityOf(reading.Status, false);

@@ -3,10 +3,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CheckSession.h"
 #include "FolderSnapshot.h"
 #include "RunControl.h"
+#include "platform/Files.h"
 
 namespace qolt {
 
@@ -29,12 +31,19 @@ struct ScanOptions {
     std::function<void(std::string_view name)> BeforeRead;
 };
 
+// A photo judged unreadable for a reason the operator can put right.
+struct UnreadPhoto {
+    std::string Name;
+    OpenObstacle Why = OpenObstacle::None;
+};
+
 struct ScanResult {
     std::string Folder;       // the path used, ending with "/"
     bool Listed = false;      // the folder could be opened and listed to its end
     bool Cancelled = false;   // stopped between files; the session then holds a partial count
     unsigned Workers = 0;     // threads that read photos, the calling one included; 0: none did
     FolderSnapshot Snapshot;  // what the check saw of every entry, for the pack step to confirm
+    std::vector<UnreadPhoto> Unread;  // in listing order
 };
 
 // The same scan with progress and a cancel request. Progress arrives on the

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "check/ScanFolder.h"
+#include "log/qoltLogger.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
 #include "platform/Path.h"
@@ -24,6 +25,17 @@ std::string UnlistableFolderReason(const std::string& folder) {
     return "无法读取文件夹：" + folder;
 }
 
+// The real reason beside the report's own words, which stay as they are.
+std::vector<std::string> UnreadPhotoNotices(const ScanResult& scan) {
+    std::vector<std::string> notices;
+    for (const UnreadPhoto& photo : scan.Unread) {
+        RunLogError("CheckPhoto File:[%s], Message:[%s]",
+                    {scan.Folder + photo.Name, ObstacleText(photo.Why)});
+        notices.push_back(UnreadPhotoNotice(photo.Name, photo.Why));
+    }
+    return notices;
+}
+
 }  // namespace
 
 CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
@@ -34,6 +46,7 @@ CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     options.Workers = request.CheckWorkers;
     const ScanResult scan = ScanFolder(result.Session, request.Folder, options);
     result.Folder = scan.Folder;
+    result.Notices = UnreadPhotoNotices(scan);
     if (!scan.Listed) {
         result.FolderMissing = true;
         result.Outcome.Reason = UnlistableFolderReason(request.Folder);
@@ -54,7 +67,7 @@ CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     PackStepResult packed = RunPackStep(result.Session, pack);
     result.Outcome = std::move(packed.Outcome);
     result.Cancelled = packed.Cancelled;
-    result.Notices = std::move(packed.Notices);
+    result.Notices.insert(result.Notices.end(), packed.Notices.begin(), packed.Notices.end());
     return result;
 }
 

@@ -141,4 +141,24 @@ std::string PasswordOnCommandLineNotice() {
            "压包期间本机其他用户可以看到它。";
 }
 
+std::string ObstacleText(OpenObstacle why) {
+    switch (why) {
+        case OpenObstacle::HeldByAnotherProgram:
+            return "文件正被其他程序占用";
+        case OpenObstacle::NotOnThisComputer:
+            return "文件只在云端，尚未下载到这台电脑";
+        case OpenObstacle::None:
+            break;
+    }
+    return "";
+}
+
+std::string UnreadPhotoNotice(const std::string& name, OpenObstacle why) {
+    std::string advice = why == OpenObstacle::HeldByAnotherProgram
+                             ? "（如同步软件、杀毒软件或图片编辑器），请关闭该程序后重新检查。"
+                             : "（如 OneDrive 中仅联机可用的文件），请在资源管理器中右键选择"
+                               "“始终保留在此设备上”，下载完成后重新检查。";
+    return "照片 " + name + " 无法读取：" + ObstacleText(why) + advice;
+}
+
 }  // namespace qolt

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "packer/PicCompress.h"
+#include "platform/Files.h"
 
 namespace qolt {
 
@@ -33,5 +34,8 @@ std::string EarlierArchiveKeptNotice(const std::string& archivePath);
 std::string EarlierArchiveAsideNotice(const std::string& asidePath, const std::string& archivePath);
 std::string PasswordFileOpenToOthersNotice(const std::string& file);
 std::string PasswordOnCommandLineNotice();
+// What kept a photo from being read, in words for the operator and the run log.
+std::string ObstacleText(OpenObstacle why);
+std::string UnreadPhotoNotice(const std::string& name, OpenObstacle why);
 
 }  // namespace qolt

@@ -64,10 +64,14 @@ bool ForEachEntry(int dirFd,
     if (find == INVALID_HANDLE_VALUE) return false;
     do {
         const DWORD a = data.dwFileAttributes;
-        const FileKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::SymbolicLink
-                              : (a & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::Directory
-                              : (a & FILE_ATTRIBUTE_DEVICE)      ? FileKind::Other
-                                                                 : FileKind::Regular;
+        // dwReserved0 holds the reparse tag: only links and junctions lead elsewhere,
+        // a cloud placeholder is the file itself.
+        const bool link =
+            (a & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(data.dwReserved0);
+        const FileKind kind = link                             ? FileKind::SymbolicLink
+                              : (a & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
+                              : (a & FILE_ATTRIBUTE_DEVICE)    ? FileKind::Other
+                                                               : FileKind::Regular;
         onEntry(FromWide(data.cFileName).c_str(), kind);
     } while (FindNextFileW(find, &data));
     const bool complete = GetLastError() == ERROR_NO_MORE_FILES;

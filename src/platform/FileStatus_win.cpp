@@ -5,6 +5,7 @@
 
 #include <io.h>
 
+#include "FileOpenError_win.h"
 #include "FileStatus.h"
 #include "WidePath_win.h"
 
@@ -15,6 +16,15 @@ namespace {
 int64_t UnixNanoseconds(LARGE_INTEGER ticks) {
     constexpr int64_t kEpoch = 116444736000000000LL;
     return (ticks.QuadPart - kEpoch) * 100;
+}
+
+// Only links and junctions (name surrogates) lead to another name; the other
+// reparse points, cloud placeholders among them, are the file itself.
+bool LeadsElsewhere(HANDLE handle, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+    return IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
@@ -28,7 +38,7 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
     FileStatus status;
     if (GetFileType(handle) != FILE_TYPE_DISK)
         status.Kind = FileKind::Other;
-    else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    else if (LeadsElsewhere(handle, info.dwFileAttributes))
         status.Kind = FileKind::SymbolicLink;
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         status.Kind = FileKind::Directory;
@@ -40,6 +50,7 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
     status.AllocatedBytes = static_cast<uint64_t>(standard.AllocationSize.QuadPart);
     status.ModifiedNs = UnixNanoseconds(basic.LastWriteTime);
     status.ChangedNs = UnixNanoseconds(basic.ChangeTime);
+    status.NotOnThisComputer = IsNotOnThisComputer(info.dwFileAttributes);
     return status;
 }
 

@@ -94,7 +94,10 @@ std::optional<OpenedFile> OpenWithoutBlocking(int dirFd, const std::string& name
 
 }  // namespace
 
-std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
+// POSIX opens know no share modes and no placeholders: obstacle stays None.
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks,
+                                            OpenObstacle* obstacle) {
+    if (obstacle) *obstacle = OpenObstacle::None;
     if (followLinks) return OpenRegularThroughLinks(dirFd, name);
     // Without links, what is no regular file here is a FIFO, a socket or a
     // device node, which only root can make.

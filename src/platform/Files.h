@@ -62,14 +62,21 @@ struct OpenFailure {
 [[nodiscard]] std::optional<OpenedFile> OpenReadOnly(const std::string& path,
                                                      OpenFailure* failure = nullptr);
 
+// Why a photo could not be opened or read, when it is something the operator
+// can put right: another program holds it open without sharing it, or it is a
+// cloud placeholder whose data is not on this computer.
+enum class OpenObstacle : uint8_t { None, HeldByAnotherProgram, NotOnThisComputer };
+
 // Opens name in the open directory dirFd for reading when it is a regular
 // file, never blocking on a FIFO nor taking a terminal. With followLinks
 // false a name that is a symbolic link is refused, so a link put there after
 // a listing is never followed; with followLinks true what a link leads to is
 // looked at first, without opening it, so a link to a device never opens the
-// device. None when it cannot be opened or is no regular file.
+// device. None when it cannot be opened or is no regular file, with obstacle
+// (when given) saying whether the operator can put that right.
 [[nodiscard]] std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name,
-                                                          bool followLinks);
+                                                          bool followLinks,
+                                                          OpenObstacle* obstacle = nullptr);
 
 // The same for a path, following links.
 [[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path);

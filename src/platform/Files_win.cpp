@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "FileOpenError_win.h"
 #include "Files.h"
 #include "WidePath_win.h"
 
@@ -88,8 +89,8 @@ long ReadOnlyFile::Read(void* buffer, size_t size) {
     // ReadFile takes a DWORD count, and the result must fit a long (32 bits here).
     constexpr size_t kMaxRead = size_t{1} << 30;
     DWORD read = 0;
-    if (!ReadFile(OsHandle(File.Get()), buffer, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead),
-                  &read, nullptr)) {
+    if (!ReadFile(OsHandle(File.Get()), buffer,
+                  static_cast<DWORD>(size < kMaxRead ? size : kMaxRead), &read, nullptr)) {
         SetErrnoFromLastError();
         return -1;
     }
@@ -107,13 +108,17 @@ namespace {
 
 // Shared with readers only, as the check's open must be: nobody changes,
 // renames or deletes the photo between its check and its packing.
-std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followLinks) {
+std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followLinks,
+                                          OpenObstacle* obstacle) {
+    if (obstacle) *obstacle = OpenObstacle::None;
     if (path.empty()) return std::nullopt;
     const DWORD flags =
         FILE_FLAG_SEQUENTIAL_SCAN | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (obstacle) *obstacle = OpenObstacleOf(error);
         SetErrnoFromLastError();
         return std::nullopt;
     }
@@ -131,12 +136,13 @@ std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followL
 
 }  // namespace
 
-std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks) {
-    return OpenRegularPath(ChildPath(dirFd, name), followLinks);
+std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, bool followLinks,
+                                            OpenObstacle* obstacle) {
+    return OpenRegularPath(ChildPath(dirFd, name), followLinks, obstacle);
 }
 
 std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
-    return OpenRegularPath(WidePath(path), true);
+    return OpenRegularPath(WidePath(path), true, nullptr);
 }
 
 OwnedFd OpenDirectory(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "WinTempDir.h"
 #include "platform/DirectoryListing.h"
+#include "platform/FileOpenError_win.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
@@ -227,6 +228,50 @@ TEST(WindowsFiles, APhotoBeingWrittenElsewhereDoesNotOpen) {
     EXPECT_FALSE(file.Open(photo));
     CloseHandle(writer);
     EXPECT_TRUE(file.Open(photo));
+}
+
+TEST(WindowsFiles, AFailedOpenNamesWhatTheOperatorCanPutRight) {
+    const struct {
+        DWORD Error;
+        OpenObstacle Expected;
+    } cases[] = {
+        {ERROR_SHARING_VIOLATION, OpenObstacle::HeldByAnotherProgram},
+        {ERROR_LOCK_VIOLATION, OpenObstacle::HeldByAnotherProgram},
+        {362, OpenObstacle::NotOnThisComputer},  // the cloud provider is not running
+        {388, OpenObstacle::NotOnThisComputer},  // its network is unavailable
+        {398, OpenObstacle::NotOnThisComputer},  // the fetch was cancelled
+        {426, OpenObstacle::NotOnThisComputer},  // the fetch timed out
+        {ERROR_FILE_OFFLINE, OpenObstacle::NotOnThisComputer},
+        {357, OpenObstacle::None},
+        {ERROR_ACCESS_DENIED, OpenObstacle::None},
+        {ERROR_FILE_NOT_FOUND, OpenObstacle::None},
+        {ERROR_INVALID_NAME, OpenObstacle::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OpenObstacleOf(c.Error), c.Expected) << c.Error;
+
+    EXPECT_TRUE(IsNotOnThisComputer(FILE_ATTRIBUTE_ARCHIVE | 0x00400000));  // recall on access
+    EXPECT_TRUE(IsNotOnThisComputer(0x00040000));                           // recall on open
+    EXPECT_TRUE(IsNotOnThisComputer(FILE_ATTRIBUTE_OFFLINE));
+    EXPECT_FALSE(IsNotOnThisComputer(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+
+    // And from a real open: a holder that shares nothing, then none.
+    WinTempDir dir("占用");
+    const std::string photo = dir / "考生.jpg";
+    WriteWinFile(photo, "jpeg bytes");
+    const OwnedFd folder = OpenDirectory(dir.Path());
+    ASSERT_TRUE(folder.IsOpen());
+    const HANDLE holder = OpenOther(photo, GENERIC_READ, 0);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OpenObstacle obstacle = OpenObstacle::None;
+    EXPECT_FALSE(OpenRegularFileAt(folder.Get(), "考生.jpg", false, &obstacle));
+    EXPECT_EQ(obstacle, OpenObstacle::HeldByAnotherProgram);
+    CloseHandle(holder);
+    EXPECT_FALSE(OpenRegularFileAt(folder.Get(), "无.jpg", false, &obstacle));
+    EXPECT_EQ(obstacle, OpenObstacle::None);
+    const auto opened = OpenRegularFileAt(folder.Get(), "考生.jpg", false, &obstacle);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(obstacle, OpenObstacle::None);
+    EXPECT_FALSE(opened->Status.NotOnThisComputer);
 }
 
 TEST(WindowsFiles, PathsLongerThanMaxPathWork) {
