@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "MissingToolText.h"
+#include "ToolWriteText.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -18,6 +19,30 @@ std::string SystemMessage(DWORD error) {
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
         text.pop_back();
     return FromWide(text);
+}
+
+// ERROR_VIRUS_INFECTED and ERROR_VIRUS_DELETED: a scanner refused the file.
+constexpr DWORD VirusInfected = 225;
+constexpr DWORD VirusDeleted = 226;
+
+ToolWriteProblem ProblemOf(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+            return ToolWriteProblem::Denied;
+        case VirusInfected:
+        case VirusDeleted:
+            return ToolWriteProblem::Quarantined;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return ToolWriteProblem::InUse;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ToolWriteProblem::DiskFull;
+        case ERROR_WRITE_PROTECT:
+            return ToolWriteProblem::ReadOnlyMedium;
+        default:
+            return ToolWriteProblem::Other;
+    }
 }
 
 }  // namespace
@@ -36,8 +61,9 @@ void ProvisionTool(HMODULE module, const std::string& toolsDirectory, const std:
     if (!bytes) throw std::runtime_error(MissingToolText(fileName, toolsDirectory, resourceName));
     const DWORD size = SizeofResource(module, found);
 
-    const auto fail = [&path](DWORD error) {
-        throw std::runtime_error("Cannot create file \"" + path + "\". " + SystemMessage(error));
+    const auto fail = [&](DWORD error) {
+        throw std::runtime_error(
+            ToolWriteText(ProblemOf(error), fileName, path, SystemMessage(error)));
     };
     HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

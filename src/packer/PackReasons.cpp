@@ -25,6 +25,8 @@ std::string ErrorText(int error) {
             return "磁盘空间不足";
         case ENOENT:
             return "文件夹不存在";
+        case EBUSY:
+            return "文件正被其他程序占用";
         default:
             return "错误代码 " + std::to_string(error);
     }
@@ -64,6 +66,10 @@ std::string ArchiverReason(const ToolFailure& failure, const PackPlace& place) {
         TooLittleRoom(place.ArchiveDir, place.PhotoBytes))
         return "磁盘空间不足：" + place.ArchiveDir +
                " 所在的磁盘放不下压包文件，请腾出空间后重新压包。";
+    // Our archiver says so when a scanner held the new archive past its wait.
+    if (Contains(failure.Output, "the file is held by another program"))
+        return "新生成的压包文件正被其他程序占用（常见于杀毒软件正在扫描它），无法完成压包，"
+               "请稍后重新检查并压包。";
     if (failure.End == RunEnd::Signalled)
         return "压包程序意外终止（退出码 " + std::to_string(failure.ExitCode) +
                "），没有生成压包文件。";

@@ -7,6 +7,7 @@
 
 #include "OwnedFd.h"
 #include "PathStatus.h"
+#include "SharingRetry_win.h"
 #include "WidePath_win.h"
 
 namespace qolt {
@@ -32,14 +33,19 @@ std::optional<FileStatus> StatusOfPath(const std::string& path, bool followLinks
 }
 
 bool RemoveFile(const std::string& path) {
-    if (DeleteFileW(WidePath(path).c_str())) return true;
+    const std::wstring wide = WidePath(path);
+    if (RetryWhileShared([&] { return DeleteFileW(wide.c_str()); })) return true;
     SetErrnoFromLastError();
     return false;
 }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
-    if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const std::wstring source = WidePath(from);
+    const std::wstring target = WidePath(to);
+    if (RetryWhileShared([&] {
+            return MoveFileExW(source.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        }))
         return true;
     SetErrnoFromLastError();
     return false;

@@ -360,10 +360,11 @@ TEST_F(Win32Window, AToolThatCannotBeWrittenIsShownInTheBoxAndTheViewKeepsItsLin
     const auto window = Open();
     ASSERT_EQ(Box.Shown.size(), 1u);
     EXPECT_EQ(Box.Shown[0].first, L"Photopack");
-    EXPECT_NE(Box.Shown[0].second.find("Cannot create file \"" + ProgramDir + "bin\\Rar.exe\""),
-              std::string::npos)
-        << Box.Shown[0].second;
-    EXPECT_EQ(Box.Shown[0].second.back(), '.');
+    const std::string& text = Box.Shown[0].second;
+    EXPECT_EQ(text.rfind("无法把工具 Rar.exe 写入程序的 bin 文件夹", 0), 0u) << text;
+    EXPECT_NE(text.find("请让管理员重新安装本程序"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\n文件：" + ProgramDir + "bin\\Rar.exe.")) << text;
+    EXPECT_EQ(text.find("Cannot create file"), std::string::npos) << text;
     EXPECT_EQ(RichEditText(window->RichEdit1), "RichEdit1\r\n");
     EXPECT_FALSE(IsWindowEnabled(window->Button2));
 }

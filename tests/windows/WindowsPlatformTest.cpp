@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "WinTempDir.h"
@@ -12,6 +16,8 @@
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
 #include "platform/Program.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/SharingRetry_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -272,6 +278,51 @@ TEST(WindowsFiles, AFailedOpenNamesWhatTheOperatorCanPutRight) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(obstacle, OpenObstacle::None);
     EXPECT_FALSE(opened->Status.NotOnThisComputer);
+}
+
+// A scanner holding a fresh file without sharing deletion: each move waits for it
+// within the budget, and beyond it fails with EBUSY, leaving both names as they were.
+TEST(WindowsFiles, MovesAndRemovalsWaitForAHolderWithinTheirBudget) {
+    const struct {
+        const char* Name;
+        std::function<int(const std::string&, const std::string&)> Move;
+    } moves[] = {
+        {"RenameNoReplace",
+         [](const std::string& a, const std::string& b) { return RenameNoReplace(a, b); }},
+        {"MoveReplacing", [](const std::string& a,
+                             const std::string& b) { return MoveReplacing(a, b) ? 0 : errno; }},
+        {"RemoveFile",
+         [](const std::string& a, const std::string&) { return RemoveFile(a) ? 0 : errno; }},
+    };
+    for (const auto& move : moves) {
+        for (const bool released : {true, false}) {
+            SCOPED_TRACE(std::string(move.Name) + (released ? " released" : " held"));
+            WinTempDir dir("移动");
+            const std::string from = dir / "旧.uif";
+            const std::string to = dir / "新.uif";
+            WriteWinFile(from, "archive");
+            SetSharingRetryBudget(std::chrono::milliseconds(released ? 20000 : 300));
+            const HANDLE holder = OpenOther(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            std::thread closer([&] {
+                if (!released) return;
+                Sleep(300);
+                CloseHandle(holder);
+            });
+            const int error = move.Move(from, to);
+            closer.join();
+            if (!released) CloseHandle(holder);
+            SetSharingRetryBudget(std::chrono::milliseconds(10000));
+            if (released) {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(GetFileAttributesW(WidePath(from).c_str()), INVALID_FILE_ATTRIBUTES);
+            } else {
+                EXPECT_EQ(error, EBUSY);
+                EXPECT_NE(GetFileAttributesW(WidePath(from).c_str()), INVALID_FILE_ATTRIBUTES);
+                EXPECT_EQ(GetFileAttributesW(WidePath(to).c_str()), INVALID_FILE_ATTRIBUTES);
+            }
+        }
+    }
 }
 
 TEST(WindowsFiles, PathsLongerThanMaxPathWork) {

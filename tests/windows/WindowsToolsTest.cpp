@@ -5,6 +5,8 @@
 #include <io.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ArchiveInput.h"
@@ -12,6 +14,7 @@
 #include "FileCollector.h"
 #include "TempArchiveFile.h"
 #include "WinTempDir.h"
+#include "platform/SharingRetry_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -301,6 +304,81 @@ TEST(WindowsTools, TempArchiveCommitsWholeOrLeavesNothing) {
         ASSERT_TRUE(file.Commit());
     }
     EXPECT_EQ(ReadWinFile(target), "new");
+}
+
+TEST(WindowsTools, TempArchiveIsHiddenAndTemporaryUntilCommittedAsAPlainFile) {
+    WinTempDir dir("属性");
+    const std::string target = dir / "考生照片.uif";
+    TempArchiveFile file;
+    ASSERT_TRUE(file.Create(target)) << file.ErrorText();
+    ASSERT_TRUE(file.Write("RAR archive bytes", 17));
+    const DWORD during = GetFileAttributesW(WidePath(file.TempPath()).c_str());
+    ASSERT_NE(during, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(during & FILE_ATTRIBUTE_HIDDEN) << during;
+    // wine keeps the hidden attribute but not the temporary one; Windows keeps both.
+    const std::string probe = dir / "probe";
+    const HANDLE made = CreateFileW(WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    const bool keepsTemporary =
+        (GetFileAttributesW(WidePath(probe).c_str()) & FILE_ATTRIBUTE_TEMPORARY) != 0;
+    DeleteFileW(WidePath(probe).c_str());
+    if (keepsTemporary) {
+        EXPECT_TRUE(during & FILE_ATTRIBUTE_TEMPORARY) << during;
+    }
+    ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    const DWORD after = GetFileAttributesW(WidePath(target).c_str());
+    ASSERT_NE(after, INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(after & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY)) << after;
+    EXPECT_EQ(ReadWinFile(target), "RAR archive bytes");
+}
+
+// A scanner opens a fresh archive as soon as it is closed, without sharing deletion.
+TEST(WindowsTools, TempArchiveWaitsForAScannerHoldingItBeforeTheFinalRename) {
+    WinTempDir dir("扫描");
+    const std::string target = dir / "考生照片.uif";
+    const struct {
+        const char* Name;
+        std::chrono::milliseconds Budget;
+        bool Commits;
+    } cases[] = {
+        {"released while the rename waits", std::chrono::milliseconds(20000), true},
+        {"held beyond the wait", std::chrono::milliseconds(300), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetSharingRetryBudget(c.Budget);
+        TempArchiveFile file;
+        ASSERT_TRUE(file.Create(target)) << file.ErrorText();
+        ASSERT_TRUE(file.Write("RAR", 3));
+        HANDLE scanner = INVALID_HANDLE_VALUE;
+        std::thread closer;
+        file.SetBeforeRename([&](const std::string& temp) {
+            scanner =
+                CreateFileW(WidePath(temp).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (c.Commits)
+                closer = std::thread([scanner] {
+                    Sleep(300);
+                    CloseHandle(scanner);
+                });
+        });
+        const bool committed = file.Commit();
+        ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+        if (closer.joinable()) closer.join();
+        if (!c.Commits) CloseHandle(scanner);
+        EXPECT_EQ(committed, c.Commits) << file.ErrorText();
+        if (c.Commits) {
+            EXPECT_EQ(ReadWinFile(target), "RAR");
+        } else {
+            EXPECT_EQ(file.ErrorText(),
+                      "Cannot create " + target + ": " + TempArchiveFile::HeldByAnotherProgram);
+        }
+    }
+    SetSharingRetryBudget(std::chrono::milliseconds(10000));
+    // The held temporary file went when its archive was given up.
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"考生照片.uif"});
 }
 
 TEST(WindowsTools, TempArchiveReportsAFullDiskAndAFolderInTheWay) {

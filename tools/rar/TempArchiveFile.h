@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BackgroundWriteback.h"
@@ -18,6 +20,10 @@ namespace qolt {
 // bits for other users: 0640 & ~umask at most.
 class TempArchiveFile : public OutputSink {
   public:
+    // The end of ErrorText() when the final rename was refused for longer than
+    // the platform's sharing retry: another program (a scanner) held the file.
+    static constexpr const char* HeldByAnotherProgram = "the file is held by another program";
+
     TempArchiveFile() = default;
     ~TempArchiveFile() override;
     TempArchiveFile(const TempArchiveFile&) = delete;
@@ -39,6 +45,11 @@ class TempArchiveFile : public OutputSink {
     const std::string& TempPath() const { return Temp; }
     // Test seam: behave as on a file system without unnamed files.
     void AvoidUnnamedFiles() { UnnamedAllowed = false; }
+    // Test seam: called with the temporary path between its close and the final
+    // rename, where a virus scanner opens a fresh file.
+    void SetBeforeRename(std::function<void(const std::string& temp)> hook) {
+        BeforeRename = std::move(hook);
+    }
 
   private:
     static constexpr size_t BufferSize = size_t{1} << 20;
@@ -67,6 +78,7 @@ class TempArchiveFile : public OutputSink {
     uint64_t WritebackFrom = 0;  // where the disk has not yet been asked to write
     std::unique_ptr<BackgroundWriteback> Writeback;
     uint64_t SpaceLimit = UINT64_MAX;
+    std::function<void(const std::string&)> BeforeRename;
     std::string Error;
 };
 

@@ -1,5 +1,6 @@
 // TempArchiveFile's calls to Windows: a hidden temporary file made with
-// CreateFileW, positional WriteFile, FlushFileBuffers and MoveFileExW. Windows
+// CreateFileW, positional WriteFile, FlushFileBuffers and MoveFileExW (waiting
+// out a scanner that holds the fresh file). Windows
 // has no unnamed files; the hidden name is removed by Discard() and by the
 // console handler of TempFileRegistry.
 #include <windows.h>
@@ -14,6 +15,7 @@
 
 #include "TempArchiveFile.h"
 #include "TempFileRegistry.h"
+#include "platform/SharingRetry_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -73,9 +75,11 @@ bool TempArchiveFile::Create(const std::string& target) {
         std::snprintf(suffix, sizeof suffix, "%06llx",
                       static_cast<unsigned long long>(mixed & 0xFFFFFFFFFFULL));
         path = stem + suffix;
-        // Shared for deletion only, so that an interrupted run can remove it.
+        // Shared for deletion only, so that an interrupted run can remove it;
+        // hidden and temporary, so that Explorer does not show it during the pack.
         file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY,
+                           nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) return Fail("Cannot create " + target, LastErrno());
@@ -124,16 +128,33 @@ void TempArchiveFile::StartWriteback() {}
 
 bool TempArchiveFile::Commit() {
     if (!Flush()) return false;
+    // The archive itself is a plain file; zero times leave the times as they are.
+    FILE_BASIC_INFO plain{};
+    plain.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(OsHandle(Fd), FileBasicInfo, &plain, sizeof plain))
+        return Fail("Write error in " + Target, LastErrno());
     if (!FlushFileBuffers(OsHandle(Fd))) return Fail("Write error in " + Target, LastErrno());
     if (_close(Fd) != 0) {
         Fd = -1;
         return Fail("Write error in " + Target, errno);
     }
     Fd = -1;
-    // Write-through: the rename is on disk when the call returns.
-    if (!MoveFileExW(WidePath(Temp).c_str(), WidePath(Target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (BeforeRename) BeforeRename(Temp);
+    // Write-through: the rename is on disk when the call returns. A scanner
+    // opens the file as soon as it is closed, so a sharing violation is waited out.
+    const std::wstring temp = WidePath(Temp);
+    const std::wstring target = WidePath(Target);
+    if (!RetryWhileShared([&] {
+            return MoveFileExW(temp.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        })) {
+        const DWORD error = GetLastError();
+        if ((error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) && Error.empty()) {
+            Error = "Cannot create " + Target + ": " + HeldByAnotherProgram;
+            return false;
+        }
         return Fail("Cannot create " + Target, LastErrno());
+    }
     ForgetTemp();
     return true;
 }
