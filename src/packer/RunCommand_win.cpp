@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CommandLineQuoting_win.h"
+#include "ProcessStartRetry_win.h"
 #include "RunCommand.h"
 #include "platform/WidePath_win.h"
 
@@ -181,11 +182,14 @@ bool RunCommand(const ProcessCommand& command, int showWindow, std::string& outp
     const std::wstring directory = WorkingDirectory();
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so nothing it starts can escape it.
-    if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW |
-                            CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
-                        environment.data(), directory.c_str(), &start.StartupInfo, &started))
-        return false;
+    const auto startOnce = [&] {
+        return CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                              EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW |
+                                  CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                              environment.data(), directory.c_str(), &start.StartupInfo,
+                              &started) != 0;
+    };
+    if (!StartWithRetries(startOnce, command.Program(), options.Cancel)) return false;
     Handle process(started.hProcess);
     Handle thread(started.hThread);
     if (!AssignProcessToJobObject(job.Get(), process.Get())) {

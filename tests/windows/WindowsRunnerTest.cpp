@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "WinTempDir.h"
+#include "log/qoltLogger.h"
 #include "packer/CommandLineQuoting_win.h"
 #include "packer/RunCommand.h"
+#include "platform/SharingRetry_win.h"
 #include "platform/WidePath_win.h"
 
 #ifndef QOLT_WIN_RUNNER_CHILD
@@ -160,6 +165,68 @@ TEST(WindowsRunner, ExitCodesPassThroughAndAMissingProgramIsNotStarted) {
     ProcessCommand zero = Child("args");
     zero.Layout(" ").Arg(std::string("a\0b", 3));
     EXPECT_FALSE(RunCommand(zero, SW_HIDE, output, exitCode, RunOptions{}, &end));
+}
+
+std::vector<std::string> LoggedLines;
+void KeepLine(std::string_view line) {
+    LoggedLines.emplace_back(line);
+}
+
+// A program file another program holds for writing (a scanner, a copy not yet
+// closed) cannot be started; the start is tried again while the budget lasts.
+TEST(WindowsRunner, AProgramHeldForAMomentStartsOnceReleasedAndEachRefusalIsLogged) {
+    const struct {
+        const char* Name;
+        std::chrono::milliseconds Budget;
+        bool Starts;
+    } cases[] = {
+        {"released while the start waits", std::chrono::milliseconds(20000), true},
+        {"held beyond the wait", std::chrono::milliseconds(300), false},
+    };
+    const uint32_t outputs = RunLog().Config().Outputs;
+    RunLog().Config().Outputs = LogOutputConsole;
+    SetConsoleBuild(true);
+    SetConsoleLineSink(KeepLine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoggedLines.clear();
+        test::WinTempDir dir("工具");
+        const std::string program = dir / "unrar.exe";
+        ASSERT_TRUE(
+            CopyFileW(ToWide(QOLT_WIN_RUNNER_CHILD).c_str(), WidePath(program).c_str(), TRUE));
+        const HANDLE holder = CreateFileW(WidePath(program).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        SetSharingRetryBudget(c.Budget);
+        std::thread closer([&] {
+            if (!c.Starts) return;
+            Sleep(300);
+            CloseHandle(holder);
+        });
+        ProcessCommand command(program);
+        command.Layout(" ").Arg("exit").Layout(" ").Arg("7");
+        const Ran ran = RunChild(command);
+        closer.join();
+        if (!c.Starts) CloseHandle(holder);
+        SetSharingRetryBudget(std::chrono::milliseconds(10000));
+        EXPECT_EQ(ran.End, c.Starts ? RunEnd::Exited : RunEnd::NotStarted);
+        if (c.Starts) {
+            EXPECT_EQ(ran.Exit, 7);
+        }
+        ASSERT_FALSE(LoggedLines.empty());
+        const std::string refused =
+            "RunCommand Program:[" + program + "], Attempt:[1], StartError:[32]";
+        EXPECT_NE(LoggedLines.front().find(refused), std::string::npos) << LoggedLines.front();
+        EXPECT_NE(LoggedLines.front().find(", trying again\r\n"), std::string::npos)
+            << LoggedLines.front();
+        if (!c.Starts) {
+            EXPECT_EQ(LoggedLines.back().find(", trying again"), std::string::npos)
+                << LoggedLines.back();
+        }
+    }
+    SetConsoleLineSink(nullptr);
+    SetConsoleBuild(false);
+    RunLog().Config().Outputs = outputs;
 }
 
 TEST(WindowsRunner, ATimeOutOrACancelEndsTheChild) {
