@@ -18,6 +18,8 @@ if(NOT JPEG_FOUND OR NOT JPEG_LIBRARY MATCHES "\\.a$")
                       "scripts/package-windows builds it from Debian's source package")
 endif()
 
+include(cmake/WindowsVersion.cmake)
+
 add_subdirectory(src/platform)
 add_subdirectory(src/log)
 add_subdirectory(src/check)
@@ -26,6 +28,11 @@ add_subdirectory(src/cli)
 add_subdirectory(src/window-text)
 add_subdirectory(tools/rar)
 add_subdirectory(src/app-win32)
+
+photopack_windows_version(photopack "检查并压缩批量导入的相片")
+photopack_windows_version(photopack-cli "检查并压缩批量导入的相片（命令行）")
+photopack_windows_version(rar "photopack 的 RAR 5.0 压包程序")
+photopack_windows_version(unrar "photopack 的 RAR 5.0 测试和解包程序")
 
 if(PHOTOPACK_BUILD_TESTS)
   enable_testing()
