@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs photopack-<version>-win64-setup.exe silently into a wine prefix of its
-# own, checks what it put where (programs, tools, Start menu, the uninstall entry),
-# runs the installed console companion, then uninstalls and checks that only
-# what the administrator put beside the program is left.
+# own, checks what it put where (programs, tools, notices, Start menu, the
+# uninstall entry with its size), runs the installed console companion, checks
+# that neither setup nor uninstall goes ahead while photopack.exe runs, then
+# uninstalls and checks that only what the administrator put beside the program
+# is left; a second install into new nested folders leaves none of them behind.
 #   check-installer.sh WINE_RUN PREFIX SETUP.exe
 set -euo pipefail
 wine_run=$1 prefix=$2 setup=$3
@@ -15,16 +17,40 @@ run() { "$wine_run" --prefix="$prefix" "$@"; }
 
 run "$setup" /S || fail "setup.exe /S exited $?"
 dir="$prefix/drive_c/Program Files/photopack"
-for f in photopack.exe photopack-cli.exe bin/rar.exe bin/unrar.exe uninstall.exe; do
+for f in photopack.exe photopack-cli.exe bin/rar.exe bin/unrar.exe uninstall.exe \
+  THIRD-PARTY-NOTICES.txt; do
   [ -f "$dir/$f" ] || fail "not installed: $f"
 done
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Photopack"
 [ -f "$menu/相片检查压包.lnk" ] || fail "no Start-menu entry in $menu"
-[ -f "$menu/卸载 Photopack.lnk" ] || fail "no uninstall entry in the Start menu"
+[ "$(ls "$menu")" = "相片检查压包.lnk" ] || fail "the Start menu holds more than the program: $(ls "$menu")"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\photopack'
 run reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no $key in the registry"
+# In KiB, as Settings → Apps shows it: the programs alone are over 5 MB.
+size=$(run reg query "$key" /v EstimatedSize 2>/dev/null | tr -d '\r' | awk '/EstimatedSize/ {print $3}')
+[ -n "$size" ] && (($(printf '%d' "$size") > 5000)) || fail "EstimatedSize is '$size'"
 version=$(run 'C:\Program Files\photopack\photopack-cli.exe' --version 2>&1) ||
   fail "the installed photopack-cli.exe --version exited $?: $version"
+
+# While photopack.exe runs, neither a new setup nor the uninstaller touches it.
+run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+run 'C:\Program Files\photopack\photopack.exe' >/dev/null 2>&1 &
+window=$!
+for _ in $(seq 1 100); do
+  run cmd /c 'tasklist' 2>/dev/null | grep -qi 'photopack.exe' && break
+  sleep 0.2
+done
+status=0
+run "$setup" /S || status=$?
+[ "$status" = 3 ] || fail "setup.exe /S went on while photopack.exe ran (exit $status)"
+status=0
+# _?= keeps the uninstaller in place, so that its exit status is its own.
+run 'C:\Program Files\photopack\uninstall.exe' /S '_?=C:\Program Files\photopack' || status=$?
+[ "$status" = 3 ] || fail "uninstall.exe /S went on while photopack.exe ran (exit $status)"
+[ -f "$dir/photopack.exe" ] || fail "the refused uninstaller removed photopack.exe"
+kill "$window" 2>/dev/null || true
+run cmd /c 'taskkill /F /IM photopack.exe' >/dev/null 2>&1 || true
+wait "$window" 2>/dev/null || true
 
 # An administrator's file beside the program outlives the uninstaller.
 echo 'kept by the administrator' >"$dir/archive-password"
@@ -38,6 +64,21 @@ left=$(cd "$dir" && find . -mindepth 1 | sort)
 [ "$left" = "./archive-password" ] || fail "the uninstaller left: $left"
 [ ! -e "$menu" ] || fail "the Start-menu folder is still there"
 ! run reg query "$key" >/dev/null 2>&1 || fail "$key is still in the registry"
+
+# Folders the installer made on the way to its own go with it; an empty folder
+# that was there before stays.
+mkdir -p "$prefix/drive_c/已有"
+run "$setup" /S '/D=C:\已有\考试\工具\photopack' || fail "setup.exe /S /D=... exited $?"
+nested="$prefix/drive_c/已有/考试/工具/photopack"
+[ -f "$nested/photopack.exe" ] || fail "not installed under /D"
+run 'C:\已有\考试\工具\photopack\uninstall.exe' /S || fail "the nested uninstall exited $?"
+for _ in $(seq 1 300); do
+  [ -e "$prefix/drive_c/已有/考试" ] || break
+  sleep 0.1
+done
+[ ! -e "$prefix/drive_c/已有/考试" ] ||
+  fail "the folders made for the install are left: $(cd "$prefix/drive_c/已有" && find . | sort)"
+[ -d "$prefix/drive_c/已有" ] || fail "the uninstaller removed a folder that was there before"
 WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
 rm -rf "$prefix" "$prefix.lock"
 echo "check-installer: installed, ran $version, uninstalled"

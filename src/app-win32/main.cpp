@@ -5,6 +5,7 @@
 
 #include "FolderPicker.h"
 #include "MainWindow.h"
+#include "RunningMarker.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"
@@ -13,6 +14,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     // The run log exists before anything else and outlives the window.
     qolt::RunLog();
+    const qolt::RunningMarker running;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // The RICHEDIT50W class of the report view.
     if (!LoadLibraryW(L"Msftedit.dll")) {
