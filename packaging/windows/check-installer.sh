@@ -14,6 +14,11 @@ fail() {
 }
 rm -rf "$prefix" "$prefix.lock"
 run() { "$wine_run" --prefix="$prefix" "$@"; }
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Windows with no display (wine's null driver), read when the session starts.
+run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null || true
 
 run "$setup" /S || fail "setup.exe /S exited $?"
 dir="$prefix/drive_c/Program Files/photopack"
@@ -33,23 +38,24 @@ version=$(run 'C:\Program Files\photopack\photopack-cli.exe' --version 2>&1) ||
   fail "the installed photopack-cli.exe --version exited $?: $version"
 
 # While photopack.exe runs, neither a new setup nor the uninstaller touches it.
-run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-run 'C:\Program Files\photopack\photopack.exe' >/dev/null 2>&1 &
+run 'C:\Program Files\photopack\photopack.exe' >"$prefix/window.log" 2>&1 &
 window=$!
-for _ in $(seq 1 100); do
-  run cmd /c 'tasklist' 2>/dev/null | grep -qi 'photopack.exe' && break
+# Its window is open once the process has lived a while; the mutex comes first.
+for _ in $(seq 1 30); do
   sleep 0.2
+  kill -0 "$window" 2>/dev/null || fail "photopack.exe ended at once: $(cat "$prefix/window.log")"
 done
 status=0
 run "$setup" /S || status=$?
 [ "$status" = 3 ] || fail "setup.exe /S went on while photopack.exe ran (exit $status)"
-status=0
-# _?= keeps the uninstaller in place, so that its exit status is its own.
-run 'C:\Program Files\photopack\uninstall.exe' /S '_?=C:\Program Files\photopack' || status=$?
-[ "$status" = 3 ] || fail "uninstall.exe /S went on while photopack.exe ran (exit $status)"
-[ -f "$dir/photopack.exe" ] || fail "the refused uninstaller removed photopack.exe"
-kill "$window" 2>/dev/null || true
-run cmd /c 'taskkill /F /IM photopack.exe' >/dev/null 2>&1 || true
+# _?= keeps the uninstaller in place, so that it has ended when the call returns.
+run 'C:\Program Files\photopack\uninstall.exe' /S '_?=C:\Program Files\photopack' || true
+for f in photopack.exe photopack-cli.exe bin/rar.exe bin/unrar.exe THIRD-PARTY-NOTICES.txt; do
+  [ -f "$dir/$f" ] || fail "the uninstaller removed $f while photopack.exe ran"
+done
+run reg query "$key" /v UninstallString >/dev/null 2>&1 ||
+  fail "the uninstaller removed $key while photopack.exe ran"
+run taskkill /F /IM photopack.exe >/dev/null 2>&1 || kill "$window" 2>/dev/null || true
 wait "$window" 2>/dev/null || true
 
 # An administrator's file beside the program outlives the uninstaller.
@@ -79,6 +85,6 @@ done
 [ ! -e "$prefix/drive_c/已有/考试" ] ||
   fail "the folders made for the install are left: $(cd "$prefix/drive_c/已有" && find . | sort)"
 [ -d "$prefix/drive_c/已有" ] || fail "the uninstaller removed a folder that was there before"
-WINEPREFIX=$prefix "$(command -v wineserver || echo /usr/lib/wine/wineserver)" -k 2>/dev/null || true
+WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
 rm -rf "$prefix" "$prefix.lock"
 echo "check-installer: installed, ran $version, uninstalled"

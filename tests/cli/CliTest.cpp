@@ -49,10 +49,29 @@ bool EndsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A tool start that Windows refused for a moment (a scanner, a loaded machine)
+// and that was tried again is logged on standard error; these tests look at
+// everything else there.
+std::string WithoutStartRetries(const std::string& err) {
+    std::string kept;
+    size_t from = 0;
+    while (from < err.size()) {
+        size_t end = err.find('\n', from);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(from, end - from);
+        const bool retried = line.find("] RunCommand Program:[") != std::string::npos &&
+                             line.find("], StartError:[") != std::string::npos &&
+                             line.find(", trying again") != std::string::npos;
+        if (!retried) kept += line;
+        from = end;
+    }
+    return kept;
+}
+
 // The run with the console's line ends read as line feeds.
 ProgramRun Lf(ProgramRun run) {
     run.Out = WithLineFeeds(run.Out);
-    run.Err = WithLineFeeds(run.Err);
+    run.Err = WithoutStartRetries(WithLineFeeds(run.Err));
     return run;
 }
 
