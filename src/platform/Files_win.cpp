@@ -107,7 +107,10 @@ bool ReadOnlyFile::Skip(uint64_t bytes) {
 namespace {
 
 // Shared with readers only, as the check's open must be: nobody changes,
-// renames or deletes the photo between its check and its packing.
+// renames or deletes the photo while it is read. A program that holds it open
+// for writing (an editor saving, a sync client) makes the open fail with
+// HeldByAnotherProgram: a half-saved photo is never judged, and the operator
+// learns why at once rather than from the pack's later comparison of CRC-32s.
 std::optional<OpenedFile> OpenRegularPath(const std::wstring& path, bool followLinks,
                                           OpenObstacle* obstacle) {
     if (obstacle) *obstacle = OpenObstacle::None;
