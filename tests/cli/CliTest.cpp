@@ -116,6 +116,24 @@ TEST(CliSmoke, Help) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("Usage: photopack-cli [options] FOLDER...\n", 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
+    // --fix is found where a reader looks: among the usage lines, the options
+    // and the exit statuses.
+    const size_t options = run.Out.find("\nOptions:\n");
+    const size_t exitStatus = run.Out.find("\nExit status: ");
+    ASSERT_NE(options, std::string::npos) << run.Out;
+    ASSERT_NE(exitStatus, std::string::npos) << run.Out;
+    const struct {
+        std::string Text;
+        size_t From, To;
+    } places[] = {
+        {"\n       photopack-cli --fix FOLDER\n", 0, run.Out.find('\n') + 1},
+        {"\n  --fix FOLDER  ", options, run.Out.find("\n\n", options + 1)},
+        {"\nExit status with --fix: ", exitStatus, run.Out.size()},
+    };
+    for (const auto& place : places) {
+        const size_t at = run.Out.find(place.Text, place.From);
+        EXPECT_TRUE(at != std::string::npos && at <= place.To) << place.Text << " in\n" << run.Out;
+    }
 }
 
 TEST_F(CliTest, UsageErrorsRunNothing) {

@@ -181,7 +181,7 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
         {"TryExec", "photopack"},
         {"Icon", "photopack"},
         {"Terminal", "false"},
-        {"Categories", "Office;Utility;"},
+        {"Categories", "Office;"},
         {"GenericName", "检查并压缩批量导入的相片"},
     };
     for (const auto& [key, value] : expected) {
@@ -195,11 +195,8 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
                         (Root.Usr() / "share/applications/photopack.desktop").string()};
         const ProgramRun run = RunProgram(request);
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        // Hints are advice (two main categories, listed in both menus on purpose);
-        // errors and warnings are not.
-        std::istringstream lines(run.Out + run.Err);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(line.find(": hint: "), std::string::npos) << line;
+        // Not even a hint: a second main category is one.
+        EXPECT_EQ(run.Out + run.Err, "");
     }
 }
 
