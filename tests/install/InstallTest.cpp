@@ -229,5 +229,28 @@ TEST_F(Installed, ManPagesAreGzippedTroffWithThisVersion) {
     }
 }
 
+// --fix is found wherever a reader of the page looks for what the program does.
+TEST_F(Installed, ConsoleManPageNamesFixInSynopsisOptionsAndExitStatus) {
+    RunSpec request;
+    request.Argv = {"/bin/gzip", "-dc",
+                    (Root.Usr() / "share/man/man1/photopack-cli.1.gz").string()};
+    const ProgramRun run = RunProgram(request);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const struct {
+        std::string Section, Text;
+    } places[] = {
+        {"SYNOPSIS", ".B \\-\\-fix\n.I FOLDER\n"},
+        {"OPTIONS", ".BI \\-\\-fix \" FOLDER\"\n"},
+        {"EXIT STATUS", "With\n.BR \\-\\-fix :\n"},
+    };
+    for (const auto& place : places) {
+        const size_t start = run.Out.find("\n.SH " + place.Section + "\n");
+        ASSERT_NE(start, std::string::npos) << place.Section;
+        const size_t end = run.Out.find("\n.SH ", start + 1);
+        const std::string section = run.Out.substr(start, end - start);
+        EXPECT_NE(section.find(place.Text), std::string::npos) << place.Section << ":\n" << section;
+    }
+}
+
 }  // namespace
 }  // namespace qolt
