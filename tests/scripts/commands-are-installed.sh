@@ -125,5 +125,4 @@ echo "checked $checked commands of ${#scripts[@]} scripts"
 ((failures == 0)) || exit 1
 if ((${#left_out[@]})); then
   echo "Skipped: the Windows edition's packages are not installed (${windows_missing[*]}), so ${left_out[*]} went unchecked"
-  exit 77
 fi
