@@ -132,8 +132,21 @@ std::string EarlierArchiveAsideNotice(const std::string& asidePath,
            archivePath;
 }
 
+std::string LeftoverPutBackNotice(const std::string& archivePath) {
+    return "上次运行未正常结束，之前生成的压包文件已放回原处：" + archivePath;
+}
+
+std::string LeftoverReplacedNotice(const std::string& archivePath) {
+    return "上次运行未正常结束，其未经测试的压包文件已删除，之前生成的压包文件已放回原处：" +
+           archivePath;
+}
+
 std::string PasswordFileOpenToOthersNotice(const std::string& file) {
     return "警告：压包密码文件可以被其他用户读取或修改，请管理员" + CloseToOthersAdvice(file);
+}
+
+std::string OddPasswordNotice() {
+    return "注意：压包密码不是 22 位小写字母和数字，将按原样使用。";
 }
 
 std::string PasswordOnCommandLineNotice() {

@@ -285,9 +285,7 @@ TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
     const std::string folder = MakeFolder("批次06", FolderKind::Good);
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", "Odd Pass"}});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err,
-              "photopack-cli: warning: the archive password is not 22 lower-case letters and "
-              "digits; it is used as given\n");
+    EXPECT_EQ(run.Err, "photopack-cli: 注意：压包密码不是 22 位小写字母和数字，将按原样使用。\n");
     EXPECT_EQ(run.Out.find("Odd Pass"), std::string::npos);
     EXPECT_EQ(run.Out.find("WAN"), std::string::npos);
     EXPECT_EQ(Bench.Input("rar"), "Odd Pass\n");
