@@ -41,10 +41,14 @@ bool Running(pid_t pid) {
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
 }
 
+// One that is still running then is ended here, so that a failure leaves nothing behind.
 bool GoneWithin(pid_t pid, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (Running(pid)) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
