@@ -13,6 +13,7 @@
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "check/WriteReport.h"
+#include "packer/PackReasons.h"
 
 namespace qolt {
 namespace {
@@ -279,6 +280,18 @@ TEST_F(CliTest, PasswordFileBesideTheProgram) {
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", std::nullopt}});
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_EQ(Bench.Input("rar"), Password + "\n");
+}
+
+// Said first, before any tool can show the password to other local users.
+TEST_F(CliTest, ThePasswordOnTheCommandLineIsWarnedOfBeforeAnything) {
+    const std::string folder = MakeFolder("批次07", FolderKind::Good);
+    const ProgramRun run = Run({folder}, {{"QOLT_PASSWORD_ON_COMMAND_LINE", "1"}});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err.rfind("photopack-cli: " + PasswordOnCommandLineNotice(), 0), 0u) << run.Err;
+    const size_t first = run.Err.find(PasswordOnCommandLineNotice());
+    EXPECT_EQ(run.Err.find(PasswordOnCommandLineNotice(), first + 1), std::string::npos)
+        << "said twice";
+    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hp" + Password);
 }
 
 TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
