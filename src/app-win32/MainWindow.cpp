@@ -17,7 +17,6 @@
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
-#include "packer/PackReasons.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
 

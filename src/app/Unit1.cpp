@@ -36,7 +36,6 @@
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
-#include "packer/PackReasons.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
 

@@ -26,7 +26,6 @@
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/CheckAndPack.h"
-#include "packer/PackReasons.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
 

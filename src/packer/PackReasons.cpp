@@ -145,13 +145,4 @@ std::string PasswordFileOpenToOthersNotice(const std::string& file) {
     return "警告：压包密码文件可以被其他用户读取或修改，请管理员" + CloseToOthersAdvice(file);
 }
 
-std::string OddPasswordNotice() {
-    return "注意：压包密码不是 22 位小写字母和数字，将按原样使用。";
-}
-
-std::string PasswordOnCommandLineNotice() {
-    return "注意：按部署设置，压包密码写在压包程序的命令行上，"
-           "压包期间本机其他用户可以看到它。";
-}
-
 }  // namespace qolt

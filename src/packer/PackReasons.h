@@ -36,8 +36,5 @@ std::string LeftoverPutBackNotice(const std::string& archivePath);
 // ... and removed the unconfirmed archive that run had left under the name.
 std::string LeftoverReplacedNotice(const std::string& archivePath);
 std::string PasswordFileOpenToOthersNotice(const std::string& file);
-// Said before the first tool runs.
-std::string PasswordOnCommandLineNotice();
-std::string OddPasswordNotice();
 
 }  // namespace qolt

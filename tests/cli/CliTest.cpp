@@ -13,7 +13,7 @@
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "check/WriteReport.h"
-#include "packer/PackReasons.h"
+#include "packer/ArchivePassword.h"
 
 namespace qolt {
 namespace {
