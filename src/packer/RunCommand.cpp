@@ -166,7 +166,11 @@ class ChildRun {
     if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) ChildFailed(errorPipe, errno);
     const int input = inputEnd >= 0 ? inputEnd : open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input < 0) ChildFailed(errorPipe, errno);
-    if (dup2(input, 0) < 0 || dup2(writeEnd, 1) < 0 || dup2(writeEnd, 2) < 0)
+    // Above 2 first: with standard streams closed in this process, a pipe may sit on
+    // 0, 1 or 2, where one dup2 would overwrite the other.
+    const int in = fcntl(input, F_DUPFD_CLOEXEC, 3);
+    const int out = fcntl(writeEnd, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
         ChildFailed(errorPipe, errno);
     // Also drops descriptors that other code opened without close-on-exec; the error
     // pipe stays open until the exec.
