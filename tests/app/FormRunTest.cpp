@@ -13,6 +13,7 @@
 #include "Unit1.h"
 #include "check/ReportView.h"
 #include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
 
 namespace qolt {
 namespace {
@@ -247,10 +248,9 @@ TEST_F(FormRun, ThePasswordOnTheCommandLineIsWarnedOfBeforeTheToolsRun) {
 
     ASSERT_TRUE(std::filesystem::exists(ran)) << "the archiver never ran";
     ASSERT_EQ(watching.Shown.size(), 1u);
-    EXPECT_TRUE(watching.Shown[0].first.startsWith(QStringLiteral("注意：按部署设置，压包密码写在")))
-        << watching.Shown[0].first.toStdString();
+    EXPECT_EQ(watching.Shown[0].first, QString::fromUtf8(PasswordOnCommandLineNotice()));
     EXPECT_FALSE(watching.Shown[0].second) << "the warning came after the archiver had run";
-    EXPECT_FALSE(form->View().Text().find("压包密码写在") != std::string::npos);
+    EXPECT_EQ(form->View().Text().find("压包密码写在"), std::string::npos) << "said again after";
 }
 
 }  // namespace
