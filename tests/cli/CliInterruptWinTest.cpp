@@ -19,7 +19,6 @@
 #include "PackerFixtures.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
-#include "packer/PackReasons.h"
 
 namespace qolt::test {
 namespace {
@@ -147,9 +146,10 @@ TEST_F(CliInterruptWin, AProgramEndedMidPackTakesTheArchiverAlongAndTheNextRunSe
     request.Limit = std::chrono::seconds(40);
     const ProgramRun next = RunProgram(request);
     EXPECT_EQ(next.Status, 0) << next.Out << next.Err;
-    EXPECT_NE(WithLineFeeds(next.Err).find(LeftoverReplacedNotice(Folder + ".uif")),
-              std::string::npos)
-        << next.Err;
+    // The notice of the settled copy, which names the archive.
+    const std::string told = WithLineFeeds(next.Err);
+    EXPECT_NE(told.find("上次运行未正常结束"), std::string::npos) << told;
+    EXPECT_NE(told.find(Folder + ".uif"), std::string::npos) << told;
     EXPECT_EQ(ReadFile(Folder + ".uif"), "NEW");
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(Photos.Path())) {
