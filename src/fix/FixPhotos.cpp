@@ -232,7 +232,11 @@ FixResult FixPhotos(const FixRequest& request) {
         if (it->is_directory(statError)) {
             result.LeftOut.push_back(std::move(name));
         } else if (IsSkippedName(name)) {
-            (NameKey(name) == "THUMBS.DB" ? result.LeftOut : result.CarriedOver)
+            // Carried unchecked, so only a plain file with no other name, as the check
+            // accepts it: a copy must not launder a link into a file the check would pass.
+            const bool plain = it->is_regular_file(statError) && !it->is_symlink(statError) &&
+                               it->hard_link_count(statError) == 1;
+            (NameKey(name) == "THUMBS.DB" || !plain ? result.LeftOut : result.CarriedOver)
                 .push_back(std::move(name));
         } else {
             const uint64_t size = it->is_regular_file(statError) ? it->file_size(statError) : 0;

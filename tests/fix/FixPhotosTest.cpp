@@ -231,6 +231,37 @@ TEST_F(FixPhotosTest, TheIdListIsCarriedOverUnchangedAndStillSkippedByTheCheck) 
     EXPECT_EQ(check.PassCount, 1);
 }
 
+// The check refuses a skipped name that is a link of either kind; a copy of it in
+// the new folder would be a plain file the check accepts, so none is made.
+TEST_F(FixPhotosTest, AnIdListThatIsALinkIsLeftOut) {
+    const std::string outside = Folder.Parent() + "/secret.txt";
+    test::WriteFile(outside, "another user's file");
+    struct Case {
+        std::string Name;
+        void (*Make)(const std::string& target, const std::string& at);
+    };
+    const std::vector<Case> cases = {
+        {"hard link", [](const std::string& target,
+                         const std::string& at) { std::filesystem::create_hard_link(target, at); }},
+        {"symbolic link",
+         [](const std::string& target, const std::string& at) {
+             std::filesystem::create_symlink(target, at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::PhotoFolder folder;
+        folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
+        c.Make(outside, folder.Path() + "/考生证件编号.JPG");
+        FixRequest request;
+        request.Folder = folder.Path();
+        const FixResult result = FixPhotos(request);
+        EXPECT_EQ(result.CarriedOver, std::vector<std::string>{});
+        EXPECT_EQ(result.LeftOut, std::vector<std::string>{"考生证件编号.JPG"});
+        EXPECT_FALSE(std::filesystem::exists(result.OutputFolder + "/考生证件编号.JPG"));
+    }
+}
+
 TEST_F(FixPhotosTest, AnExistingFixFolderIsNeverReusedTheNextNumberIsTaken) {
     Folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
     std::filesystem::create_directory(Folder.Path() + "_修正");

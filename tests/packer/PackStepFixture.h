@@ -39,7 +39,7 @@ inline std::vector<std::string> AsideCopies(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(dir))) {
         const std::u8string name = entry.path().filename().u8string();
-        if (name.starts_with(u8".") && name.ends_with(u8".uif-earlier"))
+        if (name.starts_with(u8".") && name.ends_with(u8"-earlier"))
             names.emplace_back(name.begin(), name.end());
     }
     return names;
