@@ -95,11 +95,12 @@ TEST(EarlierArchive, TheAsideNameSaysWhichFolderAndFitsAFileName) {
         std::string Archive;
         std::string Aside;  // empty: only its length and shape are known
     };
+    const std::string dir = std::string("photos") + PathDelim;
     const std::vector<Case> cases = {
-        {"/photos/批次01.uif", "/photos/.批次01.uif-earlier"},
-        {"/photos/批次02.uif", "/photos/.批次02.uif-earlier"},
-        {"/photos/" + longName + ".uif", ""},
-        {"/photos/" + longName + "1.uif", ""},
+        {dir + "批次01.uif", dir + ".批次01.uif-earlier"},
+        {dir + "批次02.uif", dir + ".批次02.uif-earlier"},
+        {dir + longName + ".uif", ""},
+        {dir + longName + "1.uif", ""},
     };
     std::vector<std::string> seen;
     for (const Case& c : cases) {
@@ -108,7 +109,7 @@ TEST(EarlierArchive, TheAsideNameSaysWhichFolderAndFitsAFileName) {
         if (!c.Aside.empty()) {
             EXPECT_EQ(aside, c.Aside);
         }
-        const std::string name = aside.substr(std::string("/photos/").size());
+        const std::string name = aside.substr(dir.size());
         EXPECT_LE(name.size(), 255u);
         EXPECT_TRUE(name.starts_with(".") && name.ends_with("-earlier")) << name;
         // A shortened name keeps whole characters only.
