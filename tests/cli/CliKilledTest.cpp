@@ -180,11 +180,13 @@ TEST_F(CliKilled, ACrashMidPackLeavesNoCoreFile) {
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &open), 0);
 
     test::TempDir cwd;
-    Bench.Install("rar", {.Script = "kill -SEGV $PPID", .RunUntilKilled = true});
+    // A signal that dumps core by default; SIGABRT because the sanitizers turn a
+    // SIGSEGV into a report and an exit.
+    Bench.Install("rar", {.Script = "kill -ABRT $PPID", .RunUntilKilled = true});
     Bench.Install("unrar", {});
     const ProgramRun run = Run(cwd.Str());
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &before), 0);
-    EXPECT_EQ(run.Signal, SIGSEGV) << run.Out << run.Err;
+    EXPECT_EQ(run.Signal, SIGABRT) << run.Out << run.Err;
     EXPECT_TRUE(GoneWithin(ToolPid("rar"), std::chrono::seconds(5)));
     std::vector<std::string> cores;
     for (const auto& entry : fs::directory_iterator(cwd.Path())) cores.push_back(entry.path());
