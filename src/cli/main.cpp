@@ -26,6 +26,7 @@
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/CheckAndPack.h"
+#include "platform/CrashDumps.h"
 #include "platform/Program.h"
 
 namespace qolt {
@@ -186,8 +187,9 @@ int Main(const std::vector<std::string>& args) {
     const std::string programDir = ProgramDirectory();
     if (const auto password = ReadArchivePassword(programDir);
         password && !IsWellFormedArchivePassword(*password))
-        Say("warning: the archive password is not 22 lower-case letters and digits; it is used "
-            "as given");
+        Say(OddPasswordNotice());
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(programDir)) Say(PasswordOnCommandLineNotice());
 
     const bool colour = options.Colour == ColourMode::Always ||
                         (options.Colour == ColourMode::Auto && isatty(STDOUT_FILENO) == 1);
@@ -217,6 +219,8 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace qolt
 
 int main(int argc, char** argv) {
+    // Before the password is read: no core file may hold it.
+    qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a
     // reason on standard error, not an abort.
     try {

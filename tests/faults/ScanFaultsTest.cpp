@@ -320,6 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         SkippedThing{"Socket", "考生证件编号.jpg", MakeSocketAt, true},
+        SkippedThing{"HardLinkToAnotherUsersFile", "Thumbs.db",
+                     [](const fs::path& at, const fs::path& out) {
+                         fs::create_hard_link(out / "secret.txt", at);
+                         return std::string();
+                     },
+                     true},
+        SkippedThing{"IndexAsAHardLinkToAPhoto", "考生证件编号.JPG",
+                     [](const fs::path& at, const fs::path&) {
+                         fs::create_hard_link(at.parent_path() / "1.jpg", at);
+                         return std::string();
+                     },
+                     true},
         SkippedThing{"SparseTwoGigabytes", "Thumbs.db",
                      [](const fs::path& at, const fs::path&) {
                          test::WriteFile(at, "cache");
