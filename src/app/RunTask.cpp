@@ -22,6 +22,7 @@ bool RunTask::Start(CheckAndPackRequest request) {
                   [this, request = std::move(request)](const RunControl& control) mutable {
                       request.Control = control;
                       Result = Operation(request);
+                      Rendered = ReportFill(Result->Session, Result->Outcome);
                   });
 }
 
@@ -37,6 +38,7 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     if (Worker) return false;
     Doing = work;
     Result.reset();
+    Rendered = ReportFill();
     Fixed.reset();
     Error = nullptr;
     {
@@ -75,6 +77,10 @@ CheckAndPackResult RunTask::TakeResult() {
     CheckAndPackResult result = std::move(*Result);
     Result.reset();
     return result;
+}
+
+ReportFill RunTask::TakeReport() {
+    return std::exchange(Rendered, ReportFill());
 }
 
 FixResult RunTask::TakeFixResult() {

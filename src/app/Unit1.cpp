@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -51,6 +53,11 @@ const QMargins AssumedFrame(4, 30, 4, 4);
 const QRect ProgressLineGeometry(9, 307, 679, 29);
 // What the view keeps free of text while a line stands over a report there.
 constexpr int FootReserve = 30;
+// A large report goes into the view in slices, the event loop turning in between:
+// each slice ends after this long or this many lines, whichever comes first.
+constexpr std::chrono::milliseconds FillSliceTime(16);
+constexpr size_t FillSliceLines = 2000;
+constexpr size_t FillStepLines = 250;
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -175,6 +182,10 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
             [this] { Guarded(&TForm1::OpenArchiveFolder); });
     connect(Packed->CopyPathButton, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::CopyArchivePath); });
+    FillTimer = new QTimer(this);
+    FillTimer->setSingleShot(true);
+    FillTimer->setInterval(0);
+    connect(FillTimer, &QTimer::timeout, this, &TForm1::FillSome);
     connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
     connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
     connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
@@ -192,7 +203,7 @@ ReportView& TForm1::View() {
 }
 
 bool TForm1::IsRunning() const {
-    return Task->IsRunning();
+    return Task->IsRunning() || Filling;
 }
 
 void TForm1::FormCreate() {
@@ -237,7 +248,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::CancelRun() {
-    if (!IsRunning()) return;
+    if (!Task->IsRunning()) return;
     Task->Cancel();
     ProgressLine->ShowCancelling();
 }
@@ -264,8 +275,8 @@ void TForm1::ShowRunning(bool running) {
 
 void TForm1::UpdateFoot() {
     // A check starts from an empty view; a fix keeps the report under its line.
-    const bool overReport =
-        !Packed->isHidden() || (!ProgressLine->isHidden() && Task->Work() == RunWork::Fix);
+    const bool overReport = !Packed->isHidden() || (!ProgressLine->isHidden() &&
+                                                    (Filling || Task->Work() == RunWork::Fix));
     RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
@@ -274,43 +285,67 @@ void TForm1::Progressed(const RunProgress& progress) {
 }
 
 void TForm1::Finished() {
-    ShowRunning(false);
     Closing = std::exchange(CloseWhenEnded, false);
-    Guarded(&TForm1::ShowResult);
-    if (Closing) close();
-    Q_EMIT RunEnded();
-    // Once per run, after its report and any box about it.
-    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+    Fill = ReportFill();
+    Guarded(&TForm1::TakeResult);
+    Filling = true;
+    UpdateFoot();
+    FillSome();
 }
 
-void TForm1::ShowResult() {
+void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
+    Fill = Task->TakeReport();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
     LastRun.Outcome = result.Outcome;
     LastRun.Cancelled = result.Cancelled;
     LastRun.FolderMissing = result.FolderMissing;
-    // The bar's room is kept before the report scrolls to its last colouring.
-    if (HasArchive()) {
-        Packed->ShowArchive(FromFileName(LastRun.Outcome.ArchivePath));
-        UpdateFoot();
+    Outcome = DescribeOutcome(result, RunLogPath);
+}
+
+void TForm1::FillSome() {
+    // A window about to close is not painted again: no slices.
+    const auto until = RunClock::now() + FillSliceTime;
+    size_t lines = 0;
+    while (!Fill.Done() && (Closing || (lines < FillSliceLines && RunClock::now() < until))) {
+        Fill.AddSome(*Report, FillStepLines);
+        lines += FillStepLines;
     }
-    WriteReport(Check, result.Outcome, *Report);
-    Photos->Take(result.Folder, ReportEntries(Check, Report->Text()));
+    if (!Fill.Done()) {
+        ProgressLine->ShowFilling(Fill.LinesAdded(), Fill.LineCount());
+        FillTimer->start();
+        return;
+    }
+    EndRun();
+}
+
+void TForm1::EndRun() {
+    Filling = false;
+    ShowRunning(false);
+    Guarded(&TForm1::ShowOutcome);
+    if (Closing) close();
+    Q_EMIT RunEnded();
+    // Once per run, after its report and any box about it.
+    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+}
+
+void TForm1::ShowOutcome() {
+    if (!LastRun.Shown) return;
+    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
 
     // Below the report's own lines, which stay as they are.
-    const RunOutcomeText outcome = DescribeOutcome(result, RunLogPath);
-    if (!outcome.Reason.empty()) {
+    if (!Outcome.Reason.empty()) {
         const size_t start = Report->Text().size();
-        Report->AddLine(outcome.Reason);
-        Report->ColourRange(start, outcome.Reason.size(), ReportRed);
+        Report->AddLine(Outcome.Reason);
+        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
     }
-    for (const std::string& notice : outcome.Notices) Report->AddLine(notice);
+    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
 
-    if (outcome.ShowInBox && !Closing) {
-        std::string text = outcome.Reason;
-        for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+    if (Outcome.ShowInBox && !Closing) {
+        std::string text = Outcome.Reason;
+        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
         Box.Show(Title, FromUtf8(text));
     }
 }
@@ -424,6 +459,15 @@ void TForm1::SaveReport() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (Filling && !Task->IsRunning()) {
+        // The run has ended; what is left of its report is not worth a question.
+        FillTimer->stop();
+        Closing = true;
+        Fill = ReportFill();
+        EndRun();
+        event->accept();
+        return;
+    }
     if (!IsRunning()) {
         event->accept();
         return;

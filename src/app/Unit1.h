@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "ReportFill.h"
+#include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
@@ -14,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSettings;
+class QTimer;
 
 namespace Ui {
 class Form1;
@@ -121,7 +124,13 @@ class TForm1 : public QWidget {
     void ShowRunning(bool running);
     void Progressed(const RunProgress& progress);
     void Finished();
-    void ShowResult();
+    // Takes the ended run's result and its report to add.
+    void TakeResult();
+    // Adds the next part of the report; the rest follows after the event loop has turned.
+    void FillSome();
+    // The report is in the view: what follows it, the box, the offer to fix.
+    void EndRun();
+    void ShowOutcome();
     void OfferFix();
     void FixFinished();
     void ShowFixResult();
@@ -156,6 +165,11 @@ class TForm1 : public QWidget {
         bool Cancelled = false;
         bool FolderMissing = false;
     } LastRun;
+    // The report of the run that ended, still being added to the view.
+    ReportFill Fill;
+    bool Filling = false;
+    QTimer* FillTimer = nullptr;
+    RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;

@@ -22,6 +22,9 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
                              std::optional<std::chrono::nanoseconds> remaining,
                              RunWork work = RunWork::CheckAndPack);
 
+// The progress line while a finished run's report is added to the view.
+inline constexpr const char* ReportFillText = "正在显示报告…";
+
 // The bar's position in thousandths; none (a busy bar) where the text shows the time taken.
 std::optional<int> ProgressPermille(const RunProgress& progress,
                                     RunWork work = RunWork::CheckAndPack);
