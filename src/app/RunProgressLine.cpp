@@ -51,7 +51,7 @@ RunProgressLine::RunProgressLine(QWidget* parent) : QFrame(parent) {
 
 void RunProgressLine::Begin(RunClock::time_point now, RunWork work) {
     Work = work;
-    Estimate.Start(now);
+    Estimate.Start(now, work);
     Cancelling = false;
     Filling = false;
     CancelButton->setEnabled(true);
