@@ -51,7 +51,7 @@ TEST_F(FormLayout, ControlsSitWhereDesignedWithTheirTextsAndStates) {
     EXPECT_TRUE(form->RichEdit1->isReadOnly());
     EXPECT_EQ(form->RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(form->RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form->RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(form->RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST_F(FormLayout, TabOrderRunsEditBrowseCheckView) {
