@@ -287,6 +287,7 @@ void TForm1::Progressed(const RunProgress& progress) {
 void TForm1::Finished() {
     Closing = std::exchange(CloseWhenEnded, false);
     Fill = ReportFill();
+    Entries.clear();
     Guarded(&TForm1::TakeResult);
     Filling = true;
     UpdateFoot();
@@ -296,6 +297,7 @@ void TForm1::Finished() {
 void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
     Fill = Task->TakeReport();
+    Entries = Task->TakeEntries();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -333,7 +335,8 @@ void TForm1::EndRun() {
 
 void TForm1::ShowOutcome() {
     if (!LastRun.Shown) return;
-    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
+    // Found on the worker from the same text, which the view now holds from its start.
+    Photos->Take(LastRun.Folder, std::move(Entries));
 
     // Below the report's own lines, which stay as they are.
     if (!Outcome.Reason.empty()) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunOutcomeText.h"
 #include "RunTask.h"
@@ -167,6 +168,7 @@ class TForm1 : public QWidget {
     } LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
+    std::vector<ReportEntry> Entries;
     bool Filling = false;
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;
