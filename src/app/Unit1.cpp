@@ -12,9 +12,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -141,14 +143,20 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     setFont(WithPixelSize(font(), FormFontPixels));
     RichEdit1->setFont(WithPixelSize(RichEdit1->font(), ViewFontPixels));
 
-    // A fixed dialog frame: caption and close box only, no sizing.
+    // Caption, maximise and close box; the frame sizes it. The designed size is
+    // the default and the smallest, unless the screen is smaller than that (a
+    // small screen at a large scaling): then the window fits the screen.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const ApplicationScreens applicationScreens;
     const ScreenLayout& screens = seams.Screens ? *seams.Screens : applicationScreens;
-    move(ChooseWindowPosition(screens.AvailableGeometries(), screens.PointerPosition(), ClientSize,
-                              AssumedFrame, DesignedPosition));
+    const std::vector<QRect> areas = screens.AvailableGeometries();
+    const QSize fitted =
+        FitClientSize(areas, screens.PointerPosition(), ClientSize, AssumedFrame, DesignedPosition);
+    setMinimumSize(fitted);
+    resize(fitted);
+    move(ChooseWindowPosition(areas, screens.PointerPosition(), fitted, AssumedFrame,
+                              DesignedPosition));
 
     // Return presses a focused button as Space does.
     Button1->setAutoDefault(true);
@@ -163,6 +171,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     ProgressLine->setGeometry(ProgressLineGeometry);
     Packed = new PackedBar(this);
     Packed->setGeometry(ProgressLineGeometry);
+    ArrangeControls();
     setTabOrder(RichEdit1, ProgressLine->CancelButton);
     setTabOrder(ProgressLine->CancelButton, Packed->OpenFolderButton);
     setTabOrder(Packed->OpenFolderButton, Packed->CopyPathButton);
@@ -488,6 +497,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     CloseWhenEnded = true;
     CancelRun();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TForm1::ArrangeControls() {
+    // The report takes what the window has beyond its designed size (or gives
+    // up what it lacks); the buttons keep to the right edge, the lines to the foot.
+    if (!ProgressLine || !Packed) return;
+    const int dx = width() - ClientSize.width();
+    const int dy = height() - ClientSize.height();
+    constexpr int Least = 40;
+    Edit1->setGeometry(168, 16, std::max(Least, 345 + dx), 21);
+    Button1->setGeometry(520 + dx, 16, 57, 25);
+    Button2->setGeometry(584 + dx, 16, 89, 25);
+    RichEdit1->setGeometry(8, 48, std::max(Least, 681 + dx), std::max(Least, 289 + dy));
+    const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
+    ProgressLine->setGeometry(foot);
+    Packed->setGeometry(foot);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -118,6 +118,7 @@ class TForm1 : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void ResetSession();
@@ -138,6 +139,8 @@ class TForm1 : public QWidget {
     // The report no longer stands for a run (a new one starts, a folder is chosen).
     void ForgetRun();
     void UpdateFoot();
+    // Places the controls for the window's size.
+    void ArrangeControls();
     // Runs a handler; an error it raises goes to the error box.
     void Guarded(void (TForm1::*handler)());
     void ShowError(const std::string& text);
