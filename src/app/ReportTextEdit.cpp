@@ -1,6 +1,7 @@
 #include "ReportTextEdit.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -50,6 +51,17 @@ void ReportTextEdit::paintEvent(QPaintEvent* event) {
             block.layout()->draw(&painter, offset, {}, clip);
         offset.ry() += box.height();
     }
+}
+
+void ReportTextEdit::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 opens the context menu as the Menu key does, at the text cursor.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier &&
+        contextMenuPolicy() == Qt::CustomContextMenu) {
+        event->accept();
+        Q_EMIT customContextMenuRequested(cursorRect().center());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void ReportTextEdit::mouseMoveEvent(QMouseEvent* event) {

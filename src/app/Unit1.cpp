@@ -440,7 +440,9 @@ void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
     if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder);
+        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder +
+                            QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
+                                           "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
 }
 
 void TForm1::CopyArchivePath() {
