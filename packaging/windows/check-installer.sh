@@ -36,6 +36,7 @@ size=$(run reg query "$key" /v EstimatedSize 2>/dev/null | tr -d '\r' | awk '/Es
 [ -n "$size" ] && (($(printf '%d' "$size") > 5000)) || fail "EstimatedSize is '$size'"
 version=$(run 'C:\Program Files\photopack\photopack-cli.exe' --version 2>&1) ||
   fail "the installed photopack-cli.exe --version exited $?: $version"
+version=${version//$'\r'/}  # wine's console ends lines with CR LF
 
 # While photopack.exe runs, neither a new setup nor the uninstaller touches it.
 run 'C:\Program Files\photopack\photopack.exe' >"$prefix/window.log" 2>&1 &

@@ -8,10 +8,13 @@
 #include "RunningMarker.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
+#include "platform/CrashDumps.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    // Before the password is read: no crash report may carry it away.
+    qolt::KeepOutOfCrashDumps();
     // The run log exists before anything else and outlives the window.
     qolt::RunLog();
     const qolt::RunningMarker running;

@@ -4,6 +4,7 @@
 
 #include "check/ScanFolder.h"
 #include "log/qoltLogger.h"
+#include "packer/EarlierArchive.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
 #include "platform/Path.h"
@@ -36,17 +37,41 @@ std::vector<std::string> UnreadPhotoNotices(const ScanResult& scan) {
     return notices;
 }
 
+// What a killed earlier run left aside is put right before anything else happens.
+void SettleLeftover(const std::string& folder, std::vector<std::string>& notices) {
+    const std::string dir = WithTrailingSlash(folder);
+    if (IsFileSystemRoot(dir)) return;
+    const std::string archive = ArchivePathFor(dir);
+    const EarlierArchive::Settlement settled = EarlierArchive::SettleLeftover(archive);
+    switch (settled.What) {
+        case EarlierArchive::Leftover::None:
+            return;
+        case EarlierArchive::Leftover::PutBack:
+            notices.push_back(LeftoverPutBackNotice(archive));
+            return;
+        case EarlierArchive::Leftover::Replaced:
+            notices.push_back(LeftoverReplacedNotice(archive));
+            return;
+        case EarlierArchive::Leftover::CannotSettle:
+            notices.push_back(
+                EarlierArchiveAsideNotice(EarlierArchive::AsidePathFor(archive), archive));
+            return;
+    }
+}
+
 }  // namespace
 
 CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     CheckAndPackResult result;
+    SettleLeftover(request.Folder, result.Notices);
     ResetSession(result.Session);
     ScanOptions options;
     options.Control = request.Control;
     options.Workers = request.CheckWorkers;
     const ScanResult scan = ScanFolder(result.Session, request.Folder, options);
     result.Folder = scan.Folder;
-    result.Notices = UnreadPhotoNotices(scan);
+    const std::vector<std::string> unread = UnreadPhotoNotices(scan);
+    result.Notices.insert(result.Notices.end(), unread.begin(), unread.end());
     if (!scan.Listed) {
         result.FolderMissing = true;
         result.Outcome.Reason = UnlistableFolderReason(request.Folder);
