@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# scripts/apt-lock-wait.sh against locks held the way apt holds its own (a POSIX
+# scripts/apt-lock-wait against locks held the way apt holds its own (a POSIX
 # record lock) and the way flock(1) does: it waits while one is held, goes on
 # once it is let go, and gives up with a message after its limit.
 #   apt-lock-wait-test.sh SCRIPTS_DIR
 set -euo pipefail
-source "$1/apt-lock-wait.sh"
+wait_for_apt_locks() { "$scripts/apt-lock-wait" "$@"; }
+scripts=$1
 dir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$dir"' EXIT
 fail() {
@@ -24,7 +25,6 @@ for kind in posix flock; do
   "hold_$kind" "$lock" 3
   for _ in $(seq 50); do [ -e "$lock.ready" ] && break; sleep 0.1; done
   [ -e "$lock.ready" ] || fail "$kind: the holder did not take its lock"
-  apt_lock_held "$lock" || fail "$kind: a held lock is not seen"
   # Held past the limit: refused, with the lock named.
   if out=$(PHOTOPACK_APT_LOCKS="$dir/none $lock" PHOTOPACK_APT_WAIT=0 wait_for_apt_locks test 2>&1); then
     fail "$kind: no wait was refused while the lock was held"
@@ -34,7 +34,8 @@ for kind in posix flock; do
   out=$(PHOTOPACK_APT_LOCKS="$lock" PHOTOPACK_APT_WAIT=60 wait_for_apt_locks test 2>&1) ||
     fail "$kind: did not go on once the lock was let go: $out"
   [[ $out == *"waiting for another apt or dpkg to finish"* ]] || fail "$kind: it did not say it waits: $out"
-  apt_lock_held "$lock" && fail "$kind: a lock let go is still seen"
+  PHOTOPACK_APT_LOCKS="$lock" PHOTOPACK_APT_WAIT=0 wait_for_apt_locks test 2>/dev/null ||
+    fail "$kind: a lock let go is still seen"
   wait
 done
 # Free locks and missing files: nothing to wait for, nothing said.
