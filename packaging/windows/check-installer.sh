@@ -39,13 +39,22 @@ version=$(run 'C:\Program Files\photopack\photopack-cli.exe' --version 2>&1) ||
 version=${version//$'\r'/}  # wine's console ends lines with CR LF
 
 # While photopack.exe runs, neither a new setup nor the uninstaller touches it.
-run 'C:\Program Files\photopack\photopack.exe' >"$prefix/window.log" 2>&1 &
-window=$!
-# Its window is open once the process has lived a while; the mutex comes first.
-for _ in $(seq 1 30); do
-  sleep 0.2
-  kill -0 "$window" 2>/dev/null || fail "photopack.exe ended at once: $(cat "$prefix/window.log")"
+# Seen here: for a while after the display setting, a new session cannot create
+# dialogs yet; photopack.exe is started again until its window stays open.
+window=
+for _ in $(seq 1 20); do
+  run 'C:\Program Files\photopack\photopack.exe' >"$prefix/window.log" 2>&1 &
+  window=$!
+  # Its window is open once the process has lived a while; the mutex comes first.
+  for _ in $(seq 1 15); do
+    sleep 0.2
+    kill -0 "$window" 2>/dev/null || break
+  done
+  kill -0 "$window" 2>/dev/null && break
+  window=
+  sleep 1
 done
+[ -n "$window" ] || fail "photopack.exe does not stay open: $(cat "$prefix/window.log")"
 status=0
 run "$setup" /S || status=$?
 [ "$status" = 3 ] || fail "setup.exe /S went on while photopack.exe ran (exit $status)"
