@@ -27,7 +27,11 @@ size_t WalkSegments(std::string_view jpeg, Visit visit) {
     if (jpeg.size() < 4 || At(jpeg, 0) != 0xFF || At(jpeg, 1) != 0xD8) return 0;
     size_t offset = 2;
     while (offset + 4 <= jpeg.size()) {
-        if (At(jpeg, offset) != 0xFF) return 0;
+        if (At(jpeg, offset) != 0xFF) {
+            // Stray bytes between segments, which libjpeg too passes over.
+            ++offset;
+            continue;
+        }
         const uint8_t marker = At(jpeg, offset + 1);
         if (marker == 0xFF) {  // fill byte
             ++offset;

@@ -110,12 +110,6 @@ bool IsGreyFormat(const WICPixelFormatGUID& format) {
            format == GUID_WICPixelFormat32bppGrayFixedPoint;
 }
 
-bool IsCmykFormat(const WICPixelFormatGUID& format) {
-    return format == GUID_WICPixelFormat32bppCMYK || format == GUID_WICPixelFormat64bppCMYK ||
-           format == GUID_WICPixelFormat40bppCMYKAlpha ||
-           format == GUID_WICPixelFormat80bppCMYKAlpha;
-}
-
 // The frame through its embedded profile to sRGB, when it has one and the
 // system can apply it; else the frame itself.
 ComPtr<IWICBitmapSource> ThroughEmbeddedProfile(Decoding& decoding, const WICPixelFormatGUID& to) {
