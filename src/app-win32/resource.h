@@ -11,3 +11,10 @@
 #define IDC_CANCEL 1007
 #define IDC_PROGRESSBAR 1008
 #define IDI_PHOTOPACK 1
+// The report's context menu.
+#define IDM_COPY 2001
+#define IDM_SELECTALL 2002
+#define IDM_FIX 2003
+#define IDM_OPENFOLDER 2004
+#define IDM_COPYPATH 2005
+#define IDM_SAVEREPORT 2006
