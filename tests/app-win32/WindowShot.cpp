@@ -1,14 +1,16 @@
 // The documentation's screenshot of the Win32 window, run by
 // scripts/screenshot-windows under Xvfb and wine's desktop:
-//   window_shot_win32.exe READY-FILE
+//   window_shot_win32.exe READY-FILE [fix]
 // Checks a prepared folder with a failure and a warning in it (a finished run
 // with red lines), writes READY-FILE once the report is shown, and stays open
-// until the window is closed.
+// until the window is closed. With fix, the offer to fix is taken and
+// READY-FILE written once the fix's summary is asked about, in its box.
 #include <objbase.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
@@ -29,11 +31,36 @@ class FixedPicker : public qolt::FolderPicker {
     std::string Folder;
 };
 
+void Announce(const wchar_t* readyFile) {
+    HANDLE ready = CreateFileW(readyFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+}
+
+// The offer after the run is answered here; the fix's summary (with fix) goes to
+// the real box once the shot is announced.
+class ShotQuestion : public qolt::QuestionBox {
+  public:
+    ShotQuestion(bool fix, const wchar_t* readyFile) : Fix(fix), ReadyFile(readyFile) {}
+    bool Ask(HWND owner, const std::wstring& title, const std::string& text) override {
+        if (++Asked == 1) return Fix;
+        Announce(ReadyFile);
+        qolt::MessageQuestionBox box;
+        return box.Ask(owner, title, text);
+    }
+
+  private:
+    bool Fix;
+    const wchar_t* ReadyFile;
+    int Asked = 0;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE\n");
+    const bool fix = argc == 3 && std::wstring(argv[2]) == L"fix";
+    if (argc != 2 && !fix) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -56,7 +83,9 @@ int wmain(int argc, wchar_t** argv) {
     FixedPicker picker(folder);
     qolt::MessageErrorBox box;
     bool ended = false;
+    ShotQuestion question(fix, argv[1]);
     qolt::WindowSeams seams;
+    seams.Question = &question;
     seams.RunEnded = [&ended] { ended = true; };
     qolt::MainWindow window(GetModuleHandleW(nullptr), picker, box, program.Path() + "\\",
                             L"Photopack", std::move(seams));
@@ -71,11 +100,9 @@ int wmain(int argc, wchar_t** argv) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (ended && !announced) {
+        if (ended && !announced && !fix) {
             announced = true;
-            HANDLE ready = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+            Announce(argv[1]);
         }
     }
     CoUninitialize();
