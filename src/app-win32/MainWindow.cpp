@@ -13,6 +13,7 @@
 #include "FixOfferText.h"
 #include "FolderDrop.h"
 #include "FolderPicker.h"
+#include "PackedBar.h"
 #include "ProgressText.h"
 #include "ReportCommands.h"
 #include "RichEditReportView.h"
@@ -37,6 +38,8 @@ constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
 constexpr POINT DesignedPosition{235, 316};
 constexpr SIZE ClientSize{696, 344};
+// What the report keeps free of text while the bar stands over its foot.
+constexpr int FootReserve = 30;
 
 struct Placement {
     int Id, Left, Top, Width, Height;
@@ -161,6 +164,7 @@ void MainWindow::Initialise(HWND dialog) {
                                                          IMAGE_ICON, pixels, pixels, LR_SHARED)));
     }
     SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
+    Bar = std::make_unique<PackedBar>(dialog);
     Layout();
     Place();
     DragAcceptFiles(dialog, TRUE);
@@ -187,6 +191,8 @@ void MainWindow::Layout() {
     for (HWND control : {Label1, Edit1, Button1, Button2, ProgressLine, CancelButton})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
+    Bar->Layout(dpi, FormFont);
+    ShowPacked(Bar->IsShown());
 }
 
 void MainWindow::Place() {
@@ -222,6 +228,10 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 case IDM_OPENFOLDER:
                     Guarded(&MainWindow::OpenArchiveFolder);
                     return TRUE;
+                case IDC_OPENFOLDER:
+                    Guarded(&MainWindow::OpenArchiveFolder);
+                    return TRUE;
+                case IDC_COPYPATH:
                 case IDM_COPYPATH:
                     Guarded(&MainWindow::CopyArchivePath);
                     return TRUE;
@@ -326,6 +336,7 @@ void MainWindow::Button1Click() {
 void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
     LastRun = ShownRun{};
+    ShowPacked(false);
     Report->Clear();
     EnableWindow(Button2, TRUE);
     SaveLastFolder(Seams.SettingsKey, folder);
@@ -370,6 +381,7 @@ void MainWindow::Button2Click() {
     Report->Clear();
     ResetSession(Check);
     LastRun = ShownRun{};
+    ShowPacked(false);
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
@@ -509,6 +521,8 @@ void MainWindow::ShowResult() {
     CheckAndPackResult& result = *taken;
     Check = std::move(result.Session);
     LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
+    // The bar's room is kept before the report scrolls to its end.
+    ShowPacked(HasArchive());
     WriteReport(Check, result.Outcome, *Report);
 
     // Below the report's own lines, which stay as they are.
@@ -626,8 +640,27 @@ void MainWindow::OpenArchiveFolder() {
 
 void MainWindow::CopyArchivePath() {
     if (!HasArchive()) return;
-    if (!CopyTextToClipboard(Form1, LastRun.Outcome.ArchivePath))
+    if (!CopyTextToClipboard(Form1, LastRun.Outcome.ArchivePath)) {
         Box.Show(Form1, Title, "无法复制路径");
+        return;
+    }
+    Bar->ShowCopied();
+}
+
+void MainWindow::ShowPacked(bool shown) {
+    if (shown)
+        Bar->ShowArchive(LastRun.Outcome.ArchivePath);
+    else
+        Bar->Hide();
+    // The report's last lines stay above the bar.
+    RECT area;
+    GetClientRect(RichEdit1, &area);
+    if (shown) {
+        area.bottom -= MulDiv(FootReserve, static_cast<int>(GetDpiForWindow(Form1)), 96);
+        SendMessageW(RichEdit1, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    } else {
+        SendMessageW(RichEdit1, EM_SETRECT, 0, 0);
+    }
 }
 
 void MainWindow::SaveReport() {

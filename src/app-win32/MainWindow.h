@@ -23,6 +23,7 @@ namespace qolt {
 
 class ErrorBox;
 class FolderPicker;
+class PackedBar;
 class QuestionBox;
 class RichEditReportView;
 
@@ -79,6 +80,7 @@ class MainWindow {
 
     const CheckSession& Session() const { return Check; }
     RichEditReportView& View() { return *Report; }
+    PackedBar& Packed() { return *Bar; }
     bool IsRunning() const { return Worker.joinable(); }
 
     void FormCreate();
@@ -118,6 +120,7 @@ class MainWindow {
     void OfferFix();
     void ShowFixResult();
     void ShowReportMenu(LPARAM at);
+    void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
 
     HINSTANCE Module;
@@ -127,6 +130,7 @@ class MainWindow {
     std::wstring Title;
     WindowSeams Seams;
     std::unique_ptr<RichEditReportView> Report;
+    std::unique_ptr<PackedBar> Bar;
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;

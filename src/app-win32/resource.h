@@ -18,3 +18,7 @@
 #define IDM_OPENFOLDER 2004
 #define IDM_COPYPATH 2005
 #define IDM_SAVEREPORT 2006
+// The bar over the report's foot after a pack.
+#define IDC_PACKEDTEXT 1009
+#define IDC_OPENFOLDER 1010
+#define IDC_COPYPATH 1011

@@ -30,6 +30,7 @@
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
+#include "PackedBar.h"
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
@@ -1138,11 +1139,32 @@ TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
     ASSERT_EQ(window->Session().PassCount, 1);
     ASSERT_TRUE(window->HasArchive());
 
-    Command(*window, IDM_COPYPATH);
-    EXPECT_EQ(ClipboardText(), Photos.Path() + ".uif");
-    Command(*window, IDM_OPENFOLDER);
+    // The bar over the report's foot, its buttons reachable by the mouse.
+    PackedBar& bar = window->Packed();
+    const std::string archive = Photos.Path() + ".uif";
+    const std::string archiveName = archive.substr(archive.find_last_of('\\') + 1);
+    ASSERT_TRUE(Shown(bar.CopyPathButton));
+    EXPECT_EQ(WindowTextUtf8(bar.Text), "压缩包：" + archiveName);
+    for (HWND button : {bar.OpenFolderButton, bar.CopyPathButton}) {
+        RECT r;
+        GetWindowRect(button, &r);
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(window->Form1, &centre);
+        EXPECT_EQ(ChildWindowFromPointEx(window->Form1, centre, CWP_SKIPINVISIBLE), button);
+    }
+    Click(*window, IDC_COPYPATH);
+    EXPECT_EQ(ClipboardText(), archive);
+    EXPECT_EQ(WindowTextUtf8(bar.Text), "已复制：" + archive);
+    Click(*window, IDC_OPENFOLDER);
     const std::string parent = Photos.Path().substr(0, Photos.Path().find_last_of('\\'));
     EXPECT_EQ(opened, std::vector<std::string>{parent});
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    Command(*window, IDM_COPYPATH);
+    EXPECT_EQ(ClipboardText(), archive);
+    Command(*window, IDM_OPENFOLDER);
+    EXPECT_EQ(opened.size(), 2u);
 
     // Cancelled: nothing written. Then beside the photos, then inside them (refused).
     Command(*window, IDM_SAVEREPORT);
@@ -1159,6 +1181,9 @@ TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
     EXPECT_EQ(Box.Shown[0].second,
               "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。请选择别的文件夹。");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ToWide(*savePath))));
+    // Another folder: the bar goes with the report.
+    Click(*window, IDC_BUTTON1);
+    EXPECT_FALSE(Shown(bar.CopyPathButton));
     RemoveBeside(Photos.Path());
 }
 
