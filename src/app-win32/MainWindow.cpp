@@ -9,13 +9,16 @@
 #include <utility>
 
 #include "BrowseStart.h"
+#include "EntryPhotos.h"
 #include "ErrorBoxText.h"
 #include "FixOfferText.h"
 #include "FolderDrop.h"
 #include "FolderPicker.h"
 #include "PackedBar.h"
+#include "PhotoPopup.h"
 #include "ProgressText.h"
 #include "ReportCommands.h"
+#include "ReportEntries.h"
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
@@ -127,6 +130,9 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
 MainWindow::~MainWindow() {
     Cancelling->Request();
     if (Worker.joinable()) Worker.join();
+    // Before the control they watch.
+    Photos.reset();
+    Popup.reset();
     if (Form1) {
         SetWindowLongPtrW(Form1, DWLP_USER, 0);
         DestroyWindow(Form1);
@@ -169,6 +175,8 @@ void MainWindow::Initialise(HWND dialog) {
     Place();
     DragAcceptFiles(dialog, TRUE);
     Report = std::make_unique<RichEditReportView>(RichEdit1);
+    Popup = std::make_unique<PhotoPopup>(Module, dialog);
+    Photos = std::make_unique<EntryPhotos>(RichEdit1, *Report, *Popup);
     Guarded(&MainWindow::FormCreate);
 }
 
@@ -209,8 +217,15 @@ void MainWindow::Place() {
 
 INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_MOVE:
+            if (Photos) Photos->Hide();
+            return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE && Photos) Photos->Hide();
+            return FALSE;
         case WM_CONTEXTMENU:
             if (reinterpret_cast<HWND>(wParam) != RichEdit1) return FALSE;
+            Photos->Hide();
             ShowReportMenu(lParam);
             return TRUE;
         case WM_COMMAND:
@@ -337,6 +352,7 @@ void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
     LastRun = ShownRun{};
     ShowPacked(false);
+    Photos->Forget();
     Report->Clear();
     EnableWindow(Button2, TRUE);
     SaveLastFolder(Seams.SettingsKey, folder);
@@ -382,6 +398,7 @@ void MainWindow::Button2Click() {
     ResetSession(Check);
     LastRun = ShownRun{};
     ShowPacked(false);
+    Photos->Forget();
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
@@ -442,6 +459,7 @@ void MainWindow::ShowRunning(bool running) {
         // Away from the buttons before they go grey, and not onto 取消, so that a
         // second Return does not stop the run it started.
         SetFocus(RichEdit1);
+        Photos->Hide();
         EnableWindow(CancelButton, TRUE);
         Estimate.Start(RunClock::now());
         RefreshProgress();
@@ -524,6 +542,7 @@ void MainWindow::ShowResult() {
     // The bar's room is kept before the report scrolls to its end.
     ShowPacked(HasArchive());
     WriteReport(Check, result.Outcome, *Report);
+    Photos->Take(result.Folder, ReportEntries(Check, Report->Text()));
 
     // Below the report's own lines, which stay as they are.
     const RunOutcomeText outcome = DescribeOutcome(result, Seams.RunLogPath);

@@ -23,7 +23,9 @@ namespace qolt {
 
 class ErrorBox;
 class FolderPicker;
+class EntryPhotos;
 class PackedBar;
+class PhotoPopup;
 class QuestionBox;
 class RichEditReportView;
 
@@ -81,6 +83,7 @@ class MainWindow {
     const CheckSession& Session() const { return Check; }
     RichEditReportView& View() { return *Report; }
     PackedBar& Packed() { return *Bar; }
+    const PhotoPopup& Preview() const { return *Popup; }
     bool IsRunning() const { return Worker.joinable(); }
 
     void FormCreate();
@@ -131,6 +134,8 @@ class MainWindow {
     WindowSeams Seams;
     std::unique_ptr<RichEditReportView> Report;
     std::unique_ptr<PackedBar> Bar;
+    std::unique_ptr<PhotoPopup> Popup;
+    std::unique_ptr<EntryPhotos> Photos;
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;

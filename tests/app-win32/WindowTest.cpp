@@ -31,6 +31,7 @@
 #include "JpegFixtures.h"
 #include "MainWindow.h"
 #include "PackedBar.h"
+#include "PhotoPopup.h"
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
@@ -1185,6 +1186,51 @@ TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
     Click(*window, IDC_BUTTON1);
     EXPECT_FALSE(Shown(bar.CopyPathButton));
     RemoveBeside(Photos.Path());
+}
+
+// A point over the report's text at byte offset, in the control's client coordinates.
+LPARAM PointOverText(MainWindow& window, size_t offset) {
+    POINTL at{};
+    SendMessageW(window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at),
+                 window.View().ControlPosition(offset));
+    return MAKELPARAM(at.x + 3, at.y + 3);
+}
+
+TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
+    WriteWinFile(Photos / "李四.jpg", MakeJpeg({.Width = 480, .Height = 640}));
+    WriteWinFile(Photos / "王五.jpg", "no photo, only text");
+    bool ended = false;
+    const auto window = StartRun({}, ended, Photos.Path());
+    ASSERT_TRUE(PumpUntil(ended));
+    const PhotoPopup& popup = window->Preview();
+    const std::string text = window->View().Text();
+    const size_t warning = text.find("李四.jpg"), failure = text.find("王五.jpg");
+    ASSERT_NE(warning, std::string::npos);
+    ASSERT_NE(failure, std::string::npos);
+
+    SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, warning));
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsShown(); }));
+    EXPECT_EQ(popup.Name, "李四.jpg");
+    EXPECT_TRUE(popup.Facts.starts_with("JPEG 480×640 像素，")) << popup.Facts;
+    EXPECT_NE(popup.Facts.find("比例不符。"), std::string::npos) << popup.Facts;
+    EXPECT_EQ(popup.ImageWidth, 150u);
+    EXPECT_EQ(popup.ImageHeight, 200u);
+
+    // Off the entries it goes; resting on the failure brings that one.
+    SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_FALSE(popup.IsShown());
+    SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, PointOverText(*window, failure));
+    EXPECT_FALSE(popup.IsShown());  // not before the rest
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsShown(); }));
+    EXPECT_EQ(popup.Name, "王五.jpg");
+    EXPECT_NE(popup.Facts.find("不是能识别的图像文件"), std::string::npos) << popup.Facts;
+    EXPECT_EQ(popup.ImageWidth, 0u);
+
+    // A new folder takes the report, and the popup, away.
+    Click(*window, IDC_BUTTON1);
+    EXPECT_FALSE(popup.IsShown());
+    SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, 0));
+    EXPECT_FALSE(popup.IsShown());
 }
 
 }  // namespace
