@@ -1,11 +1,13 @@
 // The documentation's screenshot of the Win32 window, run by
 // scripts/screenshot-windows under Xvfb and wine's desktop:
-//   window_shot_win32.exe READY-FILE [fix]
+//   window_shot_win32.exe READY-FILE [fix|photo]
 // Checks a prepared folder with a failure and a warning in it (a finished run
 // with red lines), writes READY-FILE once the report is shown, and stays open
 // until the window is closed. With fix, the offer to fix is taken and
-// READY-FILE written once the fix's summary is asked about, in its box.
+// READY-FILE written once the fix's summary is asked about, in its box; with
+// photo, once the photo of the warning's entry is shown beside it.
 #include <objbase.h>
+#include <richedit.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
+#include "PhotoPopup.h"
+#include "RichEditReportView.h"
 #include "WinTempDir.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
@@ -59,8 +63,9 @@ class ShotQuestion : public qolt::QuestionBox {
 
 int wmain(int argc, wchar_t** argv) {
     const bool fix = argc == 3 && std::wstring(argv[2]) == L"fix";
-    if (argc != 2 && !fix) {
-        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix]\n");
+    const bool photo = argc == 3 && std::wstring(argv[2]) == L"photo";
+    if (argc != 2 && !fix && !photo) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -100,7 +105,19 @@ int wmain(int argc, wchar_t** argv) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (ended && !announced && !fix) {
+        if (ended && !announced && photo && !window.Preview().IsShown()) {
+            ended = false;  // once: a click on the warning's entry
+            const size_t at = window.View().Text().find("李四.jpg");
+            POINTL point{};
+            SendMessageW(window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
+                         window.View().ControlPosition(at));
+            SendMessageW(window.RichEdit1, WM_LBUTTONUP, 0, MAKELPARAM(point.x + 20, point.y + 6));
+        }
+        if (!announced && photo && window.Preview().IsShown()) {
+            announced = true;
+            Announce(argv[1]);
+        }
+        if (ended && !announced && !fix && !photo) {
             announced = true;
             Announce(argv[1]);
         }
