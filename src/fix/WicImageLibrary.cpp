@@ -1,7 +1,6 @@
 #include "WicImageLibrary.h"
 
 #include <objbase.h>
-#include <propvarutil.h>
 #include <wincodec.h>
 #include <windows.h>
 #include <wrl/client.h>
@@ -151,31 +150,32 @@ PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
     ComPtr<IWICBitmapSource> converted;
     Check(WICConvertBitmapSource(wanted, source.Get(), &converted), "cannot convert the colours");
 
-    const UINT channelsIn = grey ? 1 : 4;
-    const UINT stride = rect.Width * channelsIn;
-    std::vector<BYTE> raw(size_t{stride} * rect.Height);
-    const WICRect area{static_cast<INT>(rect.X), static_cast<INT>(rect.Y),
-                       static_cast<INT>(rect.Width), static_cast<INT>(rect.Height)};
-    Check(converted->CopyPixels(&area, stride, static_cast<UINT>(raw.size()), raw.data()),
-          "cannot decode the pixels");
-
     PhotoPixels pixels;
     pixels.Width = rect.Width;
     pixels.Height = rect.Height;
     pixels.Channels = grey ? 1 : 3;
-    if (grey) {
-        pixels.Bytes.assign(raw.begin(), raw.end());
-        return pixels;
-    }
-    pixels.Bytes.resize(size_t{rect.Width} * rect.Height * 3);
-    for (size_t i = 0, n = size_t{rect.Width} * rect.Height; i < n; ++i) {
-        const BYTE* bgra = &raw[i * 4];
-        const unsigned alpha = bgra[3];
-        for (int c = 0; c < 3; ++c) {
-            // Flattened on white, as the Linux edition does.
-            const unsigned value = bgra[2 - c];
-            pixels.Bytes[i * 3 + static_cast<size_t>(c)] =
-                static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+    pixels.Bytes.resize(size_t{rect.Width} * rect.Height * static_cast<size_t>(pixels.Channels));
+    // Top to bottom in strips, so that only the result is whole in memory.
+    constexpr UINT StripRows = 64;
+    const UINT stride = rect.Width * (grey ? 1 : 4);
+    std::vector<BYTE> strip(size_t{stride} * StripRows);
+    for (UINT top = 0; top < rect.Height; top += StripRows) {
+        const UINT rows = std::min(StripRows, rect.Height - top);
+        const WICRect area{static_cast<INT>(rect.X), static_cast<INT>(rect.Y + top),
+                           static_cast<INT>(rect.Width), static_cast<INT>(rows)};
+        BYTE* out = &pixels.Bytes[size_t{top} * rect.Width * static_cast<size_t>(pixels.Channels)];
+        Check(converted->CopyPixels(&area, stride, stride * rows, grey ? out : strip.data()),
+              "cannot decode the pixels");
+        if (grey) continue;
+        for (size_t i = 0, n = size_t{rect.Width} * rows; i < n; ++i) {
+            const BYTE* bgra = &strip[i * 4];
+            const unsigned alpha = bgra[3];
+            for (int c = 0; c < 3; ++c) {
+                // Flattened on white, as the Linux edition does.
+                const unsigned value = bgra[2 - c];
+                out[i * 3 + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+            }
         }
     }
     return pixels;
