@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
+#include "packer/ArchivePassword.h"
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
@@ -36,6 +38,12 @@ constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT EndedMessage = WM_APP + 2;
 constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressTimerMilliseconds = 500;
+// A large report goes into the view in slices, the message queue turning in between
+// (a timer, not a posted message, so that painting and input are not starved).
+constexpr UINT_PTR FillTimer = 2;
+constexpr std::chrono::milliseconds FillSliceTime(16);
+constexpr size_t FillSliceLines = 2000;
+constexpr size_t FillStepLines = 250;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -281,6 +289,11 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowProgress();
             return TRUE;
         case WM_TIMER:
+            if (wParam == FillTimer) {
+                KillTimer(Form1, FillTimer);
+                FillSome();
+                return TRUE;
+            }
             if (wParam != ProgressTimer) return FALSE;
             RefreshProgress();
             return TRUE;
@@ -309,7 +322,13 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CLOSE:
-            if (IsRunning())
+            if (Filling && !Worker.joinable()) {
+                // The run has ended; what is left of its report is not worth a question.
+                KillTimer(Form1, FillTimer);
+                CloseWhenEnded = true;
+                Fill = ReportFill();
+                EndRun();
+            } else if (IsRunning())
                 AskToClose();
             else
                 DestroyWindow(Form1);
@@ -402,12 +421,18 @@ void MainWindow::Button2Click() {
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Form1, Title, PasswordOnCommandLineNotice());
     StartWorker(RunWork::CheckAndPack,
                 [this, request = std::move(request)](const RunControl& control) mutable {
                     request.Control = control;
                     CheckAndPackResult result = Seams.Operation(request);
+                    // Rendered here; the window's thread only adds the lines.
+                    ReportFill rendered(result.Session, result.Outcome);
                     std::lock_guard lock(Guard);
                     Result = std::move(result);
+                    Rendered = std::move(rendered);
                 });
 }
 
@@ -448,7 +473,7 @@ void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)
 }
 
 void MainWindow::CancelRun() {
-    if (!IsRunning()) return;
+    if (!Worker.joinable()) return;
     Cancelling->Request();
     EnableWindow(CancelButton, FALSE);
     RefreshProgress();
@@ -478,7 +503,11 @@ void MainWindow::ShowRunning(bool running) {
 void MainWindow::RefreshProgress() {
     const RunClock::time_point now = RunClock::now();
     const RunProgress& progress = Estimate.Latest();
-    const std::optional<int> permille = ProgressPermille(progress, Work);
+    const std::optional<int> permille =
+        Filling
+            ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
+                                                  static_cast<double>(Fill.LineCount()) * 1000.0))
+            : ProgressPermille(progress, Work);
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -490,7 +519,8 @@ void MainWindow::RefreshProgress() {
     }
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
     const std::string text =
-        Cancelling->IsRequested()
+        Filling ? std::string(ReportFillText)
+        : Cancelling->IsRequested()
             ? "正在取消…"
             : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
@@ -511,13 +541,61 @@ void MainWindow::ShowProgress() {
 void MainWindow::Finished() {
     if (!Worker.joinable()) return;
     Worker.join();
-    ShowRunning(false);
     if (Work == RunWork::Fix) {
+        ShowRunning(false);
         Guarded(&MainWindow::ShowFixResult);
         if (CloseWhenEnded && Form1) DestroyWindow(Form1);
         return;
     }
-    Guarded(&MainWindow::ShowResult);
+    Fill = ReportFill();
+    Outcome = RunOutcomeText();
+    Guarded(&MainWindow::TakeResult);
+    Filling = true;
+    // Nothing is left to cancel: the run has ended.
+    EnableWindow(CancelButton, FALSE);
+    FillSome();
+}
+
+void MainWindow::TakeResult() {
+    std::optional<CheckAndPackResult> taken;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(Guard);
+        taken = std::move(Result);
+        Fill = std::exchange(Rendered, ReportFill());
+        error = Error;
+    }
+    if (error) std::rethrow_exception(error);
+    CheckAndPackResult& result = *taken;
+    Check = std::move(result.Session);
+    LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
+    Outcome = DescribeOutcome(result, Seams.RunLogPath);
+}
+
+void MainWindow::FillSome() {
+    // A window about to close is not painted again: no slices.
+    const auto until = RunClock::now() + FillSliceTime;
+    size_t lines = 0;
+    while (!Fill.Done() &&
+           (CloseWhenEnded || (lines < FillSliceLines && RunClock::now() < until))) {
+        Fill.AddSome(*Report, FillStepLines);
+        lines += FillStepLines;
+    }
+    if (!Fill.Done()) {
+        RefreshProgress();
+        SetTimer(Form1, FillTimer, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    EndRun();
+}
+
+void MainWindow::EndRun() {
+    Filling = false;
+    ShowRunning(false);
+    // The bar's room is kept before the outcome's lines scroll the report.
+    ShowPacked(HasArchive());
+    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
+    Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
     if (CloseWhenEnded && Form1) {
         DestroyWindow(Form1);
@@ -527,34 +605,17 @@ void MainWindow::Finished() {
     if (CanFix()) Guarded(&MainWindow::OfferFix);
 }
 
-void MainWindow::ShowResult() {
-    std::optional<CheckAndPackResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::move(Result);
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    CheckAndPackResult& result = *taken;
-    Check = std::move(result.Session);
-    LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
-    // The bar's room is kept before the report scrolls to its end.
-    ShowPacked(HasArchive());
-    WriteReport(Check, result.Outcome, *Report);
-    Photos->Take(result.Folder, ReportEntries(Check, Report->Text()));
-
+void MainWindow::ShowOutcome() {
     // Below the report's own lines, which stay as they are.
-    const RunOutcomeText outcome = DescribeOutcome(result, Seams.RunLogPath);
-    if (!outcome.Reason.empty()) {
+    if (!Outcome.Reason.empty()) {
         const size_t start = Report->Text().size();
-        Report->AddLine(outcome.Reason);
-        Report->ColourRange(start, outcome.Reason.size(), ReportRed);
+        Report->AddLine(Outcome.Reason);
+        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
     }
-    for (const std::string& notice : outcome.Notices) Report->AddLine(notice);
-    if (outcome.ShowInBox && !CloseWhenEnded) {
-        std::string text = outcome.Reason;
-        for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
+    if (Outcome.ShowInBox && !CloseWhenEnded) {
+        std::string text = Outcome.Reason;
+        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
         Box.Show(Form1, Title, text);
     }
 }

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "ReportFill.h"
 #include "RunEstimate.h"
+#include "RunOutcomeText.h"
 #include "RunWork.h"
 #include "WindowPlacement.h"
 #include "check/CheckSession.h"
@@ -84,7 +86,7 @@ class MainWindow {
     RichEditReportView& View() { return *Report; }
     PackedBar& Packed() { return *Bar; }
     const PhotoPopup& Preview() const { return *Popup; }
-    bool IsRunning() const { return Worker.joinable(); }
+    bool IsRunning() const { return Worker.joinable() || Filling; }
 
     void FormCreate();
     void ProvisionTools();
@@ -119,7 +121,11 @@ class MainWindow {
     void ShowProgress();
     void StartWorker(RunWork work, std::function<void(const RunControl&)> job);
     void Finished();
-    void ShowResult();
+    void TakeResult();
+    // Adds the next part of the report; a timer brings the rest after the queue has turned.
+    void FillSome();
+    void EndRun();
+    void ShowOutcome();
     void OfferFix();
     void ShowFixResult();
     void ShowReportMenu(LPARAM at);
@@ -139,6 +145,10 @@ class MainWindow {
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
+    // The report of the run that ended, still being added to the view.
+    ReportFill Fill;
+    bool Filling = false;
+    RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;
     RunEstimate Estimate;
@@ -160,6 +170,7 @@ class MainWindow {
     bool ProgressPending = false;
     std::optional<CheckAndPackResult> Result;
     std::optional<FixResult> FixDone;
+    ReportFill Rendered;
     std::exception_ptr Error;
     // Last, so that it is joined before anything it reports to is gone.
     std::thread Worker;

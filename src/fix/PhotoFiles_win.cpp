@@ -9,8 +9,10 @@
 
 namespace qolt {
 
+// The copy takes the new folder's inherited access rules; the original's own
+// rules are not copied onto it.
 int WriteNewFile(const std::string& folder, const std::string& name, const std::string& tempName,
-                 std::string_view bytes) {
+                 std::string_view bytes, const std::string&) {
     const std::string temp = folder + "/" + tempName;
     const std::wstring widePath = WidePath(temp);
     HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
