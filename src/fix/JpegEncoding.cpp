@@ -12,7 +12,8 @@ std::string EncodeJpeg(const vips::VImage& image, int quality) {
                               ->set("Q", quality)
                               ->set("strip", true)
                               ->set("interlace", false)
-                              ->set("optimize_coding", true));
+                              ->set("optimize_coding", true)
+                              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF));
     std::string bytes(static_cast<const char*>(buffer), size);
     g_free(buffer);
     return bytes;
@@ -20,10 +21,10 @@ std::string EncodeJpeg(const vips::VImage& image, int quality) {
 
 EncodedJpeg EncodeJpegWithin(const vips::VImage& image, uint64_t maxBytes) {
     EncodedJpeg best;
-    std::string bytes = EncodeJpeg(image, 100);
-    if (bytes.size() <= maxBytes) return {std::move(bytes), 100};
+    std::string bytes = EncodeJpeg(image, ChosenJpegQuality);
+    if (bytes.size() <= maxBytes) return {std::move(bytes), ChosenJpegQuality};
     // File size grows with quality, so the highest fitting one is found by halving.
-    int low = 1, high = 99;
+    int low = 1, high = ChosenJpegQuality - 1;
     while (low <= high) {
         const int quality = (low + high) / 2;
         bytes = EncodeJpeg(image, quality);

@@ -170,8 +170,10 @@ TEST_F(FixPhotosTest, TheCropOfATooTallPhotoKeepsItsTop) {
     ASSERT_EQ(result.Count(FixOutcome::Fixed), 1u) << result.Photos[0].Reason;
     const VImage out = Decode(test::ReadFile(result.OutputFolder + "/tall.jpg"));
     ASSERT_EQ(out.height(), 567);
-    // The top bar survives (a centred cut would have taken 216 rows from the top) ...
-    EXPECT_TRUE(RedIn(out, 18, 20));
+    // The top bar survives, only a small margin above it cut (a centred cut
+    // would have taken 216 rows from the top, a fifth of the excess 86) ...
+    EXPECT_TRUE(RedIn(out, 94, 20));
+    EXPECT_FALSE(RedIn(out, 20, 40));
     // ... and the cut came from the bottom (cut from the top, the low bar would be at 467..527).
     EXPECT_FALSE(RedIn(out, 470, 50));
 }
