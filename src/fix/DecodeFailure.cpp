@@ -48,14 +48,18 @@ bool IsUnsupportedJpegCoding(std::string_view bytes) {
         at += 2;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
         if (marker == 0xD9 || marker == 0xDA) return false;  // no frame before the data
-        // A hierarchical stream names its progression before its frames.
-        if (marker == 0xDE) return true;
         if (at + 2 > bytes.size()) return false;
         const size_t length = size_t{At(bytes, at)} << 8 | At(bytes, at + 1);
-        if (length < 2) return false;
+        if (length < 2 || at + length > bytes.size()) return false;
+        // A hierarchical stream names its progression before its frames.
+        if (marker == 0xDE) return true;
         if (IsFrame(marker)) {
+            // A frame header with at least one component, else it is only damage.
+            if (length < 11) return false;
             if (IsLosslessOrHierarchical(marker)) return true;
-            return at + 2 < bytes.size() && At(bytes, at + 2) != 8;
+            // Extended and progressive frames may hold 12-bit samples; baseline never.
+            const bool twelveBitsAllowed = marker != 0xC0;
+            return twelveBitsAllowed && At(bytes, at + 2) == 12;
         }
         at += length;
     }

@@ -100,6 +100,7 @@ TEST_F(TrueColoursTest, APhotoWhoseProfileCannotBeAppliedIsNotCorrected) {
     const VImage picture = test::ColourPatches(390, 567);
     const std::string turned = test::MakeTurnedRgbProfile();
     const std::pair<const char*, std::string> cases[] = {
+        {"bytes that are no profile", test::MakeJpegWithProfile(picture, std::string(600, 'x'))},
         {"neither table nor primaries",
          test::MakeJpegWithProfile(picture, test::MakeRgbProfileWithoutInput())},
         {"a table of no known type",
