@@ -22,6 +22,13 @@ std::string Saved(cmsHPROFILE profile) {
     return bytes;
 }
 
+std::string GammaGrey() {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    return Saved(profile);
+}
+
 // LittleCMS's sRGB (primaries and curves) with the given intent in its header.
 std::string Srgb(cmsUInt32Number chosen) {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
@@ -52,10 +59,7 @@ TEST(ColourProfile, OffersTheIntentsTheProfileHoldsTheMakersChoiceFirst) {
          {Perceptual, Relative, Saturation}},
         {"a perceptual table alone", test::MakeTurnedRgbProfile(), ProfileSpace::Rgb, {Perceptual}},
         {"a CMYK table", test::MakeWarmCmykProfile(), ProfileSpace::Cmyk, {Perceptual}},
-        {"a grey curve",
-         Saved(cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2))),
-         ProfileSpace::Gray,
-         {Perceptual, Relative, Saturation}},
+        {"a grey curve", GammaGrey(), ProfileSpace::Gray, {Perceptual, Relative, Saturation}},
         {"nothing to read pixels with", test::MakeRgbProfileWithoutInput(), ProfileSpace::Rgb, {}},
         {"an abstract Lab profile", Saved(cmsCreateLab4Profile(nullptr)), ProfileSpace::Other, {}},
     };
