@@ -1,6 +1,7 @@
 #include "FixFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -40,6 +41,10 @@ MadeFolder MakeFixFolder(const std::string& folder) {
     }
     made.Error = EEXIST;
     return made;
+}
+
+void RemoveEmptyFolder(const std::string& folder) {
+    rmdir(folder.c_str());
 }
 
 }  // namespace qolt

@@ -21,4 +21,7 @@ struct MadeFolder {
 // folder is never reused, so nothing in it can be overwritten.
 [[nodiscard]] MadeFolder MakeFixFolder(const std::string& folder);
 
+// Removes folder when it is empty; anything in it stays, and so does it then.
+void RemoveEmptyFolder(const std::string& folder);
+
 }  // namespace qolt

@@ -3,13 +3,14 @@
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
 #include "fix/CorrectPhoto.h"
-#include "fix/ImageLibrary.h"
 #include "fix/JpegEncoding.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {
 
 using test::Decode;
+using test::PixelsOf;
 using vips::VImage;
 
 class CorrectPhotoTest : public ::testing::Test {
@@ -20,14 +21,15 @@ class CorrectPhotoTest : public ::testing::Test {
 TEST_F(CorrectPhotoTest, EncodesAtTheHighestQualityThatFitsTheLimit) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 7));
     for (const uint64_t limit : {40'000u, 120'000u}) {
-        const EncodedJpeg encoded = EncodeJpegWithin(noise, limit);
+        const EncodedJpeg encoded = EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), limit);
         ASSERT_FALSE(encoded.Bytes.empty());
         EXPECT_LE(encoded.Bytes.size(), limit);
         ASSERT_GT(encoded.Quality, 1);
         ASSERT_LT(encoded.Quality, 100);
-        EXPECT_EQ(EncodeJpeg(noise, encoded.Quality), encoded.Bytes);
+        EXPECT_EQ(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality), encoded.Bytes);
         // One step up would not have fitted.
-        EXPECT_GT(EncodeJpeg(noise, encoded.Quality + 1).size(), limit);
+        EXPECT_GT(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality + 1).size(),
+                  limit);
         EXPECT_EQ(test::JpegFrameMarker(encoded.Bytes), 0xC0);
     }
 }
@@ -63,24 +65,25 @@ TEST_F(CorrectPhotoTest, ATypicalPhotoIsWrittenAtTheChosenQualityWithFullChroma)
 
 TEST_F(CorrectPhotoTest, TheQualityIsLoweredOnlyWhenTheCopyWouldPassTheLimit) {
     // Noise this large holds well over 1048576 bytes at the chosen quality.
-    const VImage noise = Decode(test::MakeNoisyJpeg(1100, 1600, 9));
-    ASSERT_GT(EncodeJpeg(noise, ChosenJpegQuality).size(), 1048576u);
-    const EncodedJpeg lowered = EncodeJpegWithin(noise, 1048576);
+    const PhotoPixels noise = PixelsOf(Decode(test::MakeNoisyJpeg(1100, 1600, 9)));
+    const ImageLibrary& library = PhotoImageLibrary();
+    const size_t chosenSize = library.EncodeJpeg(noise, ChosenJpegQuality).size();
+    ASSERT_GT(chosenSize, 1048576u);
+    const EncodedJpeg lowered = EncodeJpegWithin(library, noise, 1048576);
     ASSERT_FALSE(lowered.Bytes.empty());
     EXPECT_LT(lowered.Quality, ChosenJpegQuality);
     EXPECT_LE(lowered.Bytes.size(), 1048576u);
-    EXPECT_GT(EncodeJpeg(noise, lowered.Quality + 1).size(), 1048576u);
+    EXPECT_GT(library.EncodeJpeg(noise, lowered.Quality + 1).size(), 1048576u);
     EXPECT_EQ(SamplingFactors(lowered.Bytes), (std::vector<int>{0x11, 0x11, 0x11}));
     // One byte more room than the chosen quality needs: it is kept, never raised.
-    const size_t chosenSize = EncodeJpeg(noise, ChosenJpegQuality).size();
-    EXPECT_EQ(EncodeJpegWithin(noise, chosenSize).Quality, ChosenJpegQuality);
-    EXPECT_EQ(EncodeJpegWithin(noise, chosenSize - 1).Quality, ChosenJpegQuality - 1);
-    EXPECT_EQ(EncodeJpegWithin(noise, 1'000'000'000).Quality, ChosenJpegQuality);
+    EXPECT_EQ(EncodeJpegWithin(library, noise, chosenSize).Quality, ChosenJpegQuality);
+    EXPECT_EQ(EncodeJpegWithin(library, noise, chosenSize - 1).Quality, ChosenJpegQuality - 1);
+    EXPECT_EQ(EncodeJpegWithin(library, noise, 1'000'000'000).Quality, ChosenJpegQuality);
 }
 
 TEST_F(CorrectPhotoTest, SaysSoWhenEvenTheLowestQualityIsTooBig) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 8));
-    EXPECT_TRUE(EncodeJpegWithin(noise, 500).Bytes.empty());
+    EXPECT_TRUE(EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), 500).Bytes.empty());
     const CorrectedPhoto corrected = CorrectPhoto(test::MakeJpeg(noise), 500);
     EXPECT_TRUE(corrected.Jpeg.empty());
     EXPECT_EQ(corrected.Problem, "无法压缩到1024KB以内");

@@ -6,7 +6,7 @@
 #include "ColourProfiles.h"
 #include "PhotoFixtures.h"
 #include "fix/CorrectPhoto.h"
-#include "fix/ImageLibrary.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {
