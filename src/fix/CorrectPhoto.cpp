@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "ColourProfile.h"
 #include "CropPlan.h"
+#include "DecodeFailure.h"
 #include "ImageLibrary.h"
 #include "JpegEncoding.h"
 #include "Orientation.h"
@@ -14,11 +16,11 @@ namespace {
 constexpr uint64_t MaxPixels = 200'000'000;
 
 constexpr char NotAnImage[] = "不是能识别的图像文件";
-constexpr char Damaged[] = "图像数据已损坏，无法解码";
 constexpr char TooManyPixels[] = "图像尺寸过大，无法处理";
 constexpr char TooSmall[] = "图像太小，无法裁剪成390*567的比例";
 constexpr char TooBig[] = "无法压缩到1024KB以内";
 constexpr char Unexpected[] = "处理图像时出错";
+constexpr char ColoursUnknown[] = "无法转换照片的颜色";
 
 }  // namespace
 
@@ -62,8 +64,10 @@ CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes) {
         result.Quality = encoded.Quality;
         result.Width = plan->OutWidth;
         result.Height = plan->OutHeight;
+    } catch (const ColourConversionError&) {
+        result.Problem = ColoursUnknown;
     } catch (const ImageError&) {
-        result.Problem = Damaged;
+        result.Problem = DecodeFailureReason(bytes);
     } catch (const std::exception&) {
         result.Problem = Unexpected;
     }

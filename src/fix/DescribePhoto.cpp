@@ -1,6 +1,8 @@
 #include "DescribePhoto.h"
 
+#include "ColourProfile.h"
 #include "CropPlan.h"
+#include "DecodeFailure.h"
 #include "ImageLibrary.h"
 #include "PhotoFiles.h"
 #include "check/CheckSession.h"
@@ -68,11 +70,13 @@ PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox) {
         }
         facts.MeetsProportion = MeetsProportion(facts.Width, facts.Height);
         MakeThumbnail(library, bytes, header, thumbnailBox, facts);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         facts.Decodable = false;
         facts.ThumbnailWidth = facts.ThumbnailHeight = 0;
         facts.ThumbnailRgb.clear();
-        facts.Problem = "图像数据已损坏，无法解码";
+        facts.Problem = dynamic_cast<const ColourConversionError*>(&error)
+                            ? "无法转换照片的颜色"
+                            : DecodeFailureReason(bytes);
     }
     return facts;
 }

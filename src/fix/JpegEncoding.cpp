@@ -5,10 +5,10 @@ namespace qolt {
 EncodedJpeg EncodeJpegWithin(const ImageLibrary& library, const PhotoPixels& pixels,
                              uint64_t maxBytes) {
     EncodedJpeg best;
-    std::string bytes = library.EncodeJpeg(pixels, 100);
-    if (bytes.size() <= maxBytes) return {std::move(bytes), 100};
+    std::string bytes = library.EncodeJpeg(pixels, ChosenJpegQuality);
+    if (bytes.size() <= maxBytes) return {std::move(bytes), ChosenJpegQuality};
     // File size grows with quality, so the highest fitting one is found by halving.
-    int low = 1, high = 99;
+    int low = 1, high = ChosenJpegQuality - 1;
     while (low <= high) {
         const int quality = (low + high) / 2;
         bytes = library.EncodeJpeg(pixels, quality);

@@ -43,7 +43,7 @@ bool Compress(const PhotoPixels& pixels, int quality, unsigned char** out, unsig
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, quality, TRUE);
     compress.optimize_coding = TRUE;
-    if (pixels.Channels == 3 && quality >= 90) {
+    if (pixels.Channels == 3) {
         for (int i = 0; i < 3; ++i) {
             compress.comp_info[i].h_samp_factor = 1;
             compress.comp_info[i].v_samp_factor = 1;

@@ -169,7 +169,8 @@ std::string VipsImageLibrary::EncodeJpeg(const PhotoPixels& pixels, int quality)
                                   ->set("Q", quality)
                                   ->set("strip", true)
                                   ->set("interlace", false)
-                                  ->set("optimize_coding", true));
+                                  ->set("optimize_coding", true)
+                                  ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF));
         std::string jpeg(static_cast<const char*>(buffer), size);
         g_free(buffer);
         return jpeg;

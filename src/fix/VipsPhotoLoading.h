@@ -38,8 +38,10 @@ vips::VImage LoadPhoto(std::string_view bytes, const PhotoLoader& loader,
 // gives the better picture.
 int JpegShrinkFor(double factor);
 
-// 8-bit sRGB or grayscale on white, whatever the source held: CMYK and
-// embedded profiles go through LittleCMS; 16 bits, alpha and Lab are handled.
+// 8-bit sRGB or grayscale on white, whatever the source held: colour goes
+// through its embedded profile (see ColourProfile.h), CMYK without one
+// through a press profile; 16 bits, alpha and Lab are handled. Throws
+// ColourConversionError when an embedded profile cannot be applied.
 vips::VImage ToPhotoColours(vips::VImage image);
 
 }  // namespace qolt

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "ColourProfile.h"
 #include "JpegMarkers.h"
 #include "LibjpegEncoding.h"
 #include "Orientation.h"
@@ -109,6 +111,31 @@ bool IsGreyFormat(const WICPixelFormatGUID& format) {
            format == GUID_WICPixelFormat32bppGrayFixedPoint;
 }
 
+bool IsCmykFormat(const WICPixelFormatGUID& format) {
+    return format == GUID_WICPixelFormat32bppCMYK || format == GUID_WICPixelFormat64bppCMYK ||
+           format == GUID_WICPixelFormat40bppCMYKAlpha ||
+           format == GUID_WICPixelFormat80bppCMYKAlpha;
+}
+
+// The decision every system makes alike (WIC cannot be asked for an intent):
+// a profile that does not fit the pixels, or offers no intent to read them
+// with, leaves the colours unknown.
+void RefuseUnusableProfile(Decoding& decoding, IWICColorContext& context) {
+    UINT size = 0;
+    std::string icc;
+    if (SUCCEEDED(context.GetProfileBytes(0, nullptr, &size)) && size > 0) {
+        icc.resize(size);
+        if (FAILED(context.GetProfileBytes(size, reinterpret_cast<BYTE*>(icc.data()), &size)))
+            icc.clear();
+    }
+    WICPixelFormatGUID format;
+    Check(decoding.Frame->GetPixelFormat(&format), "no pixel format");
+    const auto profile = ReadColourProfile(icc);
+    if (!profile || profile->Intents.empty() ||
+        profile->Space != (IsCmykFormat(format) ? ProfileSpace::Cmyk : ProfileSpace::Rgb))
+        throw ColourConversionError();
+}
+
 // The frame through its embedded profile to sRGB, when it has one and the
 // system can apply it; else the frame itself.
 ComPtr<IWICBitmapSource> ThroughEmbeddedProfile(Decoding& decoding, const WICPixelFormatGUID& to) {
@@ -125,6 +152,7 @@ ComPtr<IWICBitmapSource> ThroughEmbeddedProfile(Decoding& decoding, const WICPix
         return frame;
     WICColorContextType type;
     if (FAILED(raw[0]->GetType(&type)) || type != WICColorContextProfile) return frame;
+    RefuseUnusableProfile(decoding, *raw[0]);
     ComPtr<IWICColorContext> srgb;
     ComPtr<IWICColorTransform> transform;
     if (FAILED(decoding.Factory->CreateColorContext(&srgb)) ||
