@@ -5,6 +5,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "ProcessRun.h"
@@ -120,10 +121,20 @@ ProgramRun RunProgram(const RunSpec& request) {
     std::vector<wchar_t> environment = Environment(request.Env);
     const std::wstring directory = ToWide(request.WorkingDir);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
-                        directory.empty() ? nullptr : directory.c_str(), &start, &started))
-        throw std::runtime_error("cannot start " + request.Argv.front());
+    // A program copied a moment ago can be refused for a while (wine under load, a
+    // scanner on Windows): try again for a bounded time, as the product does for its tools.
+    const ULONGLONG until = GetTickCount64() + 10000;
+    while (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
+                           directory.empty() ? nullptr : directory.c_str(), &start, &started)) {
+        const DWORD error = GetLastError();
+        const bool lasting = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                             error == ERROR_BAD_EXE_FORMAT || error == ERROR_DIRECTORY;
+        if (lasting || GetTickCount64() >= until)
+            throw std::runtime_error("cannot start " + request.Argv.front() + " (error " +
+                                     std::to_string(error) + ")");
+        Sleep(100);
+    }
     OwnedHandle process(started.hProcess);
     OwnedHandle thread(started.hThread);
     AssignProcessToJobObject(job.H, process.H);
