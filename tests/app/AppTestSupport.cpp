@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "VerifiedListScript.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -211,7 +213,7 @@ void FormOverFolder::SetUp() {
     program.AddScript("rar",
                       "for a in \"$@\"; do case \"$a\" in a|-*) ;; *) : > \"$a\"; break;; "
                       "esac; done\n");
-    program.AddTool("unrar");
+    program.AddScript("unrar", std::string(VerifiedListScript) + "exit 0\n");
     question.Otherwise = false;
 }
 
