@@ -122,7 +122,8 @@ std::optional<std::vector<ArchivedEntry>> ParseListing(std::string_view output) 
     if (first == lines.size()) return std::nullopt;
     std::vector<ArchivedEntry> entries;
     for (size_t i = first + 1; i < lines.size(); ++i) {
-        if (IsRule(lines[i])) return entries;
+        // RAR closes the table with a rule, ours with a blank line.
+        if (IsRule(lines[i]) || lines[i].empty()) return entries;
         std::string_view rest = lines[i];
         ArchivedEntry entry;
         const std::string_view attributes = NextField(rest);

@@ -26,10 +26,10 @@ struct ArchivedEntry {
 // holds no such list or it is malformed.
 [[nodiscard]] std::optional<std::vector<ArchivedEntry>> ParseVerifiedList(std::string_view output);
 
-// The entries of an "unrar l" listing, ours or RAR's: the lines between the
-// two rules of dashes, each "<attributes> <size> <date> <time>  <name>";
-// none when there is no such table. A name that a console listing shows
-// changed (a control character as "?") no longer matches its file.
+// The entries of an "unrar l" listing, ours or RAR's: the lines after the
+// rule of dashes under the column heads, up to the next rule or blank line, each "<attributes>
+// <size> <date> <time>  <name>"; none when there is no such table. A name that a console listing
+// shows changed (a control character as "?") no longer matches its file.
 [[nodiscard]] std::optional<std::vector<ArchivedEntry>> ParseListing(std::string_view output);
 
 }  // namespace qolt
