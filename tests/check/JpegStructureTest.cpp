@@ -143,33 +143,7 @@ TEST(JpegStructure, AgreesWithAFullLibjpegDecodeOnEveryCut) {
 
 // Named cut points with the verdict each must get.
 TEST(JpegStructure, CutPoints) {
-    const std::string progressive = MakeJpeg({.Width = 390, .Height = 567, .Progressive = true});
-    const std::string restarts = MakeJpeg({.Width = 390, .Height = 567, .RestartInterval = 4});
-    const std::string baseline = MakeJpeg({390, 567});
-    // Inside entropy-coded data 0xFF is always stuffed, so the second 0xFFDA
-    // after the first scan's header is the second scan's.
-    const size_t secondScan = progressive.find("\xFF\xDA", OffsetOf(progressive, 0xDA) + 2);
-    ASSERT_NE(secondScan, std::string::npos);
-    const size_t restart = restarts.find("\xFF\xD3");
-    ASSERT_NE(restart, std::string::npos);
-    const size_t firstScan = OffsetOf(baseline, 0xDA);
-    struct Case {
-        const char* Name;
-        std::string Bytes;
-        bool Passes;
-    };
-    const Case cases[] = {
-        {"inside the first scan", baseline.substr(0, firstScan + (baseline.size() - firstScan) / 2),
-         false},
-        {"between two progressive scans", progressive.substr(0, secondScan), false},
-        {"in the middle of a restart interval", restarts.substr(0, restart + 40), false},
-        {"right after a restart marker", restarts.substr(0, restart + 2), false},
-        {"one byte before the end marker", baseline.substr(0, baseline.size() - 1), false},
-        {"just the end marker missing", baseline.substr(0, baseline.size() - 2), false},
-        {"whole, with a trailer", baseline + std::string(5000, '\0'), true},
-        {"whole", baseline, true},
-    };
-    for (const Case& c : cases) {
+    for (const test::CutPhoto& c : test::CutPhotos()) {
         EXPECT_EQ(CheckPasses(c.Bytes), c.Passes) << c.Name;
         EXPECT_EQ(LibjpegPasses(c.Bytes), c.Passes) << c.Name;
     }
