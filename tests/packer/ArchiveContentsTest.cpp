@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "packer/ArchiveContents.h"
+#include "packer/ConfirmArchive.h"
 
 namespace qolt {
 namespace {
@@ -65,6 +66,86 @@ TEST(ParseListing, ReadsOursAndRarsTables) {
     }
     EXPECT_FALSE(ParseListing("ERROR: cannot open\n"));
     EXPECT_FALSE(ParseListing("-----------\n A x 2026-12-21 10:00  a.jpg\n"));
+}
+
+}  // namespace
+}  // namespace qolt
+
+namespace qolt {
+namespace {
+
+// What the archive must hold, the archive as written and as tested, and the
+// first difference named.
+TEST(ArchiveMismatch, NamesTheFirstDifference) {
+    const std::vector<CheckedContent> checked = {{"a.jpg", 10, 0x1111}, {"b\xFF.jpg", 20, 0x2222}};
+    FileIdentity written;
+    written.Device = 1;
+    written.Inode = 7;
+    written.Size = 500;
+    written.ModifiedNs = 100;
+    written.ChangedNs = 100;
+    FileIdentity moved = written;
+    moved.ChangedNs = 101;
+    using K = ArchivedEntry::Kind;
+    // The name RAR stores for the byte 0xFF outside UTF-8: U+E0FF.
+    const std::string b = "b\xEE\x83\xBF.jpg";
+    const std::vector<ArchivedEntry> exact = {{K::File, "a.jpg", 10, 0x1111},
+                                              {K::File, b, 20, 0x2222}};
+    struct Case {
+        const char* Name;
+        std::vector<ArchivedEntry> Reported;
+        FileIdentity Tested;
+        std::string Reason;  // empty: confirmed
+    };
+    const std::string tail = "，新生成的压包文件已删除，请重新检查并压包。";
+    const std::string head = "压包文件与检查过的照片不一致：";
+    const Case cases[] = {
+        {"exactly the checked set", exact, written, ""},
+        {"in another order", {exact[1], exact[0]}, written, ""},
+        {"sizes alone, from a listing",
+         {{K::File, "a.jpg", 10, std::nullopt}, {K::File, b, 20, std::nullopt}},
+         written,
+         ""},
+        {"one missing", {exact[0]}, written, head + "压包文件中缺少文件 b?.jpg" + tail},
+        {"one more",
+         {exact[0], exact[1], {K::File, "c.jpg", 1, 0}},
+         written,
+         head + "压包文件中多出了文件 c.jpg" + tail},
+        {"one twice",
+         {exact[0], exact[0], exact[1]},
+         written,
+         head + "文件 a.jpg 在压包文件中出现了不止一次" + tail},
+        {"a folder",
+         {exact[0], exact[1], {K::Directory, "sub", 0, 0}},
+         written,
+         head + "压包文件中有不该有的项目 sub" + tail},
+        {"another size",
+         {exact[0], {K::File, b, 21, 0x2222}},
+         written,
+         head + "文件 b\xEE\x83\xBF.jpg 的大小为 21 字节，检查时为 20 字节" + tail},
+        {"other bytes",
+         {{K::File, "a.jpg", 10, 0xABCD}, exact[1]},
+         written,
+         head + "文件 a.jpg 的内容与检查时不同（CRC-32 0000ABCD，检查时为 00001111）" + tail},
+        {"a control character in a name",
+         {exact[0], exact[1], {K::File, "x\x1B[2J.jpg", 1, 0}},
+         written,
+         head + "压包文件中多出了文件 x?[2J.jpg" + tail},
+        {"the archive changed after the archiver ended", exact, moved,
+         "压包文件在压包之后被替换或改动过，不是压包程序写出的文件" + tail},
+    };
+    for (const Case& c : cases) {
+        ArchiveConfirmation confirmation;
+        confirmation.Checked = &checked;
+        confirmation.Written = written;
+        confirmation.Tested = c.Tested;
+        confirmation.Reported = c.Reported;
+        EXPECT_EQ(ArchiveMismatch(confirmation), c.Reason) << c.Name;
+    }
+    ArchiveConfirmation unreported;
+    unreported.Checked = &checked;
+    unreported.Written = unreported.Tested = written;
+    EXPECT_EQ(ArchiveMismatch(unreported), "无法读取测试程序报告的压包内容" + tail);
 }
 
 }  // namespace
