@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qolt {
 namespace {
 
@@ -20,13 +24,33 @@ bool HasNoLength(uint8_t code) {
     return IsRestart(code) || code == Temporary || code == StartOfImage;
 }
 
+// The next 0xFF at or after pos that is not followed by a stuffed zero, or
+// size. Entropy-coded data holds a 0xFF about every 256 bytes, nearly always
+// stuffed: sixteen bytes at a time, each 0xFF is paired with the byte after it.
+size_t NextUnstuffedPrefix(const uint8_t* data, size_t size, size_t pos) {
+#if defined(__SSE2__)
+    const __m128i prefix = _mm_set1_epi8(static_cast<char>(MarkerPrefix));
+    const __m128i zero = _mm_setzero_si128();
+    while (size - pos > 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
+        const int hits = _mm_movemask_epi8(
+            _mm_andnot_si128(_mm_cmpeq_epi8(next, zero), _mm_cmpeq_epi8(here, prefix)));
+        if (hits != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        pos += 16;
+    }
+#endif
+    for (; pos < size; ++pos)
+        if (data[pos] == MarkerPrefix && (pos + 1 >= size || data[pos + 1] != 0)) return pos;
+    return size;
+}
+
 // From pos inside entropy-coded data to the 0xFF that starts the marker
 // ending it; size when the data runs out first.
 size_t EndOfScanData(const uint8_t* data, size_t size, size_t pos) {
     while (pos < size) {
-        const void* found = std::memchr(data + pos, MarkerPrefix, size - pos);
-        if (!found) return size;
-        size_t prefix = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+        size_t prefix = NextUnstuffedPrefix(data, size, pos);
+        if (prefix >= size) return size;
         pos = prefix + 1;
         while (pos < size && data[pos] == MarkerPrefix) prefix = pos++;
         if (pos >= size) return size;

@@ -141,6 +141,27 @@ TEST(JpegStructure, AgreesWithAFullLibjpegDecodeOnEveryCut) {
     }
 }
 
+// Stuffed zeros, fill bytes and restart markers at every position of the
+// data, across the walk's sixteen-byte steps: only the whole stream reaches
+// its end, and no byte of it can be dropped from the end unnoticed.
+TEST(JpegStructure, StuffingAndRestartsAtEveryOffset) {
+    std::string stream = std::string("\xFF\xD8\xFF\xDA\x00\x08", 6) + std::string(6, '\x01');
+    for (int i = 0; i < 40; ++i) {
+        stream += std::string(static_cast<size_t>(i % 17), '\x55');
+        stream += i % 3 == 0   ? std::string("\xFF\x00", 2)
+                  : i % 3 == 1 ? std::string("\xFF\xFF\x00", 3)
+                               : std::string("\xFF\xD0", 2);
+    }
+    stream += "\xFF\xD9";
+    EXPECT_TRUE(ReachesEndOfImage(Bytes(stream), stream.size()));
+    for (size_t cut = 0; cut < stream.size(); ++cut)
+        EXPECT_FALSE(ReachesEndOfImage(Bytes(stream), cut)) << cut;
+    // Any other marker ends the scan; the stream then goes on from it.
+    const std::string twoScans = stream.substr(0, stream.size() - 2) +
+                                 std::string("\xFF\xC4\x00\x03\x00", 5) + stream.substr(2);
+    EXPECT_TRUE(ReachesEndOfImage(Bytes(twoScans), twoScans.size()));
+}
+
 // Named cut points with the verdict each must get.
 TEST(JpegStructure, CutPoints) {
     for (const test::CutPhoto& c : test::CutPhotos()) {
