@@ -60,22 +60,22 @@ bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes)
     return false;
 }
 
-// One buffer per reading thread, kept: a photo's bytes are judged and summed
-// where they were read, and never held beyond that.
-uint8_t* ReadBuffer(size_t size) {
-    thread_local std::unique_ptr<uint8_t[]> buffer;
-    thread_local size_t capacity = 0;
-    if (capacity < size) {
-        buffer.reset(new uint8_t[size]);
-        capacity = size;
-    }
+// One buffer per reading thread, made once at its largest and kept: a
+// photo's bytes are judged and summed where they were read, and never held
+// beyond that. Never grown, it is never freed and allocated again, which
+// would leave freed blocks in the threads' heaps; only the pages a read
+// reached are ever resident.
+constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
+
+uint8_t* ReadBuffer() {
+    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[ReadBufferBytes]);
     return buffer.get();
 }
 
 // One byte beyond the size at the open, so that a file that grew is seen to.
 void ReadWhole(int fd, PhotoReading& reading) {
     const auto size = static_cast<size_t>(reading.Status.Size);
-    uint8_t* bytes = ReadBuffer(size + 1);
+    uint8_t* bytes = ReadBuffer();
     const std::optional<size_t> got = ReadUpTo(fd, bytes, size + 1);
     if (!got) return;
     if (*got != size) {
@@ -122,8 +122,8 @@ FileDigest DigestFileAt(int dirFd, const std::string& name, bool followLinks) {
     FileDigest digest;
     const auto file = OpenRegularFileAt(dirFd, name, followLinks);
     if (!file) return digest;
-    constexpr size_t Piece = size_t{1} << 20;
-    uint8_t* bytes = ReadBuffer(Piece);
+    constexpr size_t Piece = ReadBufferBytes;
+    uint8_t* bytes = ReadBuffer();
     uint32_t crc = 0;
     uint64_t total = 0;
     for (;;) {

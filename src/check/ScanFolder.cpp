@@ -177,6 +177,8 @@ class Scan {
         Result.Workers = threads + 1;
         std::vector<PhotoReading> readings(WindowFor(threads, Items.size()));
         std::vector<FileDigest> digests(readings.size());
+        // Sized once: growing by doubling would hold two copies at its peak.
+        Result.Snapshot.Contents.reserve(Items.size());
         std::string path;
         return RunOrdered(
             Items.size(), threads, readings.size(),
