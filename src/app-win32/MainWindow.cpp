@@ -4,6 +4,7 @@
 #include <richedit.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
 
@@ -26,6 +28,12 @@ constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT EndedMessage = WM_APP + 2;
 constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressTimerMilliseconds = 500;
+// A large report goes into the view in slices, the message queue turning in between
+// (a timer, not a posted message, so that painting and input are not starved).
+constexpr UINT_PTR FillTimer = 2;
+constexpr std::chrono::milliseconds FillSliceTime(16);
+constexpr size_t FillSliceLines = 2000;
+constexpr size_t FillStepLines = 250;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -225,6 +233,11 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowProgress();
             return TRUE;
         case WM_TIMER:
+            if (wParam == FillTimer) {
+                KillTimer(Form1, FillTimer);
+                FillSome();
+                return TRUE;
+            }
             if (wParam != ProgressTimer) return FALSE;
             RefreshProgress();
             return TRUE;
@@ -253,7 +266,13 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CLOSE:
-            if (IsRunning())
+            if (Filling && !Worker.joinable()) {
+                // The run has ended; what is left of its report is not worth a question.
+                KillTimer(Form1, FillTimer);
+                CloseWhenEnded = true;
+                Fill = ReportFill();
+                EndRun();
+            } else if (IsRunning())
                 AskToClose();
             else
                 DestroyWindow(Form1);
@@ -338,6 +357,9 @@ void MainWindow::Button2Click() {
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Form1, Title, PasswordOnCommandLineNotice());
     {
         std::lock_guard lock(Guard);
         Result.reset();
@@ -357,15 +379,18 @@ void MainWindow::Button2Click() {
     };
     Worker = std::thread([this, target, request = std::move(request)] {
         std::optional<CheckAndPackResult> result;
+        ReportFill rendered;
         std::exception_ptr error;
         try {
             result = Seams.Operation(request);
+            rendered = ReportFill(result->Session, result->Outcome);
         } catch (...) {
             error = std::current_exception();
         }
         {
             std::lock_guard lock(Guard);
             Result = std::move(result);
+            Rendered = std::move(rendered);
             Error = error;
         }
         PostMessageW(target, EndedMessage, 0, 0);
@@ -373,7 +398,7 @@ void MainWindow::Button2Click() {
 }
 
 void MainWindow::CancelRun() {
-    if (!IsRunning()) return;
+    if (!Worker.joinable()) return;
     Cancelling->Request();
     EnableWindow(CancelButton, FALSE);
     RefreshProgress();
@@ -402,7 +427,11 @@ void MainWindow::ShowRunning(bool running) {
 void MainWindow::RefreshProgress() {
     const RunClock::time_point now = RunClock::now();
     const RunProgress& progress = Estimate.Latest();
-    const std::optional<int> permille = ProgressPermille(progress);
+    const std::optional<int> permille =
+        Filling
+            ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
+                                                  static_cast<double>(Fill.LineCount()) * 1000.0))
+            : ProgressPermille(progress);
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -414,7 +443,8 @@ void MainWindow::RefreshProgress() {
     }
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
     const std::string text =
-        Cancelling->IsRequested()
+        Filling ? std::string(ReportFillText)
+        : Cancelling->IsRequested()
             ? "正在取消…"
             : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now));
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
@@ -435,36 +465,66 @@ void MainWindow::ShowProgress() {
 void MainWindow::Finished() {
     if (!Worker.joinable()) return;
     Worker.join();
-    ShowRunning(false);
-    Guarded(&MainWindow::ShowResult);
-    if (Seams.RunEnded) Seams.RunEnded();
-    if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+    Fill = ReportFill();
+    Outcome = RunOutcomeText();
+    Guarded(&MainWindow::TakeResult);
+    Filling = true;
+    // Nothing is left to cancel: the run has ended.
+    EnableWindow(CancelButton, FALSE);
+    FillSome();
 }
 
-void MainWindow::ShowResult() {
+void MainWindow::TakeResult() {
     std::optional<CheckAndPackResult> taken;
     std::exception_ptr error;
     {
         std::lock_guard lock(Guard);
         taken = std::move(Result);
+        Fill = std::exchange(Rendered, ReportFill());
         error = Error;
     }
     if (error) std::rethrow_exception(error);
     CheckAndPackResult& result = *taken;
     Check = std::move(result.Session);
-    WriteReport(Check, result.Outcome, *Report);
+    Outcome = DescribeOutcome(result, Seams.RunLogPath);
+}
 
-    // Below the report's own lines, which stay as they are.
-    const RunOutcomeText outcome = DescribeOutcome(result, Seams.RunLogPath);
-    if (!outcome.Reason.empty()) {
-        const size_t start = Report->Text().size();
-        Report->AddLine(outcome.Reason);
-        Report->ColourRange(start, outcome.Reason.size(), ReportRed);
+void MainWindow::FillSome() {
+    // A window about to close is not painted again: no slices.
+    const auto until = RunClock::now() + FillSliceTime;
+    size_t lines = 0;
+    while (!Fill.Done() &&
+           (CloseWhenEnded || (lines < FillSliceLines && RunClock::now() < until))) {
+        Fill.AddSome(*Report, FillStepLines);
+        lines += FillStepLines;
     }
-    for (const std::string& notice : outcome.Notices) Report->AddLine(notice);
-    if (outcome.ShowInBox && !CloseWhenEnded) {
-        std::string text = outcome.Reason;
-        for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+    if (!Fill.Done()) {
+        RefreshProgress();
+        SetTimer(Form1, FillTimer, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    EndRun();
+}
+
+void MainWindow::EndRun() {
+    Filling = false;
+    ShowRunning(false);
+    Guarded(&MainWindow::ShowOutcome);
+    if (Seams.RunEnded) Seams.RunEnded();
+    if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+}
+
+void MainWindow::ShowOutcome() {
+    // Below the report's own lines, which stay as they are.
+    if (!Outcome.Reason.empty()) {
+        const size_t start = Report->Text().size();
+        Report->AddLine(Outcome.Reason);
+        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
+    }
+    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
+    if (Outcome.ShowInBox && !CloseWhenEnded) {
+        std::string text = Outcome.Reason;
+        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
         Box.Show(Form1, Title, text);
     }
 }

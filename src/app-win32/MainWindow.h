@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "ReportFill.h"
 #include "RunEstimate.h"
+#include "RunOutcomeText.h"
 #include "WindowPlacement.h"
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
@@ -68,7 +70,7 @@ class MainWindow {
 
     const CheckSession& Session() const { return Check; }
     RichEditReportView& View() { return *Report; }
-    bool IsRunning() const { return Worker.joinable(); }
+    bool IsRunning() const { return Worker.joinable() || Filling; }
 
     void FormCreate();
     void ProvisionTools();
@@ -90,7 +92,11 @@ class MainWindow {
     void RefreshProgress();
     void ShowProgress();
     void Finished();
-    void ShowResult();
+    void TakeResult();
+    // Adds the next part of the report; a timer brings the rest after the queue has turned.
+    void FillSome();
+    void EndRun();
+    void ShowOutcome();
     void Guarded(void (MainWindow::*handler)());
 
     HINSTANCE Module;
@@ -103,6 +109,10 @@ class MainWindow {
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
+    // The report of the run that ended, still being added to the view.
+    ReportFill Fill;
+    bool Filling = false;
+    RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;
     RunEstimate Estimate;
@@ -114,6 +124,7 @@ class MainWindow {
     RunProgress Latest;
     bool ProgressPending = false;
     std::optional<CheckAndPackResult> Result;
+    ReportFill Rendered;
     std::exception_ptr Error;
     // Last, so that it is joined before anything it reports to is gone.
     std::thread Worker;

@@ -51,8 +51,9 @@ RunProgressLine::RunProgressLine(QWidget* parent) : QFrame(parent) {
 
 void RunProgressLine::Begin(RunClock::time_point now, RunWork work) {
     Work = work;
-    Estimate.Start(now);
+    Estimate.Start(now, work);
     Cancelling = false;
+    Filling = false;
     CancelButton->setEnabled(true);
     Refresh(now);
     show();
@@ -66,6 +67,7 @@ void RunProgressLine::Update(const RunProgress& progress, RunClock::time_point n
 }
 
 void RunProgressLine::Refresh(RunClock::time_point now) {
+    if (Filling) return;
     const RunProgress& progress = Estimate.Latest();
     const std::optional<int> permille = ProgressPermille(progress, Work);
     if (permille) {
@@ -86,6 +88,17 @@ void RunProgressLine::ShowCancelling() {
     Cancelling = true;
     CancelButton->setEnabled(false);
     Refresh(RunClock::now());
+}
+
+void RunProgressLine::ShowFilling(size_t linesAdded, size_t lineCount) {
+    Filling = true;
+    // Nothing is left to cancel: the run has ended.
+    CancelButton->setEnabled(false);
+    Bar->setRange(0, 1000);
+    Bar->setValue(lineCount == 0 ? 1000
+                                 : static_cast<int>(static_cast<double>(linesAdded) /
+                                                    static_cast<double>(lineCount) * 1000.0));
+    Text->setText(QString::fromUtf8(ReportFillText));
 }
 
 void RunProgressLine::End() {

@@ -32,6 +32,8 @@ class RunProgressLine : public QFrame {
     void Refresh(RunClock::time_point now);
     // The run was asked to stop and has not ended yet.
     void ShowCancelling();
+    // The run has ended and its report is being added to the view: linesAdded of lineCount.
+    void ShowFilling(size_t linesAdded, size_t lineCount);
     void End();
 
   private:
@@ -39,6 +41,7 @@ class RunProgressLine : public QFrame {
     RunWork Work = RunWork::CheckAndPack;
     QTimer* Ticker = nullptr;
     bool Cancelling = false;
+    bool Filling = false;
 };
 
 }  // namespace qolt

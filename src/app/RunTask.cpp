@@ -22,6 +22,8 @@ bool RunTask::Start(CheckAndPackRequest request) {
                   [this, request = std::move(request)](const RunControl& control) mutable {
                       request.Control = control;
                       Result = Operation(request);
+                      Rendered = ReportFill(Result->Session, Result->Outcome);
+                      Entries = ReportEntries(Result->Session, Rendered.Text());
                   });
 }
 
@@ -37,6 +39,8 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     if (Worker) return false;
     Doing = work;
     Result.reset();
+    Rendered = ReportFill();
+    Entries.clear();
     Fixed.reset();
     Error = nullptr;
     {
@@ -75,6 +79,14 @@ CheckAndPackResult RunTask::TakeResult() {
     CheckAndPackResult result = std::move(*Result);
     Result.reset();
     return result;
+}
+
+ReportFill RunTask::TakeReport() {
+    return std::exchange(Rendered, ReportFill());
+}
+
+std::vector<ReportEntry> RunTask::TakeEntries() {
+    return std::exchange(Entries, {});
 }
 
 FixResult RunTask::TakeFixResult() {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "ReportEntries.h"
+#include "ReportFill.h"
 #include "RunWork.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
@@ -47,6 +49,11 @@ class RunTask : public QObject {
 
     // The run that Finished announced: its result, or rethrows what the operation threw.
     CheckAndPackResult TakeResult();
+    // The report of the run that Finished announced, written on the worker so
+    // that the window only adds it to its view. Empty when the run threw.
+    ReportFill TakeReport();
+    // The failure and warning entries of that report, found on the worker as well.
+    std::vector<ReportEntry> TakeEntries();
     // The run that FixFinished announced, likewise.
     FixResult TakeFixResult();
 
@@ -77,6 +84,8 @@ class RunTask : public QObject {
 
     // Written by the worker, read only after it has ended.
     std::optional<CheckAndPackResult> Result;
+    ReportFill Rendered;
+    std::vector<ReportEntry> Entries;
     std::optional<FixResult> Fixed;
     std::exception_ptr Error;
 };

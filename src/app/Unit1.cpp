@@ -12,8 +12,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -35,6 +39,7 @@
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
+#include "packer/ArchivePassword.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
 
@@ -51,6 +56,11 @@ const QMargins AssumedFrame(4, 30, 4, 4);
 const QRect ProgressLineGeometry(9, 307, 679, 29);
 // What the view keeps free of text while a line stands over a report there.
 constexpr int FootReserve = 30;
+// A large report goes into the view in slices, the event loop turning in between:
+// each slice ends after this long or this many lines, whichever comes first.
+constexpr std::chrono::milliseconds FillSliceTime(16);
+constexpr size_t FillSliceLines = 2000;
+constexpr size_t FillStepLines = 250;
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -134,14 +144,20 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     setFont(WithPixelSize(font(), FormFontPixels));
     RichEdit1->setFont(WithPixelSize(RichEdit1->font(), ViewFontPixels));
 
-    // A fixed dialog frame: caption and close box only, no sizing.
+    // Caption, maximise and close box; the frame sizes it. The designed size is
+    // the default and the smallest, unless the screen is smaller than that (a
+    // small screen at a large scaling): then the window fits the screen.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const ApplicationScreens applicationScreens;
     const ScreenLayout& screens = seams.Screens ? *seams.Screens : applicationScreens;
-    move(ChooseWindowPosition(screens.AvailableGeometries(), screens.PointerPosition(), ClientSize,
-                              AssumedFrame, DesignedPosition));
+    const std::vector<QRect> areas = screens.AvailableGeometries();
+    const QSize fitted =
+        FitClientSize(areas, screens.PointerPosition(), ClientSize, AssumedFrame, DesignedPosition);
+    setMinimumSize(fitted);
+    resize(fitted);
+    move(ChooseWindowPosition(areas, screens.PointerPosition(), fitted, AssumedFrame,
+                              DesignedPosition));
 
     // Return presses a focused button as Space does.
     Button1->setAutoDefault(true);
@@ -156,6 +172,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     ProgressLine->setGeometry(ProgressLineGeometry);
     Packed = new PackedBar(this);
     Packed->setGeometry(ProgressLineGeometry);
+    ArrangeControls();
     setTabOrder(RichEdit1, ProgressLine->CancelButton);
     setTabOrder(ProgressLine->CancelButton, Packed->OpenFolderButton);
     setTabOrder(Packed->OpenFolderButton, Packed->CopyPathButton);
@@ -175,6 +192,10 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
             [this] { Guarded(&TForm1::OpenArchiveFolder); });
     connect(Packed->CopyPathButton, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::CopyArchivePath); });
+    FillTimer = new QTimer(this);
+    FillTimer->setSingleShot(true);
+    FillTimer->setInterval(0);
+    connect(FillTimer, &QTimer::timeout, this, &TForm1::FillSome);
     connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
     connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
     connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
@@ -192,7 +213,7 @@ ReportView& TForm1::View() {
 }
 
 bool TForm1::IsRunning() const {
-    return Task->IsRunning();
+    return Task->IsRunning() || Filling;
 }
 
 void TForm1::FormCreate() {
@@ -232,12 +253,15 @@ void TForm1::Button2Click() {
     // The file system's own encoding, the inverse of what the chooser decoded.
     request.Folder = QFile::encodeName(Edit1->text()).toStdString();
     request.ProgramDir = ProgramDirectory;
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Title, FromUtf8(PasswordOnCommandLineNotice()));
     Task->Start(std::move(request));
     ShowRunning(true);
 }
 
 void TForm1::CancelRun() {
-    if (!IsRunning()) return;
+    if (!Task->IsRunning()) return;
     Task->Cancel();
     ProgressLine->ShowCancelling();
 }
@@ -264,8 +288,8 @@ void TForm1::ShowRunning(bool running) {
 
 void TForm1::UpdateFoot() {
     // A check starts from an empty view; a fix keeps the report under its line.
-    const bool overReport =
-        !Packed->isHidden() || (!ProgressLine->isHidden() && Task->Work() == RunWork::Fix);
+    const bool overReport = !Packed->isHidden() || (!ProgressLine->isHidden() &&
+                                                    (Filling || Task->Work() == RunWork::Fix));
     RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
@@ -274,43 +298,70 @@ void TForm1::Progressed(const RunProgress& progress) {
 }
 
 void TForm1::Finished() {
-    ShowRunning(false);
     Closing = std::exchange(CloseWhenEnded, false);
-    Guarded(&TForm1::ShowResult);
-    if (Closing) close();
-    Q_EMIT RunEnded();
-    // Once per run, after its report and any box about it.
-    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+    Fill = ReportFill();
+    Entries.clear();
+    Guarded(&TForm1::TakeResult);
+    Filling = true;
+    UpdateFoot();
+    FillSome();
 }
 
-void TForm1::ShowResult() {
+void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
+    Fill = Task->TakeReport();
+    Entries = Task->TakeEntries();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
     LastRun.Outcome = result.Outcome;
     LastRun.Cancelled = result.Cancelled;
     LastRun.FolderMissing = result.FolderMissing;
-    // The bar's room is kept before the report scrolls to its last colouring.
-    if (HasArchive()) {
-        Packed->ShowArchive(FromFileName(LastRun.Outcome.ArchivePath));
-        UpdateFoot();
+    Outcome = DescribeOutcome(result, RunLogPath);
+}
+
+void TForm1::FillSome() {
+    // A window about to close is not painted again: no slices.
+    const auto until = RunClock::now() + FillSliceTime;
+    size_t lines = 0;
+    while (!Fill.Done() && (Closing || (lines < FillSliceLines && RunClock::now() < until))) {
+        Fill.AddSome(*Report, FillStepLines);
+        lines += FillStepLines;
     }
-    WriteReport(Check, result.Outcome, *Report);
-    Photos->Take(result.Folder, ReportEntries(Check, Report->Text()));
+    if (!Fill.Done()) {
+        ProgressLine->ShowFilling(Fill.LinesAdded(), Fill.LineCount());
+        FillTimer->start();
+        return;
+    }
+    EndRun();
+}
+
+void TForm1::EndRun() {
+    Filling = false;
+    ShowRunning(false);
+    Guarded(&TForm1::ShowOutcome);
+    if (Closing) close();
+    Q_EMIT RunEnded();
+    // Once per run, after its report and any box about it.
+    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+}
+
+void TForm1::ShowOutcome() {
+    if (!LastRun.Shown) return;
+    // Found on the worker from the same text, which the view now holds from its start.
+    Photos->Take(LastRun.Folder, std::move(Entries));
 
     // Below the report's own lines, which stay as they are.
-    const RunOutcomeText outcome = DescribeOutcome(result, RunLogPath);
-    if (!outcome.Reason.empty()) {
+    if (!Outcome.Reason.empty()) {
         const size_t start = Report->Text().size();
-        Report->AddLine(outcome.Reason);
-        Report->ColourRange(start, outcome.Reason.size(), ReportRed);
+        Report->AddLine(Outcome.Reason);
+        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
     }
-    for (const std::string& notice : outcome.Notices) Report->AddLine(notice);
+    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
 
-    if (outcome.ShowInBox && !Closing) {
-        std::string text = outcome.Reason;
-        for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+    if (Outcome.ShowInBox && !Closing) {
+        std::string text = Outcome.Reason;
+        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
         Box.Show(Title, FromUtf8(text));
     }
 }
@@ -393,7 +444,9 @@ void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
     if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder);
+        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder +
+                            QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
+                                           "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
 }
 
 void TForm1::CopyArchivePath() {
@@ -424,6 +477,15 @@ void TForm1::SaveReport() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (Filling && !Task->IsRunning()) {
+        // The run has ended; what is left of its report is not worth a question.
+        FillTimer->stop();
+        Closing = true;
+        Fill = ReportFill();
+        EndRun();
+        event->accept();
+        return;
+    }
     if (!IsRunning()) {
         event->accept();
         return;
@@ -441,6 +503,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     CloseWhenEnded = true;
     CancelRun();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TForm1::ArrangeControls() {
+    // The report takes what the window has beyond its designed size (or gives
+    // up what it lacks); the buttons keep to the right edge, the lines to the foot.
+    if (!ProgressLine || !Packed) return;
+    const int dx = width() - ClientSize.width();
+    const int dy = height() - ClientSize.height();
+    constexpr int Least = 40;
+    Edit1->setGeometry(168, 16, std::max(Least, 345 + dx), 21);
+    Button1->setGeometry(520 + dx, 16, 57, 25);
+    Button2->setGeometry(584 + dx, 16, 89, 25);
+    RichEdit1->setGeometry(8, 48, std::max(Least, 681 + dx), std::max(Least, 289 + dy));
+    const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
+    ProgressLine->setGeometry(foot);
+    Packed->setGeometry(foot);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

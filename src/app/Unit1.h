@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "ReportEntries.h"
+#include "ReportFill.h"
+#include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
@@ -14,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSettings;
+class QTimer;
 
 namespace Ui {
 class Form1;
@@ -114,6 +118,7 @@ class TForm1 : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void ResetSession();
@@ -121,13 +126,21 @@ class TForm1 : public QWidget {
     void ShowRunning(bool running);
     void Progressed(const RunProgress& progress);
     void Finished();
-    void ShowResult();
+    // Takes the ended run's result and its report to add.
+    void TakeResult();
+    // Adds the next part of the report; the rest follows after the event loop has turned.
+    void FillSome();
+    // The report is in the view: what follows it, the box, the offer to fix.
+    void EndRun();
+    void ShowOutcome();
     void OfferFix();
     void FixFinished();
     void ShowFixResult();
     // The report no longer stands for a run (a new one starts, a folder is chosen).
     void ForgetRun();
     void UpdateFoot();
+    // Places the controls for the window's size.
+    void ArrangeControls();
     // Runs a handler; an error it raises goes to the error box.
     void Guarded(void (TForm1::*handler)());
     void ShowError(const std::string& text);
@@ -156,6 +169,12 @@ class TForm1 : public QWidget {
         bool Cancelled = false;
         bool FolderMissing = false;
     } LastRun;
+    // The report of the run that ended, still being added to the view.
+    ReportFill Fill;
+    std::vector<ReportEntry> Entries;
+    bool Filling = false;
+    QTimer* FillTimer = nullptr;
+    RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;

@@ -9,6 +9,7 @@
 #include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
+#include "platform/NameOrder.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -31,8 +32,10 @@ bool LooksSparse(const FileStatus& status) {
     return status.Size > 2 * status.AllocatedBytes + SparseSlackBytes;
 }
 
+// A hard link is refused like a symbolic one: its other name may be a file the
+// operator could never have looked at.
 bool PackableAsIs(const FileStatus& status) {
-    return status.Kind == FileKind::Regular && !LooksSparse(status);
+    return status.Kind == FileKind::Regular && status.LinkCount <= 1 && !LooksSparse(status);
 }
 
 // Enough results in hand that a slow file keeps no worker idle for long,
@@ -105,7 +108,33 @@ class Scan {
             Entries().clear();
             return false;
         }
+        SortByName();
         return true;
+    }
+
+    // Listing orders differ between file systems (ext4's hash, NTFS's names, a
+    // FAT stick's slots); the report, its numbering and the snapshot follow the
+    // names, as NTFS orders them, so that they are the same everywhere.
+    void SortByName() {
+        std::vector<std::u16string> keys;
+        keys.reserve(Entries().size());
+        for (const SnapshotEntry& entry : Entries()) keys.push_back(NameOrderKey(entry.Name));
+        std::vector<size_t> order(Entries().size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (keys[a] != keys[b]) return keys[a] < keys[b];
+            return Entries()[a].Name < Entries()[b].Name;
+        });
+        std::vector<SnapshotEntry> entries;
+        std::vector<FileKind> kinds;
+        entries.reserve(order.size());
+        kinds.reserve(order.size());
+        for (const size_t i : order) {
+            entries.push_back(std::move(Entries()[i]));
+            kinds.push_back(ListedKinds[i]);
+        }
+        Entries() = std::move(entries);
+        ListedKinds = std::move(kinds);
     }
 
     // Learns what each entry is, builds the snapshot of the entries that are

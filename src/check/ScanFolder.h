@@ -10,9 +10,9 @@
 
 namespace qolt {
 
-// Classifies every candidate file directly in folder, in the order the file
-// system lists them, and returns the folder path it used (ending with "/").
-// A folder that cannot be listed classifies nothing.
+// Classifies every candidate file directly in folder, in name order (NTFS's:
+// ListsBefore) whatever order the file system lists them in, and returns the folder path it used
+// (ending with "/"). A folder that cannot be listed classifies nothing.
 std::string ScanFolder(CheckSession& session, std::string_view folder);
 
 struct ScanOptions {
@@ -40,7 +40,7 @@ struct ScanResult {
 // The same scan with progress and a cancel request. Progress arrives on the
 // calling thread once the entries are known (files to classify and the bytes
 // of those to be read) and again after each file has been classified, in
-// listing order. A cancel request is honoured between files.
+// name order. A cancel request is honoured between files.
 [[nodiscard]] ScanResult ScanFolder(CheckSession& session, std::string_view folder,
                                     const ScanOptions& options);
 

@@ -59,7 +59,7 @@ void ErrorConsole::BeginRun(std::string_view folder) {
     Folder = ConsoleSafe(folder);
     Last = RunProgress{};
     AnyProgress = false;
-    PhaseStart = Clock::now();
+    Estimate.Start(Clock::now());
     DrawLocked();
 }
 
@@ -68,7 +68,7 @@ void ErrorConsole::Progress(const RunProgress& progress) {
     if (!Running) return;
     const Clock::time_point now = Clock::now();
     const bool newPhase = !AnyProgress || progress.Phase != Last.Phase;
-    if (newPhase) PhaseStart = now;
+    Estimate.Update(progress, now);
     // A phase's start and end are always drawn, whatever came just before.
     const bool phaseDone = progress.BytesTotal > 0 ? progress.BytesDone == progress.BytesTotal
                                                    : progress.FilesTotal > 0 &&
@@ -87,9 +87,8 @@ void ErrorConsole::EndRun() {
 void ErrorConsole::DrawLocked() {
     if (!StatusLine) return;
     LastDrawn = Clock::now();
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(LastDrawn - PhaseStart);
-    Write(ClearLine + ProgressText(Folder, Last, elapsed, UsableColumns()));
+    Write(ClearLine + ProgressText(Folder, Last, Estimate.PhaseElapsed(LastDrawn),
+                                   Estimate.Remaining(LastDrawn), UsableColumns()));
     Shown = true;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "RunEstimate.h"
 #include "check/RunControl.h"
 
 namespace qolt {
@@ -46,7 +47,7 @@ class ErrorConsole {
     std::string Folder;    // terminal-safe
     RunProgress Last;
     bool AnyProgress = false;  // Last came from the run, not from BeginRun
-    Clock::time_point PhaseStart;
+    RunEstimate Estimate;
     Clock::time_point LastDrawn;
     std::thread Ticker;
 };

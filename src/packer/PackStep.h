@@ -47,9 +47,7 @@ struct PackStepResult {
 // put back unless the new archive tested good, the folder is still exactly as
 // checked, and the tested archive is the file the archiver wrote holding exactly
 // the checked files (names, sizes and CRC-32s, see ConfirmArchive); a new archive
-// that did not pass that way is removed when it was cancelled, when the folder
-// changed, when it differs from what was checked, or when an earlier archive
-// takes its place.
+// that did not pass that way is removed.
 [[nodiscard]] PackStepResult RunPackStep(const CheckSession& session,
                                          const PackStepRequest& request);
 

@@ -59,6 +59,10 @@ class TQoltCompress {
   public:
     // The password goes into both switch texts and is never changed.
     explicit TQoltCompress(std::string archivePassword);
+    // Wipes its copy of the password.
+    ~TQoltCompress();
+    TQoltCompress(const TQoltCompress&) = delete;
+    TQoltCompress& operator=(const TQoltCompress&) = delete;
 
     // ToolDir = programDir (with a final delimiter) + "bin" + the delimiter; the tools are
     // not looked at.
@@ -100,7 +104,7 @@ class TQoltCompress {
                                const std::string& secondExtra);
     std::string Masked(std::string_view text) const;
 
-    const std::string ArchivePassword;
+    std::string ArchivePassword;  // set once, wiped at the end
     std::string LastTestOutput;
     ToolRunSettings Settings;
     ToolFailure Failure;

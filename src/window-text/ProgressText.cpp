@@ -57,6 +57,9 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
     if (work == RunWork::Fix) return FixLineText(progress, phaseElapsed, remaining);
     if (CheckComplete(progress))
         return "照片已全部检查，正在压包并测试：已用 " + DurationText(phaseElapsed);
+    if (PackFlushing(progress))
+        return std::string(FlushText) + "已用 " + DurationText(phaseElapsed) +
+               (remaining ? "，剩余约 " + DurationText(*remaining) : "");
     std::string text = PhaseName(progress.Phase);
     const PhaseAmount amount = AmountOf(progress);
     if (amount.Total == 0) return text + "：已用 " + DurationText(phaseElapsed);
@@ -70,7 +73,8 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
 
 std::optional<int> ProgressPermille(const RunProgress& progress, RunWork work) {
     const PhaseAmount amount = AmountOf(progress);
-    if (amount.Total == 0 || (work == RunWork::CheckAndPack && CheckComplete(progress)))
+    if (amount.Total == 0 ||
+        (work == RunWork::CheckAndPack && (CheckComplete(progress) || PackFlushing(progress))))
         return std::nullopt;
     const uint64_t done = std::min(amount.Done, amount.Total);
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(amount.Total) * 1000.0);

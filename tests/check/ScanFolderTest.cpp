@@ -5,14 +5,19 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "check/WriteReport.h"
+#include "platform/NameOrder.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace qolt {
 namespace {
@@ -61,24 +66,75 @@ TEST(ScanFolder, SkipsThumbnailCachesAndTheCandidateIndexInAnyCase) {
     EXPECT_EQ(s.PassCount, 1);
 }
 
-TEST(ScanFolder, EntriesAreNumberedInListingOrder) {
+// Names whose order by bytes, by code points, or as a file system lists them
+// differs from NTFS's: case does not count, and UTF-16 code units compare one
+// by one (a character beyond the BMP, as a surrogate pair, comes before U+FF21).
+TEST(ScanFolder, EntriesAreNumberedInNameOrder) {
+    const std::vector<std::string> inNameOrder = {
+        "1.png",
+        "10.png",
+        "2.png",
+        "a.txt",
+        "B.txt",
+        "c.gif",
+        "Zeta.txt",
+        "_x.txt",
+        "äb.txt",
+        "Äpfel.txt",
+        "Ψ.txt",
+        "ωmega.txt",
+        "备注.txt",
+        "考生0003.png",
+        "考生0006.txt",
+        "考生0008.txt",
+        "\xF0\xA0\x80\x80.txt",
+        "\xEF\xBC\xA1.txt",
+        "\xEF\xBD\x82.txt",
+    };
     TempDir dir;
-    for (int i = 0; i < 20; ++i) WriteFile(dir.Path() / (std::to_string(i) + ".png"), "x");
-    CheckSession s;
-    ScanFolder(s, dir.Str());
-    ASSERT_EQ(s.FailCount, 20);
+    // Made in reverse, so that a listing in creation order is not name order either.
+    for (auto name = inNameOrder.rbegin(); name != inNameOrder.rend(); ++name)
+        WriteFile(dir.File(*name), "x");
+    for (unsigned workers : {1u, 4u}) {
+        CheckSession s;
+        ScanOptions options;
+        options.Workers = workers;
+        const ScanResult result = ScanFolder(s, dir.Str(), options);
+        ASSERT_EQ(s.FailCount, static_cast<int32_t>(inNameOrder.size()));
 
-    // The numbering follows the file system's own order, whatever it is.
-    std::u16string expected = u"检查不通过：";
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
-        const std::u8string utf8 = e.path().filename().u8string();
-        const std::string name(utf8.begin(), utf8.end());
-        const std::string line = std::to_string(++n) + ") " + name;
-        expected +=
-            u"\r\n" + std::u16string(line.begin(), line.end()) + u"   文件必须为JPG、JPEG类型";
+        std::u16string expected = u"检查不通过：";
+        int n = 0;
+        for (const std::string& name : inNameOrder) {
+            expected += u"\r\n" + Utf8ToUtf16(std::to_string(++n) + ") " + name +
+                                              "   文件必须为JPG、JPEG类型");
+        }
+        EXPECT_EQ(s.FailText, expected) << workers << " workers";
+        // The snapshot the pack step confirms holds them in the same order.
+        std::vector<std::string> seen;
+        for (const SnapshotEntry& entry : result.Snapshot.Entries) seen.push_back(entry.Name);
+        EXPECT_EQ(seen, inNameOrder);
     }
-    EXPECT_EQ(s.FailText, expected);
+}
+
+TEST(NameOrder, UpperCaseOfEachUnitAsNtfsComparesNames) {
+    const std::vector<std::pair<char16_t, char16_t>> cases = {
+        {u'a', u'A'},           {u'z', u'Z'},           {u'A', u'A'},
+        {u'_', u'_'},           {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'},
+        {u'\u00DF', u'\u00DF'},  // ß has no one-unit capital
+        {u'\u03C9', u'\u03A9'}, {u'\u0436', u'\u0416'}, {u'\u0101', u'\u0100'},
+        {u'\u0100', u'\u0100'}, {u'\uFF41', u'\uFF21'}, {u'\u8003', u'\u8003'},
+        {char16_t{0xD840}, char16_t{0xD840}}, {u'\u0131', u'I'},
+    };
+    for (const auto& [unit, upper] : cases)
+        EXPECT_EQ(static_cast<unsigned>(UpcaseUnit(unit)), static_cast<unsigned>(upper))
+            << static_cast<unsigned>(unit);
+    EXPECT_TRUE(ListsBefore("a.txt", "B.txt"));
+    EXPECT_FALSE(ListsBefore("B.txt", "a.txt"));
+    // Equal but for case: by bytes, so that the order is total.
+    EXPECT_TRUE(ListsBefore("A.txt", "a.txt"));
+    EXPECT_FALSE(ListsBefore("a.txt", "A.txt"));
+    EXPECT_FALSE(ListsBefore("a.txt", "a.txt"));
+    EXPECT_TRUE(ListsBefore("ab", "abc"));
 }
 
 TEST(ScanFolderCancel, StopsBetweenFilesWithCountsThatAddUp) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "check/MemoryReportView.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ProgressText.h"
@@ -114,6 +116,7 @@ struct StatusCase {
     const char* Label;
     RunProgress Progress;
     std::chrono::milliseconds Elapsed;
+    std::optional<std::chrono::nanoseconds> Remaining;  // the run's estimate
     std::string Expected;
 };
 
@@ -123,34 +126,52 @@ TEST(StatusLineText, CountBytesAndTimeLeft) {
         {"checking, just begun",
          {RunPhase::Checking, 0, 3000, 0, 600 * MiB},
          0ms,
+         std::nullopt,
          "正在检查 批次01  0/3000 个文件  0.0/600.0 MB  剩余时间估算中"},
-        {"checking, too early to say",
-         {RunPhase::Checking, 30, 3000, 6 * MiB, 600 * MiB},
-         900ms,
-         "正在检查 批次01  30/3000 个文件  6.0/600.0 MB  剩余时间估算中"},
-        {"checking, from the bytes",
+        {"checking, with an estimate",
          {RunPhase::Checking, 100, 3000, 150 * MiB, 600 * MiB},
          10s,
-         "正在检查 批次01  100/3000 个文件  150.0/600.0 MB  剩余约 30 秒"},
-        {"checking without sizes, from the files",
+         110s,
+         "正在检查 批次01  100/3000 个文件  150.0/600.0 MB  剩余约 1 分 50 秒"},
+        {"checking without sizes",
          {RunPhase::Checking, 10, 40, 0, 0},
          5s,
+         std::chrono::milliseconds(14200),
          "正在检查 批次01  10/40 个文件  剩余约 15 秒"},
+        {"the wait after the check",
+         {RunPhase::Checking, 40, 40, 0, 0},
+         2s,
+         std::nullopt,
+         "正在检查 批次01  40/40 个文件  剩余时间估算中"},
         {"packing",
          {RunPhase::Packing, 3000, 3000, 300 * MiB, 600 * MiB},
          150s,
-         "正在压包 批次01  300.0/600.0 MB  剩余约 2 分 30 秒"},
+         300s,
+         "正在压包 批次01  300.0/600.0 MB  剩余约 5 分 00 秒"},
+        {"the flush after the pack",
+         {RunPhase::Packing, 3000, 3000, 600 * MiB, 600 * MiB},
+         4s,
+         20s,
+         "正在压包 批次01  600.0/600.0 MB  正在写入磁盘…  剩余约 20 秒"},
+        {"the flush, no estimate",
+         {RunPhase::Packing, 3000, 3000, 600 * MiB, 600 * MiB},
+         4s,
+         std::nullopt,
+         "正在压包 批次01  600.0/600.0 MB  正在写入磁盘…  已用 4 秒"},
         {"testing",
          {RunPhase::Testing, 0, 0, 540 * MiB, 600 * MiB},
          27s,
+         3s,
          "正在测试 批次01  540.0/600.0 MB  剩余约 3 秒"},
         {"a tool that tells nothing",
          {RunPhase::Packing, 0, 0, 0, 0},
          12500ms,
+         std::nullopt,
          "正在压包 批次01  已用 12 秒"},
     };
     for (const StatusCase& c : cases) {
-        EXPECT_EQ(ProgressText("批次01", c.Progress, c.Elapsed, 79), c.Expected) << c.Label;
+        EXPECT_EQ(ProgressText("批次01", c.Progress, c.Elapsed, c.Remaining, 79), c.Expected)
+            << c.Label;
     }
 }
 
@@ -158,7 +179,7 @@ TEST(StatusLineText, FitsTheTerminalShorteningTheFolderFirst) {
     const RunProgress progress{RunPhase::Checking, 100, 3000, 0, 0};
     const std::string folder = "/media/usb/2024年春季考试/第三考场/批次01";
     for (size_t columns : {200u, 79u, 60u, 40u, 30u, 10u, 1u}) {
-        const std::string text = ProgressText(folder, progress, 10s, columns);
+        const std::string text = ProgressText(folder, progress, 10s, 290s, columns);
         EXPECT_LE(DisplayWidth(text), columns) << text;
         if (columns >= 100) {
             EXPECT_NE(text.find(folder), std::string::npos) << text;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <io.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "check/ScanFolder.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
+#include "platform/NameOrder.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 
@@ -57,10 +59,13 @@ TEST_F(WindowsScan, ChecksAChineseFolderInListingOrderWithSeveralReaders) {
         EXPECT_EQ(session.FailCount, 1) << workers;
         EXPECT_NE(Utf16ToUtf8(session.WarnText).find("李四.JPG"), std::string::npos);
         EXPECT_NE(Utf16ToUtf8(session.FailText).find("说明.txt"), std::string::npos);
-        // The snapshot holds every entry the listing gave, in its order.
+        // The snapshot holds every entry the listing gave, in name order.
         std::vector<std::string> seen;
         for (const SnapshotEntry& e : result.Snapshot.Entries) seen.push_back(e.Name);
-        EXPECT_EQ(seen, ListedOrder(Folder));
+        std::vector<std::string> listed = ListedOrder(Folder);
+        std::sort(listed.begin(), listed.end(),
+                  [](const std::string& x, const std::string& y) { return ListsBefore(x, y); });
+        EXPECT_EQ(seen, listed);
     }
 }
 
