@@ -115,7 +115,8 @@ std::unique_ptr<QSettings> FreshSettings::Reopen() const {
 }
 
 void ProgramDir::AddTool(const std::string& name) {
-    AddScript(name, "exit 0\n");
+    // A tester that succeeds reports what it verified, as ours does.
+    AddScript(name, std::string(name == "unrar" ? VerifiedListScript : "") + "exit 0\n");
 }
 
 void ProgramDir::AddScript(const std::string& name, const std::string& body) {
@@ -213,7 +214,7 @@ void FormOverFolder::SetUp() {
     program.AddScript("rar",
                       "for a in \"$@\"; do case \"$a\" in a|-*) ;; *) : > \"$a\"; break;; "
                       "esac; done\n");
-    program.AddScript("unrar", std::string(VerifiedListScript) + "exit 0\n");
+    program.AddTool("unrar");
     question.Otherwise = false;
 }
 
