@@ -12,11 +12,9 @@ struct EncodedJpeg {
     int Quality = 0;
 };
 
-// A baseline JPEG without metadata of an 8-bit sRGB or grayscale image, at
-// the given quality (1..100).
-std::string EncodeJpeg(const vips::VImage& image, int quality);
-
-// The same at the highest quality whose stream holds at most maxBytes.
-EncodedJpeg EncodeJpegWithin(const vips::VImage& image, uint64_t maxBytes);
+// The pixels as a baseline JPEG without metadata at the highest quality whose
+// stream holds at most maxBytes.
+EncodedJpeg EncodeJpegWithin(const ImageLibrary& library, const PhotoPixels& pixels,
+                             uint64_t maxBytes);
 
 }  // namespace qolt

@@ -3,13 +3,14 @@
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
 #include "fix/CorrectPhoto.h"
-#include "fix/ImageLibrary.h"
 #include "fix/JpegEncoding.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {
 
 using test::Decode;
+using test::PixelsOf;
 using vips::VImage;
 
 class CorrectPhotoTest : public ::testing::Test {
@@ -20,27 +21,28 @@ class CorrectPhotoTest : public ::testing::Test {
 TEST_F(CorrectPhotoTest, EncodesAtTheHighestQualityThatFitsTheLimit) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 7));
     for (const uint64_t limit : {40'000u, 120'000u}) {
-        const EncodedJpeg encoded = EncodeJpegWithin(noise, limit);
+        const EncodedJpeg encoded = EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), limit);
         ASSERT_FALSE(encoded.Bytes.empty());
         EXPECT_LE(encoded.Bytes.size(), limit);
         ASSERT_GT(encoded.Quality, 1);
         ASSERT_LT(encoded.Quality, 100);
-        EXPECT_EQ(EncodeJpeg(noise, encoded.Quality), encoded.Bytes);
+        EXPECT_EQ(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality), encoded.Bytes);
         // One step up would not have fitted.
-        EXPECT_GT(EncodeJpeg(noise, encoded.Quality + 1).size(), limit);
+        EXPECT_GT(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality + 1).size(),
+                  limit);
         EXPECT_EQ(test::JpegFrameMarker(encoded.Bytes), 0xC0);
     }
 }
 
 TEST_F(CorrectPhotoTest, QualityIsAHundredWhenThatFits) {
     const VImage picture = test::GreyWithRedBar(390, 567, 10, 20);
-    const EncodedJpeg encoded = EncodeJpegWithin(picture, 1048576);
+    const EncodedJpeg encoded = EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(picture), 1048576);
     EXPECT_EQ(encoded.Quality, 100);
 }
 
 TEST_F(CorrectPhotoTest, SaysSoWhenEvenTheLowestQualityIsTooBig) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 8));
-    EXPECT_TRUE(EncodeJpegWithin(noise, 500).Bytes.empty());
+    EXPECT_TRUE(EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), 500).Bytes.empty());
     const CorrectedPhoto corrected = CorrectPhoto(test::MakeJpeg(noise), 500);
     EXPECT_TRUE(corrected.Jpeg.empty());
     EXPECT_EQ(corrected.Problem, "无法压缩到1024KB以内");

@@ -10,7 +10,7 @@
 #include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "fix/FixPhotos.h"
-#include "fix/ImageLibrary.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {

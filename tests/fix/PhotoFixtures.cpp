@@ -1,5 +1,6 @@
 #include "PhotoFixtures.h"
 
+#include <cstring>
 #include <vector>
 
 #include "JpegFixtures.h"
@@ -140,6 +141,19 @@ bool HasMetadataSegment(const std::string& jpeg) {
         return s.Marker == 0xE1 || s.Marker == 0xE2 || s.Marker == 0xDA;
     });
     return found && found->Marker != 0xDA;
+}
+
+PhotoPixels PixelsOf(const VImage& image) {
+    PhotoPixels pixels;
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    pixels.Width = static_cast<uint32_t>(image.width());
+    pixels.Height = static_cast<uint32_t>(image.height());
+    pixels.Channels = image.bands();
+    pixels.Bytes.resize(size);
+    std::memcpy(pixels.Bytes.data(), memory, size);
+    g_free(memory);
+    return pixels;
 }
 
 }  // namespace qolt::test

@@ -5,6 +5,8 @@
 
 #include <vips/vips8>
 
+#include "fix/ImageLibrary.h"
+
 namespace qolt::test {
 
 // Images the fix tests feed in, made here: libvips for PNG, noise and EXIF,
@@ -37,6 +39,9 @@ std::string MakeCmykJpeg(int width, int height);
 
 // Decodes bytes that must be an image.
 vips::VImage Decode(const std::string& bytes);
+
+// An 8-bit image's pixels as the image library takes them.
+PhotoPixels PixelsOf(const vips::VImage& image);
 
 // The frame marker of a JPEG stream (0xC0 baseline, 0xC2 progressive ...), 0 when none.
 int JpegFrameMarker(const std::string& jpeg);

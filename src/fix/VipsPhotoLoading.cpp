@@ -1,4 +1,4 @@
-#include "ImageLibrary.h"
+#include "VipsPhotoLoading.h"
 
 #include <array>
 #include <mutex>
