@@ -1,7 +1,9 @@
-// bench-durable-copy [--no-sync] DIR OUT: the floor of a pack and its test. Reads
-// every file directly in DIR once, writes the same bytes to OUT, one after
-// another, and fsyncs OUT, as an archive that must survive a power cut needs at
-// least. --no-sync leaves the fsync out, to show what of the floor it is.
+// bench-durable-copy [--no-sync|--writeback] DIR OUT: the floor of a pack and its
+// test. Reads every file directly in DIR once, writes the same bytes to OUT, one
+// after another, and fsyncs OUT, as an archive that must survive a power cut
+// needs at least. --no-sync leaves the fsync out, to show what of the floor it
+// is; --writeback starts the write-back of every 8 MiB written (sync_file_range),
+// as the archiver does, so that the closing fsync finds little left.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,11 +27,16 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool sync = !(argc == 4 && std::string(argv[1]) == "--no-sync");
-    if (argc != (sync ? 3 : 4)) {
-        std::fprintf(stderr, "usage: bench-durable-copy [--no-sync] DIR OUT\n");
+    const std::string option = argc == 4 ? argv[1] : "";
+    const bool sync = option != "--no-sync";
+    const bool writeback = option == "--writeback";
+    if (argc != (option.empty() ? 3 : 4) ||
+        (!option.empty() && option != "--no-sync" && option != "--writeback")) {
+        std::fprintf(stderr, "usage: bench-durable-copy [--no-sync|--writeback] DIR OUT\n");
         return 2;
     }
+    constexpr unsigned long long WritebackStep = 8ull << 20;
+    unsigned long long started = 0;
     const std::string dir = argv[argc - 2];
     const int out = open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     DIR* listing = opendir(dir.c_str());
@@ -52,6 +59,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             bytes += static_cast<unsigned long long>(n);
+            if (writeback && bytes - started >= WritebackStep) {
+                sync_file_range(out, static_cast<off_t>(started),
+                                static_cast<off_t>(bytes - started), SYNC_FILE_RANGE_WRITE);
+                started = bytes;
+            }
         }
         close(in);
     }

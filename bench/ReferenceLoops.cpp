@@ -137,6 +137,49 @@ LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int read
     return total;
 }
 
+LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
+    std::vector<std::string> paths;
+    ForEachFile(dir, [&](const std::string& path) { paths.push_back(path); });
+    constexpr size_t Batch = 16;
+    std::atomic<size_t> next{0};
+    std::vector<LoopTally> tallies(std::max(1u, threads));
+    auto work = [&](LoopTally& tally) {
+        std::vector<unsigned char> buffer;
+        for (size_t first; (first = next.fetch_add(Batch)) < paths.size();) {
+            const size_t last = std::min(paths.size(), first + Batch);
+            for (size_t i = first; i < last; ++i) {
+                const int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) continue;
+                struct stat st;
+                if (fstat(fd, &st) == 0) {
+                    ++tally.Files;
+                    const auto size = static_cast<size_t>(st.st_size);
+                    if (buffer.size() < size + 1) buffer.resize(size + 1);
+                    size_t done = 0;
+                    for (ssize_t n; done <= size &&
+                                    (n = pread(fd, buffer.data() + done, size + 1 - done,
+                                               static_cast<off_t>(done))) > 0;)
+                        done += static_cast<size_t>(n);
+                    tally.Bytes += done;
+                    if (done > 0) tally.Checksum += buffer[done - 1];
+                }
+                close(fd);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < tallies.size(); ++t) pool.emplace_back(work, std::ref(tallies[t]));
+    work(tallies[0]);
+    for (std::thread& thread : pool) thread.join();
+    LoopTally total;
+    for (const LoopTally& tally : tallies) {
+        total.Files += tally.Files;
+        total.Bytes += tally.Bytes;
+        total.Checksum += tally.Checksum;
+    }
+    return total;
+}
+
 LoopTally ReadEverything(const std::string& dir) {
     LoopTally tally;
     std::vector<unsigned char> buffer(1 << 20);

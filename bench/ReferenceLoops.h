@@ -21,6 +21,11 @@ LoopTally StatAndParseTwice(const std::string& dir);
 // in turn by threads, each stat'd and its first 4 KB read reads times.
 LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int reads);
 
+// The floor of a check that reads each photo whole: the folder listed first,
+// then its files taken in turn by threads, each opened, fstat'd and read to
+// its end with pread (one byte beyond its size, as the check reads), no parsing.
+LoopTally WholeReadParallel(const std::string& dir, unsigned threads);
+
 // Reads every byte of every file once.
 LoopTally ReadEverything(const std::string& dir);
 

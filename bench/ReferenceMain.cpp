@@ -1,5 +1,5 @@
 // bench-reference stat-read|libjpeg|read-all DIR
-// bench-reference stat-read-parallel|stat-read-once-parallel DIR THREADS
+// bench-reference stat-read-parallel|stat-read-once-parallel|whole-read-parallel DIR THREADS
 // One pass of a reference loop.
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     if (argc != (parallel ? 4 : 3)) {
         std::fprintf(stderr,
                      "usage: bench-reference stat-read|libjpeg|read-all DIR\n"
-                     "       bench-reference stat-read-parallel|stat-read-once-parallel DIR "
-                     "THREADS\n");
+                     "       bench-reference stat-read-parallel|stat-read-once-parallel|"
+                     "whole-read-parallel DIR THREADS\n");
         return 2;
     }
     const std::string dir = argv[2];
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         tally = qolt::bench::StatAndReadParallel(dir, threads, 2);
     } else if (mode == "stat-read-once-parallel") {
         tally = qolt::bench::StatAndReadParallel(dir, threads, 1);
+    } else if (mode == "whole-read-parallel") {
+        tally = qolt::bench::WholeReadParallel(dir, threads);
     } else if (mode == "stat-read") {
         tally = qolt::bench::StatAndReadTwice(dir);
     } else if (mode == "libjpeg") {

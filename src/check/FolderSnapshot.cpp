@@ -4,6 +4,7 @@
 
 #include "EntryFacts.h"
 #include "OrderedWork.h"
+#include "PhotoChecks.h"
 #include "ScanWorkers.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
@@ -54,6 +55,17 @@ std::optional<FolderSnapshot> SnapshotFolder(const std::string& folder) {
             return true;
         }));
     return snapshot;
+}
+
+void DigestContents(const std::string& folder, FolderSnapshot& snapshot) {
+    snapshot.Contents.clear();
+    const OwnedFd dir = OpenDirectory(folder);
+    if (!dir.IsOpen()) return;
+    for (const SnapshotEntry& entry : snapshot.Entries) {
+        if (entry.Identity.IsDirectory) continue;
+        const FileDigest digest = DigestFileAt(dir.Get(), entry.Name, entry.Identity.IsLink);
+        if (digest.Read) snapshot.Contents.push_back({entry.Name, digest.Size, digest.Crc});
+    }
 }
 
 bool SameFolderContents(const FolderSnapshot& before, const FolderSnapshot& after) {

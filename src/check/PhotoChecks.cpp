@@ -1,5 +1,9 @@
 #include "PhotoChecks.h"
 
+#include <memory>
+
+#include "Crc32.h"
+#include "JpegStructure.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -13,6 +17,7 @@ constexpr char16_t WrongTypeMessage[] = u"   文件必须为JPG、JPEG类型";
 constexpr char16_t UnreadableMessage[] = u"   文件为系统不能识别的类型";
 constexpr char16_t SizeMessageHead[] = u"   文件大小";
 constexpr char16_t SizeMessageTail[] = u"KB,系统接受最大文件为1024KB";
+constexpr char16_t IncompleteMessage[] = u"   文件不完整（照片数据被截断）";
 constexpr char16_t ProportionMessage[] = u"   文件比例与系统需要求比例(宽*高：390*567)不符 ";
 
 // The proportion band: a photo scaled to the reference width must be between
@@ -55,14 +60,46 @@ bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes)
     return false;
 }
 
+// One buffer per reading thread, made once at its largest and kept: a
+// photo's bytes are judged and summed where they were read, and never held
+// beyond that. Never grown, it is never freed and allocated again, which
+// would leave freed blocks in the threads' heaps; only the pages a read
+// reached are ever resident.
+constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
+
+uint8_t* ReadBuffer() {
+    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[ReadBufferBytes]);
+    return buffer.get();
+}
+
+// One byte beyond the size at the open, so that a file that grew is seen to.
+void ReadWhole(int fd, PhotoReading& reading) {
+    const auto size = static_cast<size_t>(reading.Status.Size);
+    uint8_t* bytes = ReadBuffer();
+    const std::optional<size_t> got = ReadUpTo(fd, bytes, size + 1);
+    if (!got) return;
+    if (*got != size) {
+        reading.Changed = true;
+        return;
+    }
+    reading.Whole = true;
+    reading.Header = ReadJpegHeader(bytes, size);
+    reading.Complete = ReachesEndOfImage(bytes, size);
+    reading.Crc = Crc32(0, bytes, size);
+}
+
 PhotoReading ReadOpened(OpenedFile file, std::string_view name, const BeforeReadHook& beforeRead) {
     PhotoReading reading;
     reading.Opened = true;
     reading.Status = file.Status;
     if (beforeRead) beforeRead(name);
-    reading.Header = ReadJpegHeader(file.Fd.Get(), file.Status.Size);
+    // A file too big to pass is judged by its header and its size alone.
+    if (file.Status.Size <= MaxPhotoBytes)
+        ReadWhole(file.Fd.Get(), reading);
+    else
+        reading.Header = ReadJpegHeader(file.Fd.Get(), file.Status.Size);
     const auto after = StatusOf(file.Fd.Get());
-    reading.Changed = !after || !SameContentStatus(*after, file.Status);
+    reading.Changed = reading.Changed || !after || !SameContentStatus(*after, file.Status);
     return reading;
 }
 
@@ -84,6 +121,28 @@ PhotoReading ReadPhoto(const std::string& path) {
     auto file = OpenRegularFile(path);
     if (!file) return {};
     return ReadOpened(std::move(*file), path, {});
+}
+
+FileDigest DigestFileAt(int dirFd, const std::string& name, bool followLinks) {
+    FileDigest digest;
+    const auto file = OpenRegularFileAt(dirFd, name, followLinks);
+    if (!file) return digest;
+    constexpr size_t Piece = ReadBufferBytes;
+    uint8_t* bytes = ReadBuffer();
+    uint32_t crc = 0;
+    uint64_t total = 0;
+    for (;;) {
+        const std::optional<size_t> got = ReadUpTo(file->Fd.Get(), bytes, Piece);
+        if (!got) return digest;
+        crc = Crc32(crc, bytes, *got);
+        total += *got;
+        if (*got < Piece) break;
+    }
+    const auto after = StatusOf(file->Fd.Get());
+    if (!after || !SameContentStatus(*after, file->Status) || total != file->Status.Size)
+        return digest;
+    digest = {true, total, crc};
+    return digest;
 }
 
 bool HasPhotoExtension(std::string_view path) {
@@ -109,6 +168,12 @@ bool CheckTypeReadable(CheckSession& session, const std::string& path,
 bool CheckFileSize(CheckSession& session, const std::string& path, const PhotoReading& reading) {
     return !reading.Opened || CheckSizeOf(session, path, reading.Status.Size);
 }
+bool CheckComplete(CheckSession& session, const std::string& path, const PhotoReading& reading) {
+    if (!reading.Whole || reading.Complete) return true;
+    AppendFailure(session, path, IncompleteMessage);
+    return false;
+}
+
 bool CheckProportion(CheckSession& session, const std::string& path, const PhotoReading& reading) {
     const auto& size = reading.Header;
     if (!size || size->Width == 0) return true;
@@ -135,7 +200,8 @@ bool CheckProportion(CheckSession& session, const std::string& path) {
 }
 
 void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    if (!CheckTypeReadable(session, path, reading) || !CheckFileSize(session, path, reading)) {
+    if (!CheckTypeReadable(session, path, reading) || !CheckFileSize(session, path, reading) ||
+        !CheckComplete(session, path, reading)) {
         ++session.FailCount;
         return;
     }

@@ -72,8 +72,24 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     if (lseek(src->Fd, static_cast<off_t>(beyond), SEEK_CUR) < 0) ERREXIT(cinfo, JERR_INPUT_EOF);
 }
 
+// Bytes already in memory; running out before the first scan ends the read,
+// as the end of a file does.
+boolean NoMoreInput(j_decompress_ptr cinfo) {
+    ERREXIT(cinfo, JERR_INPUT_EOF);
+    return FALSE;
+}
+
+void SkipInMemory(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    if (static_cast<size_t>(count) > src->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
 // Kept free of objects with destructors: libjpeg leaves it by longjmp.
-bool ParseHeader(int fd, JpegSize& size) {
+// Reads from fd, or from data when fd is negative.
+bool ParseHeader(int fd, const uint8_t* data, size_t dataSize, JpegSize& size) {
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
     FileSource source;
@@ -90,12 +106,12 @@ bool ParseHeader(int fd, JpegSize& size) {
     jpeg_create_decompress(&cinfo);
 
     source.Public.init_source = InitSource;
-    source.Public.fill_input_buffer = FillInputBuffer;
-    source.Public.skip_input_data = SkipInputData;
+    source.Public.fill_input_buffer = fd >= 0 ? FillInputBuffer : NoMoreInput;
+    source.Public.skip_input_data = fd >= 0 ? SkipInputData : SkipInMemory;
     source.Public.resync_to_restart = jpeg_resync_to_restart;
     source.Public.term_source = TermSource;
-    source.Public.next_input_byte = nullptr;
-    source.Public.bytes_in_buffer = 0;
+    source.Public.next_input_byte = fd >= 0 ? nullptr : data;
+    source.Public.bytes_in_buffer = fd >= 0 ? 0 : dataSize;
     source.Fd = fd;
     cinfo.src = &source.Public;
 
@@ -114,8 +130,15 @@ bool ParseHeader(int fd, JpegSize& size) {
 std::optional<JpegSize> ReadJpegHeader(int fd, uint64_t sizeAtOpen) {
     if (sizeAtOpen == 0) return JpegSize{};
     JpegSize size;
-    if (!ParseHeader(fd, size)) return std::nullopt;
+    if (!ParseHeader(fd, nullptr, 0, size)) return std::nullopt;
     return size;
+}
+
+std::optional<JpegSize> ReadJpegHeader(const uint8_t* data, size_t size) {
+    if (size == 0) return JpegSize{};
+    JpegSize header;
+    if (!ParseHeader(-1, data, size, header)) return std::nullopt;
+    return header;
 }
 
 std::optional<JpegSize> ReadJpegHeader(const std::string& path) {

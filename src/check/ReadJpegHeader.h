@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,5 +20,8 @@ struct JpegSize {
 // position; sizeAtOpen is its size as the caller's fstat saw it (0: an empty
 // file). Thread-safe: nothing is shared between calls.
 [[nodiscard]] std::optional<JpegSize> ReadJpegHeader(int fd, uint64_t sizeAtOpen);
+
+// The same from a whole file's bytes in memory (size 0: an empty file).
+[[nodiscard]] std::optional<JpegSize> ReadJpegHeader(const uint8_t* data, size_t size);
 
 }  // namespace qolt

@@ -50,6 +50,7 @@ enum class Role : uint8_t {
     JudgeUnread,      // a wrong extension, or nothing regular to read
     Read,             // a regular file, opened without following links
     ReadThroughLink,  // a link that led to a regular file when listed
+    Digest,           // a skipped name packed unchecked: only its bytes are summed
 };
 
 // One entry to classify, in listing order.
@@ -177,7 +178,12 @@ class Scan {
         if (directory) return;
         if (IsSkippedName(entry.Name)) {
             // Packed unchecked, so only a plain file; one that is gone is not packed either.
-            if (facts.Own && !PackableAsIs(*facts.Own)) Add({index, linkTarget, Role::Refuse, 0});
+            if (facts.Own && !PackableAsIs(*facts.Own)) {
+                Add({index, linkTarget, Role::Refuse, 0});
+            } else if (facts.Own) {
+                // Not classified, so neither counted nor shown in the progress.
+                Items.push_back({index, linkTarget, Role::Digest, 0});
+            }
             return;
         }
         const auto& end = EndOf(facts);
@@ -199,6 +205,9 @@ class Scan {
         const unsigned threads = ThreadsFor(Items.size());
         Result.Workers = threads + 1;
         std::vector<PhotoReading> readings(WindowFor(threads, Items.size()));
+        std::vector<FileDigest> digests(readings.size());
+        // Sized once: growing by doubling would hold two copies at its peak.
+        Result.Snapshot.Contents.reserve(Items.size());
         std::string path;
         return RunOrdered(
             Items.size(), threads, readings.size(),
@@ -209,8 +218,14 @@ class Scan {
                     readings[slot] =
                         ReadPhotoAt(Dir.Get(), Entries()[item.Entry].Name,
                                     item.What == Role::ReadThroughLink, Options.BeforeRead);
+                if (item.What == Role::Digest)
+                    digests[slot] = DigestFileAt(Dir.Get(), Entries()[item.Entry].Name, false);
             },
             [&](size_t index, size_t slot) {
+                if (Items[index].What == Role::Digest) {
+                    Keep(Items[index], digests[slot]);
+                    return !Options.Control.Cancelled();
+                }
                 Apply(Items[index], readings[slot], path);
                 ++Progress.FilesDone;
                 Progress.BytesDone += Items[index].Bytes;
@@ -230,6 +245,8 @@ class Scan {
         if (reading.Obstacle != OpenObstacle::None)
             Result.Unread.push_back({entry.Name, reading.Obstacle});
         if (!reading.Opened) return;
+        if (reading.Whole && !reading.Changed)
+            Result.Snapshot.Contents.push_back({entry.Name, reading.Status.Size, reading.Crc});
         // What was judged is what the pack step must find again.
         const FileIdentity seen = IdentityOf(reading.Status, false);
         if (item.What == Role::ReadThroughLink) {
@@ -237,6 +254,14 @@ class Scan {
         } else {
             entry.Identity = seen;
         }
+    }
+
+    // One that could not be read whole is left out: the pack step then finds
+    // in the archive a file it was not told of, and refuses it.
+    void Keep(const Item& item, const FileDigest& digest) {
+        if (digest.Read)
+            Result.Snapshot.Contents.push_back(
+                {Entries()[item.Entry].Name, digest.Size, digest.Crc});
     }
 
     void DropVanished() {

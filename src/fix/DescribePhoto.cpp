@@ -6,6 +6,7 @@
 #include "ImageLibrary.h"
 #include "PhotoFiles.h"
 #include "check/CheckSession.h"
+#include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
 
@@ -50,6 +51,9 @@ PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox) {
     facts.MeetsSize = facts.Bytes <= MaxPhotoBytes;
     CheckSession session;
     facts.IsJpeg = CheckTypeReadable(session, path);
+    facts.Complete =
+        !bytes.starts_with("\xFF\xD8") ||
+        ReachesEndOfImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
     try {
         const ImageLibrary& library = PhotoImageLibrary();
@@ -91,6 +95,7 @@ std::string PhotoFactsText(const PhotoFacts& facts) {
     text += std::to_string(facts.KiloBytes) + " KB。";
     if (!facts.Problem.empty()) text += facts.Problem + "。";
     if (!facts.IsJpeg) text += "不是系统能识别的JPG、JPEG文件。";
+    if (facts.IsJpeg && !facts.Complete) text += "文件不完整（照片数据被截断）。";
     if (facts.Width > 0 && !facts.MeetsProportion) text += "比例不符。";
     if (!facts.MeetsSize) text += "超过1024KB。";
     text += "系统需要：JPG、JPEG文件，宽*高 390*567 的比例，不超过 1024 KB。";

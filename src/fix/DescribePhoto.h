@@ -18,6 +18,7 @@ struct PhotoFacts {
     uint32_t Width = 0, Height = 0;  // stored size: what the check measures
     int Orientation = 1;             // EXIF orientation, 1 when none
     bool MeetsProportion = false;    // Width x Height in the 390:567 band
+    bool Complete = true;            // not a JPEG stream that ends before its end-of-image marker
     std::string Problem;             // why it cannot be shown (Chinese), else empty
 
     // The photo as a viewer shows it (orientation applied), fitted into the

@@ -14,6 +14,7 @@
 #include "PhotoFiles.h"
 #include "Utf8Paths.h"
 #include "check/CheckSession.h"
+#include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
 #include "platform/Path.h"
@@ -36,6 +37,7 @@ constexpr char SourceTooLarge[] = "文件太大（超过100MB），无法处理"
 constexpr char NotWritten[] = "无法写入新文件夹";
 constexpr char StillFails[] = "修正后仍未通过检查";
 constexpr char Unexpected[] = "处理时出错";
+constexpr char Incomplete[] = "文件不完整（照片数据被截断）";
 
 struct Candidate {
     std::string Name;
@@ -119,6 +121,12 @@ class FixRun {
             case ReadStatus::TooLarge:
                 photo.Reason = SourceTooLarge;
                 return;
+        }
+        // A JPEG cut short has lost part of its picture: no copy of it can be right.
+        if (bytes.starts_with("\xFF\xD8") &&
+            !ReachesEndOfImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+            photo.Reason = Incomplete;
+            return;
         }
         if (PassesCheck(source)) {
             if (WriteChecked(index, photo, bytes)) Succeed(photo, FixOutcome::Copied, bytes);

@@ -4,8 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "check/EntryFacts.h"
 #include "log/qoltLogger.h"
+#include "packer/ArchiveContents.h"
 #include "packer/ArchivePassword.h"
+#include "packer/ConfirmArchive.h"
 #include "packer/EarlierArchive.h"
 #include "packer/PackReasons.h"
 #include "packer/PicCompress.h"
@@ -67,6 +70,30 @@ class PackProgress {
     const uint64_t Total;
     RunProgress Current;
 };
+
+std::optional<FileIdentity> ArchiveIdentity(const std::string& archive) {
+    const auto status = StatusOfPath(archive, false);
+    if (!status) return std::nullopt;
+    return IdentityOf(*status, status->Kind == FileKind::Directory);
+}
+
+// After a passed test: why the archive is not exactly what was checked, or
+// empty. A tester that reports no checksums is asked for its listing.
+std::string ConfirmTested(TQoltCompress& packer, const std::string& archive,
+                          const std::vector<CheckedContent>& checked,
+                          const std::optional<FileIdentity>& written, PackStepResult& result) {
+    ArchiveConfirmation confirmation;
+    confirmation.Checked = &checked;
+    confirmation.Written = written;
+    confirmation.Reported = ParseVerifiedList(packer.TestOutput());
+    if (!confirmation.Reported) {
+        result.Notices.push_back(NoChecksumsNotice());
+        RunLog().LogWrite(LogLevelWan, "Tester reports no checksums; names and sizes compared", {});
+        if (packer.ListArchive(archive)) confirmation.Reported = ParseListing(packer.LastOutput);
+    }
+    confirmation.Tested = ArchiveIdentity(archive);
+    return ArchiveMismatch(confirmation);
+}
 
 }  // namespace
 
@@ -146,6 +173,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
     if (!checked) {
         taken = SnapshotFolder(dir);
         if (!taken) return fail(FolderMissingReason(dir));
+        DigestContents(dir, *taken);
         checked = &*taken;
     }
     const uint64_t photoBytes = FileBytes(*checked);
@@ -181,6 +209,9 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
     settings.TestTimeout = TestTimeoutFor(photoBytes);
     settings.Starting = [&](RunPhase phase) { progress.Start(phase); };
     settings.Percent = [&](RunPhase phase, int percent) { progress.Percent(phase, percent); };
+    std::optional<FileIdentity> written;
+    settings.Archived = [&] { written = ArchiveIdentity(archive); };
+    settings.TesterEnvironment = {std::string(VerifiedListVariable) + "=1"};
     packer.Configure(std::move(settings));
 
     const bool packed = packer.Compress(dir, archive, false);
@@ -202,6 +233,13 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
         return fail(now ? FolderChangedReason() : FolderMissingReason(dir));
     }
     if (request.Control.Cancelled()) return cancelled(true);
+    const std::string mismatch = ConfirmTested(packer, archive, checked->Contents, written, result);
+    if (request.Control.Cancelled()) return cancelled(true);
+    if (!mismatch.empty()) {
+        RunLogError("Archive %s does not hold what was checked; removed", {archive});
+        undo();
+        return fail(mismatch);
+    }
     if (!earlier.Discard())
         RunLog().LogWrite(LogLevelWan, "Earlier archive %s could not be deleted",
                           {earlier.AsidePath()});

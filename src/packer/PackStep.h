@@ -26,7 +26,8 @@ struct PackStepRequest {
     std::string Folder;      // as the check used it
     std::string ProgramDir;  // the tools are in its "bin/"
     // What the check saw of the folder; after the test the folder must still hold
-    // exactly that. Null: a snapshot taken as the step starts stands in for it.
+    // exactly that, and the archive its Contents. Null: a snapshot taken and read
+    // as the step starts stands in for it.
     const FolderSnapshot* Checked = nullptr;
     // Packing and testing report bytes from the tools' percentages (totals 0 until
     // a tool prints one); a cancel stops the running tool.
@@ -43,8 +44,10 @@ struct PackStepResult {
 // otherwise NotAttempted and nothing on disk is touched. Refuses (Failed, with a
 // reason and no archiver run) a filesystem root, a missing password and one shorter
 // than eight characters. An earlier archive is set aside while the tools run and
-// put back unless the new archive tested good and the folder is still exactly as
-// checked; a new archive that did not pass that way is removed.
+// put back unless the new archive tested good, the folder is still exactly as
+// checked, and the tested archive is the file the archiver wrote holding exactly
+// the checked files (names, sizes and CRC-32s, see ConfirmArchive); a new archive
+// that did not pass that way is removed.
 [[nodiscard]] PackStepResult RunPackStep(const CheckSession& session,
                                          const PackStepRequest& request);
 

@@ -69,6 +69,7 @@ void TQoltCompress::Configure(ToolRunSettings settings) {
 
 bool TQoltCompress::Compress(std::string folderPath, const std::string& archivePath, bool recurse) {
     Failure = {};
+    LastTestOutput.clear();
     return ArchiveAndTest("a", ArchiverSwitches(ArchivePassword, recurse), archivePath,
                           WithTrailingSlash(folderPath));
 }
@@ -81,8 +82,10 @@ bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitche
     std::string escaped;
     try {
         if (!RunRar(command, switches, archivePath, folderPath)) return false;
+        if (Settings.Archived) Settings.Archived();
         std::string archiverOutput = LastOutput;
         const bool tested = TestArchive(archivePath, ExtractFileName(folderPath));
+        LastTestOutput = LastOutput;
         LastOutput = std::move(archiverOutput) + LastOutput;
         return tested;
     } catch (const std::exception& error) {
@@ -97,6 +100,10 @@ bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitche
 
 bool TQoltCompress::TestArchive(const std::string& archivePath, const std::string& name) {
     return RunUnRar("t", TestSwitches(ArchivePassword), archivePath, "", ExtractFileName(name));
+}
+
+bool TQoltCompress::ListArchive(const std::string& archivePath) {
+    return RunUnRar("l", TestSwitches(ArchivePassword), archivePath, "", "");
 }
 
 bool TQoltCompress::RunRar(const std::string& command, const ToolSwitches& switches,
@@ -119,7 +126,10 @@ bool TQoltCompress::RunCommand(const ProcessCommand& commandLine, int showWindow
     options.Cancel = Settings.Cancel;
     // The tools get the password on standard input; another copy helps nobody.
     options.Withheld = {ArchivePasswordVariable};
-    if (phase == RunPhase::Testing) options.Timeout = Settings.TestTimeout;
+    if (phase == RunPhase::Testing) {
+        options.Timeout = Settings.TestTimeout;
+        options.Added = Settings.TesterEnvironment;
+    }
     ToolPercentReader percent;
     std::optional<int> shown;
     if (Settings.Percent) {

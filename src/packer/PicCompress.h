@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
@@ -35,6 +36,10 @@ struct ToolRunSettings {
     // and the latest overall percentage that the running tool printed.
     std::function<void(RunPhase phase)> Starting;
     std::function<void(RunPhase phase, int percent)> Percent;
+    // Called once the archiver has succeeded, before the test starts.
+    std::function<void()> Archived;
+    // "NAME=value" entries added to the test's and the listing's environment.
+    std::vector<std::string> TesterEnvironment;
 };
 
 // The latest tool run that failed, for telling the operator why.
@@ -77,6 +82,12 @@ class TQoltCompress {
     [[nodiscard]] bool RunCommand(const ProcessCommand& commandLine, int showWindow,
                                   std::string& output, int32_t& exitCode);
 
+    // "l" with the test switches: the tester's listing of the archive's
+    // entries, left in LastOutput.
+    [[nodiscard]] bool ListArchive(const std::string& archivePath);
+    // What the latest test run printed, alone.
+    const std::string& TestOutput() const { return LastTestOutput; }
+
     // Cleared by each Compress.
     const ToolFailure& LastFailure() const { return Failure; }
 
@@ -94,6 +105,7 @@ class TQoltCompress {
     std::string Masked(std::string_view text) const;
 
     std::string ArchivePassword;  // set once, wiped at the end
+    std::string LastTestOutput;
     ToolRunSettings Settings;
     ToolFailure Failure;
     // Of the run in progress: which tool, and how it ended.

@@ -209,14 +209,22 @@ int SpawnChild(const char* path, char* const argv[], char* const envp[], int wri
 }
 
 // This process's environment without the withheld names.
-std::vector<char*> ChildEnvironment(const std::vector<std::string>& withheld) {
+std::string_view VariableName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+// Points into environ and into added, which must outlive the spawn.
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& withheld,
+                                    const std::vector<std::string>& added) {
     std::vector<char*> envp;
     for (char** entry = environ; *entry; ++entry) {
-        const std::string_view text(*entry);
-        const std::string_view name = text.substr(0, text.find('='));
-        if (std::find(withheld.begin(), withheld.end(), name) == withheld.end())
+        const std::string_view name = VariableName(*entry);
+        const auto same = [&](const std::string& a) { return VariableName(a) == name; };
+        if (std::find(withheld.begin(), withheld.end(), name) == withheld.end() &&
+            std::none_of(added.begin(), added.end(), same))
             envp.push_back(*entry);
     }
+    for (const std::string& entry : added) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     return envp;
 }
@@ -317,7 +325,7 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     if (!piped) return false;
     OwnedFd inputEnd(inputFd);
 
-    std::vector<char*> envp = ChildEnvironment(options.Withheld);
+    std::vector<char*> envp = ChildEnvironment(options.Withheld, options.Added);
     pid_t pid = -1;
     if (SpawnChild(path.c_str(), argv.data(), envp.data(), writeEnd.Get(), inputEnd.Get(), pid) !=
         0)

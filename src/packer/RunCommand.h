@@ -29,6 +29,8 @@ struct RunOptions {
     bool SecretsOnCommandLine = false;
     // Variables of the caller's environment that the child does not inherit.
     std::vector<std::string> Withheld;
+    // "NAME=value" entries the child gets in place of the caller's of that name.
+    std::vector<std::string> Added;
     // Each piece of output as it arrives, on the calling thread; must be quick.
     std::function<void(std::string_view)> OnOutput;
     // Looked at while the child runs: once set, the child's process group gets

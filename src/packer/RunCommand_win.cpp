@@ -55,10 +55,16 @@ std::wstring WorkingDirectory() {
 
 // This process's environment block less the withheld names (which Windows
 // compares without regard to case).
-std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& withheld) {
+std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& withheld,
+                                      const std::vector<std::string>& added) {
     std::vector<std::wstring> names;
     for (const std::string& name : withheld) {
         std::wstring wide = ToWide(name);
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+        names.push_back(wide);
+    }
+    for (const std::string& entry : added) {
+        std::wstring wide = ToWide(entry.substr(0, entry.find('=')));
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
         names.push_back(wide);
     }
@@ -74,6 +80,11 @@ std::vector<wchar_t> ChildEnvironment(const std::vector<std::string>& withheld) 
         block.push_back(L'\0');
     }
     if (strings) FreeEnvironmentStringsW(strings);
+    for (const std::string& entry : added) {
+        const std::wstring wide = ToWide(entry);
+        block.insert(block.end(), wide.begin(), wide.end());
+        block.push_back(L'\0');
+    }
     if (block.empty()) block.push_back(L'\0');
     block.push_back(L'\0');
     return block;
@@ -178,7 +189,7 @@ bool RunCommand(const ProcessCommand& command, int showWindow, std::string& outp
                                  sizeof limits))
         return false;
 
-    std::vector<wchar_t> environment = ChildEnvironment(options.Withheld);
+    std::vector<wchar_t> environment = ChildEnvironment(options.Withheld, options.Added);
     const std::wstring directory = WorkingDirectory();
     PROCESS_INFORMATION started{};
     // Suspended until it is in the job, so nothing it starts can escape it.

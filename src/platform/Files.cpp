@@ -112,6 +112,20 @@ std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
     return OpenRegularFileAt(AT_FDCWD, path, true);
 }
 
+std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, buffer + done, size - done);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 OwnedFd OpenDirectory(const std::string& path) {
     return OwnedFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 }

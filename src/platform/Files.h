@@ -81,6 +81,10 @@ enum class OpenObstacle : uint8_t { None, HeldByAnotherProgram, NotOnThisCompute
 // The same for a path, following links.
 [[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path);
 
+// Reads from fd's position until buffer holds size bytes or the file ends:
+// the count read, or none on a read error.
+[[nodiscard]] std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size);
+
 // Opens a directory (following links) for listing and for opening names in
 // it; not open when path is no directory or cannot be opened.
 [[nodiscard]] OwnedFd OpenDirectory(const std::string& path);

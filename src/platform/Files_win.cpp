@@ -170,4 +170,21 @@ OwnedFd OpenDirectory(const std::string& path) {
     return OwnedFd(fd);
 }
 
+std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
+    const HANDLE file = OsHandle(fd);
+    constexpr size_t kMaxRead = size_t{1} << 30;
+    size_t done = 0;
+    while (done < size) {
+        const size_t want = size - done < kMaxRead ? size - done : kMaxRead;
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + done, static_cast<DWORD>(want), &got, nullptr)) {
+            SetErrnoFromLastError();
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 }  // namespace qolt

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "VerifiedListScript.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -113,7 +115,8 @@ std::unique_ptr<QSettings> FreshSettings::Reopen() const {
 }
 
 void ProgramDir::AddTool(const std::string& name) {
-    AddScript(name, "exit 0\n");
+    // A tester that succeeds reports what it verified, as ours does.
+    AddScript(name, std::string(name == "unrar" ? VerifiedListScript : "") + "exit 0\n");
 }
 
 void ProgramDir::AddScript(const std::string& name, const std::string& body) {

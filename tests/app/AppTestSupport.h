@@ -118,7 +118,8 @@ class ProgramDir {
   public:
     std::string Str() const { return Dir.Str(); }
     const std::filesystem::path& Path() const { return Dir.Path(); }
-    // A stand-in tool that does nothing and succeeds.
+    // A stand-in tool that does nothing and succeeds (unrar: and lists the
+    // folder beside the archive as verified, as ours does).
     void AddTool(const std::string& name);
     // A stand-in tool: a shell script with body after its "#!/bin/sh" line.
     void AddScript(const std::string& name, const std::string& body);

@@ -123,8 +123,24 @@ TEST(ClassifyPhoto, UnrecognisedContentFails) {
         EXPECT_EQ(r.session.FailText,
                   u"检查不通过：\r\n1) " + std::u16string(name.begin(), name.end()) + Unreadable);
     }
+    // Its header reads, so it is of the right type; its data stops short of the end.
     const auto cut = ClassifyOne(dir, "cut.jpg", test::TruncateAfterFirstScanHeader(MakeJpeg({})));
-    EXPECT_EQ(cut.verdict, Verdict::Pass);
+    EXPECT_EQ(cut.verdict, Verdict::Fail);
+    EXPECT_EQ(cut.session.FailText, u"检查不通过：\r\n1) cut.jpg   文件不完整（照片数据被截断）");
+}
+
+// A photo cut short fails with its own entry, numbered and counted as every failure.
+TEST(ClassifyPhoto, ACutPhotoFailsAsIncomplete) {
+    TempDir dir;
+    for (const test::CutPhoto& c : test::CutPhotos()) {
+        const auto r = ClassifyOne(dir, c.Name, c.Bytes);
+        EXPECT_EQ(r.verdict, c.Passes ? Verdict::Pass : Verdict::Fail) << c.Name;
+        if (!c.Passes) {
+            EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) " +
+                                              std::u16string(c.Name.begin(), c.Name.end()) +
+                                              u"   文件不完整（照片数据被截断）");
+        }
+    }
 }
 
 TEST(ClassifyPhoto, SizeLimitOnBothSides) {

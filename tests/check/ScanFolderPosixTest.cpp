@@ -84,7 +84,7 @@ Tally MakeMixedFolder(const fs::path& dir, int rounds) {
         const std::string n = std::to_string(r);
         photo(n + "-pass.jpg", good, &t.Pass);
         photo(n + "-wide.JPEG", wide, &t.Warn);
-        photo(n + "-cut.Jpg", cut, &t.Pass);
+        photo(n + "-cut.Jpg", cut, &t.Fail);
         photo(n + "-exactly-1024k.jpg", test::PadToSize(good, 1048576), &t.Pass);
         photo(n + "-empty.jpg", "", &t.Fail);
         photo(n + "-png.jpg", test::MakePng(), &t.Fail);
@@ -112,12 +112,14 @@ Tally MakeMixedFolder(const fs::path& dir, int rounds) {
         WriteFile(dir / (n + "-folder.jpg") / "inner.jpg", "x");
         fs::create_directory_symlink("../outside", dir / (n + "-folder-link.jpg"));
         // Skipped names in a case of their own per round: the plain file is
-        // skipped, one that is a link or no regular file fails unread.
+        // not classified but read once for its checksum, one that is a link
+        // or no regular file fails unread.
         std::string thumbs = "thumbs.db";
         for (size_t i = 0; i < thumbs.size(); ++i) {
             if ((r >> i) & 1) thumbs[i] = static_cast<char>(std::toupper(thumbs[i]));
         }
         WriteFile(dir / thumbs, "cache");
+        t.Opened.push_back(thumbs);
         const std::string index = r % 2 ? "考生证件编号.jpg" : "考生证件编号.JPG";
         if (r < 2) {
             fs::create_symlink("../outside/elsewhere.bin", dir / index);
@@ -219,7 +221,7 @@ TEST(ScanFolderWorkers, EachPhotoIsOpenedOnceAndNothingElseAtAll) {
         for (const std::string& name : t.Opened)
             EXPECT_EQ(opens.count(name) ? opens.at(name) : 0, 1) << name;
         for (const std::string& name : t.NeverOpened) EXPECT_EQ(opens.count(name), 0u) << name;
-        // Links, skipped names and folders are looked at, never opened.
+        // Links and folders are looked at, never opened.
         for (const auto& [name, count] : opens) {
             const bool expected =
                 std::find(t.Opened.begin(), t.Opened.end(), name) != t.Opened.end();

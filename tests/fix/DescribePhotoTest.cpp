@@ -60,6 +60,19 @@ TEST(DescribePhoto, SaysWhatTheCheckMeasuresAndWhatIsWrong) {
     }
 }
 
+// The popup beside the report says that a cut photo is incomplete.
+TEST(DescribePhoto, ACutPhotoIsSaidToBeIncomplete) {
+    test::TempDir dir;
+    for (const qolt::test::CutPhoto& c : qolt::test::CutPhotos()) {
+        SCOPED_TRACE(c.Name);
+        test::WriteFile(dir.Str() + c.Name, c.Bytes);
+        const PhotoFacts facts = DescribePhoto(dir.Str() + c.Name, 120);
+        EXPECT_EQ(facts.Complete, c.Passes);
+        EXPECT_EQ(PhotoFactsText(facts).find("文件不完整（照片数据被截断）。") == std::string::npos,
+                  c.Passes);
+    }
+}
+
 TEST(DescribePhoto, TheThumbnailIsShownUprightAndInColour) {
     test::TempDir dir;
     // Red bar at the top as shown; stored on its side with orientation 6.

@@ -278,6 +278,28 @@ TEST_F(FixPhotosTest, AnExistingFixFolderIsNeverReusedTheNextNumberIsTaken) {
               test::ReadFile(second.OutputFolder + "/wide.jpg"));
 }
 
+// A cut photo is not fixable and nothing of it is copied; a whole one beside it is.
+TEST_F(FixPhotosTest, ACutPhotoIsNotFixableAndNothingOfItIsCopied) {
+    const std::vector<test::CutPhoto> photos = test::CutPhotos();
+    for (const test::CutPhoto& c : photos) Folder.Add(c.Name, c.Bytes);
+    const FixResult result = Fix();
+    ASSERT_FALSE(result.OutputFolder.empty()) << result.Error;
+    for (const test::CutPhoto& c : photos) {
+        SCOPED_TRACE(c.Name);
+        const FixedPhoto* photo = Find(result, c.Name);
+        ASSERT_NE(photo, nullptr);
+        const bool written = std::filesystem::exists(result.OutputFolder + "/" + c.Name);
+        if (c.Passes) {
+            EXPECT_EQ(photo->Outcome, FixOutcome::Copied);
+            EXPECT_TRUE(written);
+        } else {
+            EXPECT_EQ(photo->Outcome, FixOutcome::NotFixed);
+            EXPECT_EQ(photo->Reason, "文件不完整（照片数据被截断）");
+            EXPECT_FALSE(written);
+        }
+    }
+}
+
 TEST_F(FixPhotosTest, NothingIsLeftWhenNoPhotoCanBeFixed) {
     Folder.Add("a.jpg", "not a photo");
     Folder.Add("b.txt", "notes");

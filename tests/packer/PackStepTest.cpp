@@ -245,8 +245,9 @@ TEST(TestTimeoutFor, TenMinutesAndOneMorePerStartedGigabyte) {
 }
 
 TEST_F(PackStepTest, AnUnchangedFolderPassesItsConfirmation) {
-    const auto checked = SnapshotFolder(Folder);
+    auto checked = SnapshotFolder(Folder);
     ASSERT_TRUE(checked);
+    DigestContents(Folder, *checked);
     PackStepRequest request;
     request.Folder = Folder;
     request.ProgramDir = Bench.ProgramDir();

@@ -27,6 +27,10 @@ struct StandIn {
     bool NoteEarlierArchive = false;  // "existed" into "<archive>.seen" when it was there
     std::optional<std::string> ArchiveBytes{};
     bool RunUntilKilled = false;
+    // As our unrar: a test ("t") asked for its verified list through the
+    // environment, that exits 0, lists every file of the folder beside its
+    // archive (the archive path without ".uif") with its size and CRC-32.
+    bool ListsVerified = true;
 };
 
 // A program directory with a bin/ of stand-in tools (sh scripts on POSIX, copies of

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "PackerFixtures.h"
+#include "VerifiedListScript.h"
 
 namespace qolt::test {
 
@@ -57,6 +58,7 @@ void ToolBench::Install(const std::string& tool, const StandIn& standIn) {
     if (standIn.ArchiveBytes)
         script += "printf '%s' " + ShellQuoted(*standIn.ArchiveBytes) + " > \"$6\"\n";
     if (standIn.RunUntilKilled) script += "while :; do sleep 0.05; done\n";
+    if (standIn.ListsVerified && standIn.ExitCode == 0) script += VerifiedListScript;
     script += "exit " + std::to_string(standIn.ExitCode) + "\n";
     WriteFile(path, script);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);

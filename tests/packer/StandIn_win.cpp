@@ -53,6 +53,7 @@ void ToolBench::Install(const std::string& tool, const StandIn& standIn) {
     if (standIn.NoteEarlierArchive) settings += Setting("seen", "");
     if (standIn.ArchiveBytes) settings += Setting("archive", *standIn.ArchiveBytes);
     if (standIn.RunUntilKilled) settings += Setting("forever", "");
+    if (standIn.ListsVerified && standIn.ExitCode == 0) settings += Setting("verified", "");
     WriteFile(ToolDir() + tool + ".standin", settings);
 }
 

@@ -56,6 +56,32 @@ std::string WithApp1(const std::string& jpeg, const std::string& payload) {
     return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
 }
 
+std::vector<CutPhoto> CutPhotos() {
+    const std::string baseline = MakeJpeg({390, 567});
+    const std::string progressive = MakeJpeg({.Width = 390, .Height = 567, .Progressive = true});
+    const std::string restarts = MakeJpeg({.Width = 390, .Height = 567, .RestartInterval = 4});
+    const auto scan = FindSegment(baseline, [](const JpegSegment& s) { return s.Marker == 0xDA; });
+    const auto firstScan =
+        FindSegment(progressive, [](const JpegSegment& s) { return s.Marker == 0xDA; });
+    if (!scan || !firstScan) throw std::runtime_error("no scan header found");
+    // Inside entropy-coded data 0xFF is always stuffed, so the next 0xFFDA
+    // after the first scan's header is the second scan's.
+    const size_t secondScan = progressive.find("\xFF\xDA", firstScan->Offset + 2);
+    const size_t restart = restarts.find("\xFF\xD3");
+    if (secondScan == std::string::npos || restart == std::string::npos)
+        throw std::runtime_error("no second scan or restart marker found");
+    return {
+        {"inside-first-scan.jpg",
+         baseline.substr(0, scan->Offset + (baseline.size() - scan->Offset) / 2), false},
+        {"between-progressive-scans.jpg", progressive.substr(0, secondScan), false},
+        {"inside-restart-interval.jpg", restarts.substr(0, restart + 40), false},
+        {"byte-before-end-marker.jpg", baseline.substr(0, baseline.size() - 1), false},
+        {"end-marker-missing.jpg", baseline.substr(0, baseline.size() - 2), false},
+        {"whole-with-trailer.jpg", baseline + std::string(5000, 'T'), true},
+        {"whole-progressive.jpg", progressive, true},
+    };
+}
+
 std::string MakeTablesOnlyJpeg() {
     // Quality 75 is libjpeg's default, so these are its default tables.
     return JpegWriter(8, 8, 3, JCS_RGB, 75).TablesOnly();

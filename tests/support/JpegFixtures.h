@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qolt::test {
 
@@ -41,6 +42,15 @@ std::string WithApp1(const std::string& jpeg, const std::string& payload);
 
 // A stream of quantisation and Huffman tables only (SOI, tables, EOI; no frame).
 std::string MakeTablesOnlyJpeg();
+
+// Photos cut at the points that matter, and whole ones beside them: each
+// with a file name, its bytes and whether the check passes it.
+struct CutPhoto {
+    std::string Name;
+    std::string Bytes;
+    bool Passes = false;
+};
+std::vector<CutPhoto> CutPhotos();
 
 // A minimal valid PNG (1x1).
 std::string MakePng();

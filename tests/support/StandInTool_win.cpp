@@ -3,9 +3,11 @@
 // line each: records its arguments (each followed by a zero byte) and its whole
 // standard input, prints, waits for a file, notes an earlier archive, writes the
 // archive named by its sixth argument, runs until killed, exits with a code.
-// It reads a file through when told to, as the archiver reads a photo.
+// It reads a file through when told to, as the archiver reads a photo, and as
+// our unrar prints the verified list of a good test when the environment asks.
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -89,6 +91,54 @@ bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char c : bytes) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The files of the folder beside the archive (its path without ".uif").
+void PrintVerified(const std::wstring& archive) {
+    if (archive.size() < 4) return;
+    const std::wstring folder = archive.substr(0, archive.size() - 4) + L"\\";
+    std::string lines;
+    int count = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            HANDLE file =
+                CreateFileW((folder + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            std::string bytes;
+            ReadAll(file, bytes);
+            CloseHandle(file);
+            char crc[16];
+            wsprintfA(crc, "%08x", Crc32(bytes));
+            lines += "F " + std::to_string(bytes.size()) + " " + crc + " " +
+                     Hex(Utf8(found.cFileName)) + "\n";
+            ++count;
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    Print("\nVerified entries: " + std::to_string(count) + "\n" + lines);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -127,5 +177,16 @@ int wmain(int argc, wchar_t** argv) {
     if (settings.count("archive") && !archive.empty()) WriteAll(archive, settings["archive"]);
     if (settings.count("forever"))
         for (;;) Sleep(50);
+    wchar_t asked[8];
+    const DWORD askedLength = GetEnvironmentVariableW(L"QOLT_UNRAR_VERIFIED_LIST", asked, 8);
+    if (settings.count("verified") && argc > 1 && std::wstring(argv[1]) == L"t" &&
+        askedLength == 1 && asked[0] == L'1') {
+        std::wstring tested;
+        for (int i = 2; i < argc; ++i) {
+            const std::wstring arg = argv[i];
+            if (arg.size() > 4 && arg.substr(arg.size() - 4) == L".uif") tested = arg;
+        }
+        PrintVerified(tested);
+    }
     return std::stoi(settings["exit"]);
 }

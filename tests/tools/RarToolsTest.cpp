@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "ArchiveFixtures.h"
+#include "ForgedArchive.h"
 #include "RarSamples.h"
 #include "TempArchiveFile.h"
 #include "TempDir.h"
@@ -137,6 +140,61 @@ TEST(RarTools, PackerLineMakesAnArchiveBothRealReadersAccept) {
     const ToolResult bareW = RunWasmUnrar({"list", archive});
     EXPECT_NE(bareW.ExitCode, 0);
     EXPECT_EQ(bareW.Output.find("p0000.jpg"), std::string::npos);
+}
+
+// The verified list, asked for through the environment, follows the test's
+// own output unchanged: every entry once, its size, the CRC-32 of its
+// decrypted data and its name in hex; after a failed test there is none.
+TEST(RarTools, TestListsWhatItVerifiedOnlyWhenAskedAndOnlyWhenAllIsWell) {
+    test::TempDir dir;
+    const fs::path photos = dir.Path() / "photos";
+    const auto files = MakePhotoFolder(photos, 20);
+    const std::string archive = (dir.Path() / "photos.uif").string();
+    ASSERT_EQ(RunTool({test::RarPath(), "a", "-m3", "-hp" + kPassword, "-rr5p", "-ep", archive,
+                       photos.string() + "/"})
+                  .ExitCode,
+              0);
+    const std::string asked = "QOLT_UNRAR_VERIFIED_LIST=1";
+    for (const char* threads : {"-mt1", "-mt4"}) {
+        SCOPED_TRACE(threads);
+        const ToolResult plain =
+            RunTool({test::UnrarPath(), "t", threads, "-hp" + kPassword, archive});
+        ASSERT_EQ(plain.ExitCode, 0) << plain.Output;
+        EXPECT_EQ(plain.Output.find("Verified entries"), std::string::npos);
+        const ToolResult listed =
+            RunTool({test::UnrarPath(), "t", threads, "-hp" + kPassword, archive}, {asked});
+        ASSERT_EQ(listed.ExitCode, 0) << listed.Output;
+        ASSERT_EQ(listed.Output.rfind(plain.Output, 0), 0u) << listed.Output;
+        std::istringstream list(listed.Output.substr(plain.Output.size()));
+        std::string head;
+        std::getline(list, head);
+        EXPECT_EQ(head, "Verified entries: " + std::to_string(files.size()));
+        std::map<std::string, std::string> seen;
+        for (std::string kind, crc, hex; list >> kind;) {
+            uint64_t size = 0;
+            list >> size >> crc >> hex;
+            std::string name;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            EXPECT_EQ(kind, "F") << name;
+            ASSERT_EQ(files.count(name), 1u) << name;
+            EXPECT_EQ(size, files.at(name).size()) << name;
+            char expected[9];
+            std::snprintf(expected, sizeof expected, "%08x",
+                          static_cast<unsigned>(test::Crc32(files.at(name))));
+            EXPECT_EQ(crc, expected) << name;
+            EXPECT_TRUE(seen.emplace(name, crc).second) << name;
+        }
+        EXPECT_EQ(seen.size(), files.size());
+    }
+    // One byte of data changed: the test fails and lists nothing.
+    std::string bytes = ReadFile(archive);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+    WriteFile(archive, bytes);
+    const ToolResult damaged =
+        RunTool({test::UnrarPath(), "t", "-hp" + kPassword, archive}, {asked});
+    EXPECT_NE(damaged.ExitCode, 0);
+    EXPECT_EQ(damaged.Output.find("Verified entries"), std::string::npos) << damaged.Output;
 }
 
 TEST(RarTools, DataOnlyPasswordLeavesNamesListable) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "ArchiveInput.h"
 #include "ArchiveName.h"
@@ -76,6 +77,30 @@ ExitCode Summary(const UnrarCommandLine& command, ExitCode status, int matched, 
     return status;
 }
 
+// Kind, size, CRC-32 of the decrypted data and the stored name as hex digits,
+// so that no name can pass for a line of its own.
+struct VerifiedEntry {
+    char Kind;  // F a file, D a folder, L a link
+    uint64_t Size;
+    uint32_t Crc;
+    std::string Name;
+};
+
+void PrintVerified(const std::vector<VerifiedEntry>& entries, std::FILE* out) {
+    std::fprintf(out, "Verified entries: %zu\n", entries.size());
+    for (const VerifiedEntry& e : entries) {
+        std::string hex;
+        hex.reserve(e.Name.size() * 2);
+        for (unsigned char c : e.Name) {
+            static constexpr char Digits[] = "0123456789abcdef";
+            hex += Digits[c >> 4];
+            hex += Digits[c & 15];
+        }
+        std::fprintf(out, "%c %llu %08x %s\n", e.Kind, static_cast<unsigned long long>(e.Size),
+                     static_cast<unsigned>(e.Crc), hex.c_str());
+    }
+}
+
 }  // namespace
 
 ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
@@ -117,6 +142,7 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
     ExitCode status = ExitCode::Ok;
     int matched = 0, errors = 0;
     if (command.Command == UnrarCommand::Test) {
+        std::vector<VerifiedEntry> verified;
         TestCallbacks callbacks;
         callbacks.Wanted = [&](const ReaderEntry& e) { return Matches(command, e.Name); };
         callbacks.OnProgress = [&](uint64_t at) { progress.Update(at); };
@@ -136,6 +162,12 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
             if (step.Result == ReadResult::Ok) {
                 std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command),
                              Printable(step.Entry.Name).c_str());
+                if (command.ListVerified) {
+                    const ReaderEntry& e = step.Entry;
+                    const char kind = e.IsDirectory ? 'D' : e.IsLink ? 'L' : 'F';
+                    verified.push_back(
+                        {kind, e.IsDirectory ? 0 : e.UnpackedSize, step.DataCrc, e.Name});
+                }
                 return;
             }
             std::fprintf(err, "%s: %s\n", step.Result == ReadResult::Warning ? "WARNING" : "ERROR",
@@ -144,7 +176,10 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
             if (step.Result != ReadResult::Warning) ++errors;
         };
         TestEntries(reader, input, threads, callbacks);
-        return Summary(command, status, matched, errors, out, err);
+        const ExitCode code = Summary(command, status, matched, errors, out, err);
+        if (command.ListVerified && code == ExitCode::Ok && errors == 0)
+            PrintVerified(verified, out);
+        return code;
     }
     ReaderEntry e;
     for (;;) {

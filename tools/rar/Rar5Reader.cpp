@@ -362,6 +362,7 @@ ReadResult Rar5Reader::SkipPlannedData() {
 
 ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)>& sink) {
     DataPlan plan;
+    DataCrc = 0;
     const ReadResult planned = PlanData(plan);
     if (planned != ReadResult::Ok || !plan.Verify) return planned;
     DataPending = false;
@@ -387,6 +388,7 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
     }
     std::array<uint8_t, 32> hash{};
     if (plan.WantHash) hash = blake.Final();
+    DataCrc = static_cast<uint32_t>(crc);
     const Verdict v = JudgeData(Current, plan, static_cast<uint32_t>(crc), hash);
     if (v.Result == ReadResult::Ok) return ReadResult::Ok;
     return Report(v.Result, v.Code, v.Text);

@@ -102,6 +102,8 @@ class Rar5Reader {
     void SetChunkSize(size_t size) { ChunkSize = size; }
 
     bool HeadersEncrypted() const { return HeaderKeys != nullptr; }
+    // CRC-32 of the plain data the latest ReadData went through.
+    uint32_t LastDataCrc() const { return DataCrc; }
     ExitCode Error() const { return Code; }
     const std::string& ErrorText() const { return Text; }
 
@@ -139,6 +141,7 @@ class Rar5Reader {
     std::vector<uint8_t> Chunk;
     size_t ChunkSize = size_t{1} << 20;
     std::function<void(uint64_t)> Progress;
+    uint32_t DataCrc = 0;
 
     ExitCode Code = ExitCode::Ok;
     std::string Text;

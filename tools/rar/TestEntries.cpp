@@ -113,6 +113,7 @@ void TestInOrder(Rar5Reader& reader, const ArchiveInput& input, const TestCallba
         step.IsEntry = true;
         step.Entry = e;
         step.Result = reader.ReadData(nullptr);
+        step.DataCrc = reader.LastDataCrc();
         step.Code = reader.Error();
         step.Text = reader.ErrorText();
         step.Position = input.Position();
@@ -243,6 +244,7 @@ class ParallelTest {
                 p.Step.Text =
                     readError.empty() ? "Unexpected end of archive" : "Read error: " + readError;
             } else {
+                p.Step.DataCrc = static_cast<uint32_t>(crc);
                 const Verdict v = JudgeData(p.Step.Entry, p.Plan, static_cast<uint32_t>(crc), hash);
                 p.Step.Result = v.Result;
                 if (v.Result != ReadResult::Ok) {

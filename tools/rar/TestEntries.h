@@ -18,6 +18,7 @@ struct TestStep {
     ExitCode Code = ExitCode::Ok;  // with Text: meaningful when Result is not Ok
     std::string Text;
     uint64_t Position = 0;  // archive bytes up to the end of this step
+    uint32_t DataCrc = 0;   // of an entry whose data was checked: CRC-32 of its plain data
 };
 
 struct TestCallbacks {

@@ -18,7 +18,13 @@ struct UnrarCommandLine {
     std::string Archive;
     std::vector<std::string> Masks;  // wildcards * and ? on the stored name
     std::string Destination;         // an argument ending in "/"; empty: the current folder
+    // t only, asked for through the environment (VerifiedListVariable), never
+    // the command line: after a test that found nothing wrong, one line per
+    // entry with what was verified, for a caller that compares it.
+    bool ListVerified = false;
 };
+
+inline constexpr const char* VerifiedListVariable = "QOLT_UNRAR_VERIFIED_LIST";
 
 // Parses "t|l|x|e <switches> <archive> [masks...] [destination/]". Empty
 // arguments are ignored. False with error text on a command-line error.

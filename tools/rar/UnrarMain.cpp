@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ int Run(int argc, char** argv) {
     const bool parsed = qolt::ParseUnrarCommandLine(args, command, error);
     qolt::WipeArguments(args);
     if (!parsed) return qolt::CommandLineError(error, kUsage);
+    const char* listVerified = std::getenv(qolt::VerifiedListVariable);
+    command.ListVerified = listVerified && std::string(listVerified) == "1";
     if (command.AskPassword) {
         std::fflush(stdout);
         if (!qolt::ReadPassword(command.Password, error))
