@@ -307,6 +307,7 @@ void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
     Fill = Task->TakeReport();
     Entries = Task->TakeEntries();
+    LastRun.Fixable = Task->ReportFixable();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -338,8 +339,9 @@ void TForm1::EndRun() {
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();
     Q_EMIT RunEnded();
-    // Once per run, after its report and any box about it.
-    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+    // Once per run, after its report and any box about it, when there is
+    // something the fix could correct (修正照片… in the menu stays).
+    if (!Closing && CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
 }
 
 void TForm1::ShowOutcome() {

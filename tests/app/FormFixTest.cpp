@@ -2,6 +2,10 @@
 // worker with the progress line, its summary, and the check of the new folder.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <utility>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +117,36 @@ TEST_F(FormFix, YesToTheOfferFixesShowsTheSummaryAndYesAgainChecksTheNewFolderCl
     EXPECT_TRUE(fs::is_regular_file(photos.Path() / "第一批_修正.uif"));
     EXPECT_FALSE(fs::exists(fixed / "坏.jpg"));
     EXPECT_EQ(ReadAll(folder / "宽.jpg"), wideBefore);  // the original is untouched
+}
+
+// The offer comes only when the fix could correct something the report lists:
+// judged by what the failing files hold, not by their names.
+TEST_F(FormFix, TheOfferComesOnlyWhenSomethingCouldBeCorrected) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        bool Offered;
+    };
+    const std::vector<Case> cases = {
+        {"text files only", {{"备注.txt", "考号 0001"}, {"名单.txt", "张三"}}, false},
+        {"a file that only says it is a photo", {{"坏.jpg", "no photo in here"}}, false},
+        {"a PNG", {{"备注.txt", "考号"}, {"张三.png", test::MakePng()}}, true},
+        {"a JPEG under another name", {{"照片.txt", MakeJpeg({390, 567})}}, true},
+        {"a JPEG too large", {{"大.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152)}}, true},
+        {"a warning", {{"宽.jpg", MakeJpeg({480, 640})}}, true},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        for (const auto& [name, bytes] : c.Files) WriteFile(folder / name, bytes);
+        question.Questions.clear();
+        ASSERT_TRUE(test::RunToTheEnd(*form));
+        EXPECT_EQ(question.Questions.size(), c.Offered ? 1u : 0u);
+        // Asked for, the fix is still there.
+        const std::unique_ptr<QMenu> menu = form->ReportMenu();
+        EXPECT_NE(MenuAction(*menu, QStringLiteral("修正照片…")), nullptr);
+    }
 }
 
 TEST_F(FormFix, TheMenuOffersItAfterTheOfferWasDeclinedAndNoKeepsTheReport) {
