@@ -3,21 +3,31 @@
 #include <commctrl.h>
 #include <richedit.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <chrono>
 #include <stdexcept>
 #include <utility>
 
 #include "BrowseStart.h"
+#include "EntryPhotos.h"
 #include "ErrorBoxText.h"
+#include "FixOfferText.h"
 #include "FolderDrop.h"
 #include "FolderPicker.h"
+#include "PackedBar.h"
+#include "PhotoPopup.h"
 #include "ProgressText.h"
+#include "ReportCommands.h"
+#include "ReportEntries.h"
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
+#include "fix/FixSummary.h"
+#include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
+#include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
 
@@ -39,6 +49,8 @@ constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
 constexpr POINT DesignedPosition{235, 316};
 constexpr SIZE ClientSize{696, 344};
+// What the report keeps free of text while the bar stands over its foot.
+constexpr int FootReserve = 30;
 
 struct Placement {
     int Id, Left, Top, Width, Height;
@@ -105,6 +117,9 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
       Title(std::move(title)),
       Seams(std::move(seams)) {
     if (!Seams.Operation) Seams.Operation = CheckAndPack;
+    if (!Seams.Fix) Seams.Fix = FixPhotos;
+    if (!Seams.ChooseSavePath) Seams.ChooseSavePath = ChooseReportSavePath;
+    if (!Seams.OpenFolder) Seams.OpenFolder = OpenFolderInExplorer;
     if (!Seams.Question) {
         OwnQuestion = std::make_unique<MessageQuestionBox>();
         Seams.Question = OwnQuestion.get();
@@ -123,6 +138,9 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
 MainWindow::~MainWindow() {
     Cancelling->Request();
     if (Worker.joinable()) Worker.join();
+    // Before the control they watch.
+    Photos.reset();
+    Popup.reset();
     if (Form1) {
         SetWindowLongPtrW(Form1, DWLP_USER, 0);
         DestroyWindow(Form1);
@@ -160,10 +178,13 @@ void MainWindow::Initialise(HWND dialog) {
                                                          IMAGE_ICON, pixels, pixels, LR_SHARED)));
     }
     SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
+    Bar = std::make_unique<PackedBar>(dialog);
     Layout();
     Place();
     DragAcceptFiles(dialog, TRUE);
     Report = std::make_unique<RichEditReportView>(RichEdit1);
+    Popup = std::make_unique<PhotoPopup>(Module, dialog);
+    Photos = std::make_unique<EntryPhotos>(RichEdit1, *Report, *Popup);
     Guarded(&MainWindow::FormCreate);
 }
 
@@ -186,6 +207,8 @@ void MainWindow::Layout() {
     for (HWND control : {Label1, Edit1, Button1, Button2, ProgressLine, CancelButton})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
+    Bar->Layout(dpi, FormFont);
+    ShowPacked(Bar->IsShown());
 }
 
 void MainWindow::Place() {
@@ -202,9 +225,42 @@ void MainWindow::Place() {
 
 INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_MOVE:
+            if (Photos) Photos->Hide();
+            return FALSE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE && Photos) Photos->Hide();
+            return FALSE;
+        case WM_CONTEXTMENU:
+            if (reinterpret_cast<HWND>(wParam) != RichEdit1) return FALSE;
+            Photos->Hide();
+            ShowReportMenu(lParam);
+            return TRUE;
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
             switch (LOWORD(wParam)) {
+                case IDM_COPY:
+                    SendMessageW(RichEdit1, WM_COPY, 0, 0);
+                    return TRUE;
+                case IDM_SELECTALL:
+                    SendMessageW(RichEdit1, EM_SETSEL, 0, -1);
+                    return TRUE;
+                case IDM_FIX:
+                    Guarded(&MainWindow::FixPhotosClick);
+                    return TRUE;
+                case IDM_OPENFOLDER:
+                    Guarded(&MainWindow::OpenArchiveFolder);
+                    return TRUE;
+                case IDC_OPENFOLDER:
+                    Guarded(&MainWindow::OpenArchiveFolder);
+                    return TRUE;
+                case IDC_COPYPATH:
+                case IDM_COPYPATH:
+                    Guarded(&MainWindow::CopyArchivePath);
+                    return TRUE;
+                case IDM_SAVEREPORT:
+                    Guarded(&MainWindow::SaveReport);
+                    return TRUE;
                 case IDC_BUTTON1:
                     Guarded(&MainWindow::Button1Click);
                     return TRUE;
@@ -313,6 +369,9 @@ void MainWindow::Button1Click() {
 
 void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
+    LastRun = ShownRun{};
+    ShowPacked(false);
+    Photos->Forget();
     Report->Clear();
     EnableWindow(Button2, TRUE);
     SaveLastFolder(Seams.SettingsKey, folder);
@@ -338,7 +397,9 @@ void MainWindow::AskToClose() {
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
     const bool stop =
-        Seams.Question->Ask(Form1, Title, "正在检查并压包。要取消这次运行并关闭窗口吗？");
+        Seams.Question->Ask(Form1, Title,
+                            Work == RunWork::Fix ? "正在修正照片。要取消修正并关闭窗口吗？"
+                                                 : "正在检查并压包。要取消这次运行并关闭窗口吗？");
     AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
@@ -354,43 +415,57 @@ void MainWindow::Button2Click() {
     if (IsRunning() || GetWindowTextLengthW(Edit1) == 0) return;
     Report->Clear();
     ResetSession(Check);
+    LastRun = ShownRun{};
+    ShowPacked(false);
+    Photos->Forget();
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Form1, Title, PasswordOnCommandLineNotice());
+    StartWorker(RunWork::CheckAndPack,
+                [this, request = std::move(request)](const RunControl& control) mutable {
+                    request.Control = control;
+                    CheckAndPackResult result = Seams.Operation(request);
+                    // Rendered here; the window's thread only adds the lines.
+                    ReportFill rendered(result.Session, result.Outcome);
+                    std::lock_guard lock(Guard);
+                    Result = std::move(result);
+                    Rendered = std::move(rendered);
+                });
+}
+
+void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)> job) {
     {
         std::lock_guard lock(Guard);
         Result.reset();
+        FixDone.reset();
         Error = nullptr;
         Latest = RunProgress{};
         ProgressPending = false;
     }
+    Work = work;
     Cancelling = std::make_unique<CancelFlag>();
     ShowRunning(true);
     HWND target = Form1;
-    request.Control.Cancel = Cancelling.get();
-    request.Control.Progress = [this, target](const RunProgress& progress) {
+    RunControl control;
+    control.Cancel = Cancelling.get();
+    control.Progress = [this, target](const RunProgress& progress) {
         std::lock_guard lock(Guard);
         Latest = progress;
         // Coalesced: a window that falls behind gets the latest state, never a backlog.
         if (!std::exchange(ProgressPending, true)) PostMessageW(target, ProgressMessage, 0, 0);
     };
-    Worker = std::thread([this, target, request = std::move(request)] {
-        std::optional<CheckAndPackResult> result;
-        ReportFill rendered;
+    Worker = std::thread([this, target, control, job = std::move(job)] {
         std::exception_ptr error;
         try {
-            result = Seams.Operation(request);
-            rendered = ReportFill(result->Session, result->Outcome);
+            job(control);
         } catch (...) {
             error = std::current_exception();
         }
-        {
+        if (error) {
             std::lock_guard lock(Guard);
-            Result = std::move(result);
-            Rendered = std::move(rendered);
             Error = error;
         }
         PostMessageW(target, EndedMessage, 0, 0);
@@ -409,6 +484,7 @@ void MainWindow::ShowRunning(bool running) {
         // Away from the buttons before they go grey, and not onto 取消, so that a
         // second Return does not stop the run it started.
         SetFocus(RichEdit1);
+        Photos->Hide();
         EnableWindow(CancelButton, TRUE);
         Estimate.Start(RunClock::now());
         RefreshProgress();
@@ -431,7 +507,7 @@ void MainWindow::RefreshProgress() {
         Filling
             ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
                                                   static_cast<double>(Fill.LineCount()) * 1000.0))
-            : ProgressPermille(progress);
+            : ProgressPermille(progress, Work);
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -446,7 +522,7 @@ void MainWindow::RefreshProgress() {
         Filling ? std::string(ReportFillText)
         : Cancelling->IsRequested()
             ? "正在取消…"
-            : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now));
+            : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
@@ -465,6 +541,12 @@ void MainWindow::ShowProgress() {
 void MainWindow::Finished() {
     if (!Worker.joinable()) return;
     Worker.join();
+    if (Work == RunWork::Fix) {
+        ShowRunning(false);
+        Guarded(&MainWindow::ShowFixResult);
+        if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+        return;
+    }
     Fill = ReportFill();
     Outcome = RunOutcomeText();
     Guarded(&MainWindow::TakeResult);
@@ -486,6 +568,7 @@ void MainWindow::TakeResult() {
     if (error) std::rethrow_exception(error);
     CheckAndPackResult& result = *taken;
     Check = std::move(result.Session);
+    LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
     Outcome = DescribeOutcome(result, Seams.RunLogPath);
 }
 
@@ -509,9 +592,17 @@ void MainWindow::FillSome() {
 void MainWindow::EndRun() {
     Filling = false;
     ShowRunning(false);
+    // The bar's room is kept before the outcome's lines scroll the report.
+    ShowPacked(HasArchive());
+    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
     Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
-    if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+    if (CloseWhenEnded && Form1) {
+        DestroyWindow(Form1);
+        return;
+    }
+    // Once per run, after its report and any box about it.
+    if (CanFix()) Guarded(&MainWindow::OfferFix);
 }
 
 void MainWindow::ShowOutcome() {
@@ -536,6 +627,136 @@ void MainWindow::Guarded(void (MainWindow::*handler)()) {
         // At start-up the window is not shown yet: the box stands alone.
         Box.Show(IsWindowVisible(Form1) ? Form1 : nullptr, Title, ErrorBoxText(error.what()));
     }
+}
+
+bool MainWindow::HasReport() const {
+    return LastRun.Shown && !IsRunning();
+}
+
+bool MainWindow::CanFix() const {
+    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
+           (Check.FailCount > 0 || Check.WarnCount > 0);
+}
+
+bool MainWindow::HasArchive() const {
+    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
+           !LastRun.Outcome.ArchivePath.empty();
+}
+
+HMENU MainWindow::MakeReportMenu() const {
+    CHARRANGE selection{};
+    SendMessageW(RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    ReportMenuState state;
+    state.HasSelection = selection.cpMax > selection.cpMin;
+    state.CanFix = CanFix();
+    state.HasArchive = HasArchive();
+    state.HasReport = HasReport();
+    return BuildReportMenu(state);
+}
+
+void MainWindow::ShowReportMenu(LPARAM at) {
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {  // from the keyboard: at the report's top left corner
+        point = {0, 0};
+        ClientToScreen(RichEdit1, &point);
+    }
+    HMENU menu = MakeReportMenu();
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, Form1,
+                   nullptr);
+    DestroyMenu(menu);
+}
+
+void MainWindow::OfferFix() {
+    if (Seams.Question->Ask(Form1, Title, FixOfferText(Check.FailCount, Check.WarnCount)))
+        FixPhotosClick();
+}
+
+void MainWindow::FixPhotosClick() {
+    if (!CanFix()) return;
+    FixRequest request;
+    request.Folder = LastRun.Folder;
+    StartWorker(RunWork::Fix,
+                [this, request = std::move(request)](const RunControl& control) mutable {
+                    request.Control = control;
+                    FixResult result = Seams.Fix(request);
+                    std::lock_guard lock(Guard);
+                    FixDone = std::move(result);
+                });
+}
+
+void MainWindow::ShowFixResult() {
+    std::optional<FixResult> taken;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(Guard);
+        taken = std::move(FixDone);
+        error = Error;
+    }
+    if (error) std::rethrow_exception(error);
+    const FixResult& result = *taken;
+    // The operator asked for the stop; the report stays as it was.
+    if (!CloseWhenEnded && !result.Cancelled) {
+        std::string summary = FixSummaryText(result, WindowSafeName);
+        while (!summary.empty() && summary.back() == '\n') summary.pop_back();
+        if (result.OutputFolder.empty()) {
+            Box.Show(Form1, Title, summary);
+        } else if (Seams.Question->Ask(Form1, Title,
+                                       summary + "\n\n要现在检查并压包修正后的照片文件夹吗？")) {
+            TakeFolder(result.OutputFolder);
+            if (Seams.FixEnded) Seams.FixEnded();
+            Button2Click();
+            return;
+        }
+    }
+    if (Seams.FixEnded) Seams.FixEnded();
+}
+
+void MainWindow::OpenArchiveFolder() {
+    if (!HasArchive()) return;
+    const std::string folder = WithoutTrailingSlashes(ExtractFileDir(LastRun.Outcome.ArchivePath));
+    if (!Seams.OpenFolder(folder))
+        Box.Show(Form1, Title, "无法打开文件夹 " + WindowSafeName(folder));
+}
+
+void MainWindow::CopyArchivePath() {
+    if (!HasArchive()) return;
+    if (!CopyTextToClipboard(Form1, LastRun.Outcome.ArchivePath)) {
+        Box.Show(Form1, Title, "无法复制路径");
+        return;
+    }
+    Bar->ShowCopied();
+}
+
+void MainWindow::ShowPacked(bool shown) {
+    if (shown)
+        Bar->ShowArchive(LastRun.Outcome.ArchivePath);
+    else
+        Bar->Hide();
+    // The report's last lines stay above the bar.
+    RECT area;
+    GetClientRect(RichEdit1, &area);
+    if (shown) {
+        area.bottom -= MulDiv(FootReserve, static_cast<int>(GetDpiForWindow(Form1)), 96);
+        SendMessageW(RichEdit1, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    } else {
+        SendMessageW(RichEdit1, EM_SETRECT, 0, 0);
+    }
+}
+
+void MainWindow::SaveReport() {
+    if (!HasReport()) return;
+    const std::string photoFolder = WithoutTrailingSlashes(LastRun.Folder);
+    const std::optional<std::string> path =
+        Seams.ChooseSavePath(Form1, photoFolder + "_检查报告.txt");
+    if (!path) return;
+    // The next check would count the report as a photo that fails, and it would stop the pack.
+    if (IsInFolder(*path, photoFolder)) {
+        Box.Show(Form1, Title,
+                 "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。请选择别的文件夹。");
+        return;
+    }
+    const std::string error = SaveReportFile(*path, Report->Text());
+    if (!error.empty()) Box.Show(Form1, Title, error + "：" + WindowSafeName(*path));
 }
 
 }  // namespace qolt

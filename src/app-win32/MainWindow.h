@@ -14,19 +14,25 @@
 #include "ReportFill.h"
 #include "RunEstimate.h"
 #include "RunOutcomeText.h"
+#include "RunWork.h"
 #include "WindowPlacement.h"
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
+#include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 
 namespace qolt {
 
 class ErrorBox;
 class FolderPicker;
+class EntryPhotos;
+class PackedBar;
+class PhotoPopup;
 class QuestionBox;
 class RichEditReportView;
 
 using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
+using FixOperation = std::function<FixResult(const FixRequest&)>;
 
 // What the window asks of its surroundings; empty members take the program's own.
 struct WindowSeams {
@@ -34,6 +40,14 @@ struct WindowSeams {
     std::string RunLogPath;  // named in the reason when a tool failed
     // Called on the window's thread once a run's report is written.
     std::function<void()> RunEnded;
+    FixOperation Fix;  // FixPhotos
+    // Called on the window's thread once a fix's summary has been answered.
+    std::function<void()> FixEnded;
+    // The save dialog: the path chosen for the report, none when cancelled.
+    std::function<std::optional<std::string>(HWND owner, const std::string& suggested)>
+        ChooseSavePath;
+    // Shows a folder in Explorer; false when it cannot.
+    std::function<bool(const std::string& folder)> OpenFolder;
     QuestionBox* Question = nullptr;  // MessageQuestionBox
     // Where the last chosen folder is kept, under HKEY_CURRENT_USER.
     std::wstring SettingsKey = L"Software\\photopack";
@@ -70,6 +84,8 @@ class MainWindow {
 
     const CheckSession& Session() const { return Check; }
     RichEditReportView& View() { return *Report; }
+    PackedBar& Packed() { return *Bar; }
+    const PhotoPopup& Preview() const { return *Popup; }
     bool IsRunning() const { return Worker.joinable() || Filling; }
 
     void FormCreate();
@@ -79,6 +95,18 @@ class MainWindow {
     void CancelRun();
     // The folder a drop of paths offers, as WM_DROPFILES hands them over.
     void DropPaths(const std::vector<std::string>& paths);
+
+    // After a run: what the report's menu and the offer act on.
+    bool HasReport() const;
+    bool CanFix() const;
+    bool HasArchive() const;
+    // The report's context menu as it would open now; the caller destroys it.
+    // Its items send their commands (IDM_*) to the window.
+    HMENU MakeReportMenu() const;
+    void FixPhotosClick();
+    void SaveReport();
+    void OpenArchiveFolder();
+    void CopyArchivePath();
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,12 +119,17 @@ class MainWindow {
     void ShowRunning(bool running);
     void RefreshProgress();
     void ShowProgress();
+    void StartWorker(RunWork work, std::function<void(const RunControl&)> job);
     void Finished();
     void TakeResult();
     // Adds the next part of the report; a timer brings the rest after the queue has turned.
     void FillSome();
     void EndRun();
     void ShowOutcome();
+    void OfferFix();
+    void ShowFixResult();
+    void ShowReportMenu(LPARAM at);
+    void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
 
     HINSTANCE Module;
@@ -106,6 +139,9 @@ class MainWindow {
     std::wstring Title;
     WindowSeams Seams;
     std::unique_ptr<RichEditReportView> Report;
+    std::unique_ptr<PackedBar> Bar;
+    std::unique_ptr<PhotoPopup> Popup;
+    std::unique_ptr<EntryPhotos> Photos;
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
@@ -118,12 +154,22 @@ class MainWindow {
     RunEstimate Estimate;
     bool BarIsBusy = false;
     std::unique_ptr<QuestionBox> OwnQuestion;
+    RunWork Work = RunWork::CheckAndPack;
+    // The last check's report, as the menu and the offer need it.
+    struct ShownRun {
+        bool Shown = false;
+        std::string Folder;
+        PackOutcome Outcome;
+        bool Cancelled = false;
+        bool FolderMissing = false;
+    } LastRun;
 
     std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
     std::mutex Guard;  // the members below, shared with the worker
     RunProgress Latest;
     bool ProgressPending = false;
     std::optional<CheckAndPackResult> Result;
+    std::optional<FixResult> FixDone;
     ReportFill Rendered;
     std::exception_ptr Error;
     // Last, so that it is joined before anything it reports to is gone.

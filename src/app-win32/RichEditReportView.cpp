@@ -170,4 +170,9 @@ bool RichEditColourAt(HWND richEdit, LONG position, Rgb& colour) {
     return true;
 }
 
+size_t RichEditReportView::ByteOffset(LONG position) const {
+    const auto at = std::lower_bound(Positions.begin(), Positions.end(), position);
+    return at == Positions.end() ? Content.size() : static_cast<size_t>(at - Positions.begin());
+}
+
 }  // namespace qolt

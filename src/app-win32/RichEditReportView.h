@@ -27,6 +27,8 @@ class RichEditReportView : public ReportView {
 
     // The control position byte offset maps to; offsets past the end map to the end.
     LONG ControlPosition(size_t offset) const;
+    // The first byte offset that maps to position (the end for one past the text).
+    size_t ByteOffset(LONG position) const;
 
   private:
     HWND Edit;

@@ -11,3 +11,14 @@
 #define IDC_CANCEL 1007
 #define IDC_PROGRESSBAR 1008
 #define IDI_PHOTOPACK 1
+// The report's context menu.
+#define IDM_COPY 2001
+#define IDM_SELECTALL 2002
+#define IDM_FIX 2003
+#define IDM_OPENFOLDER 2004
+#define IDM_COPYPATH 2005
+#define IDM_SAVEREPORT 2006
+// The bar over the report's foot after a pack.
+#define IDC_PACKEDTEXT 1009
+#define IDC_OPENFOLDER 1010
+#define IDC_COPYPATH 1011

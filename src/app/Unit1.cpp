@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "ErrorBox.h"
+#include "FixOfferText.h"
 #include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
@@ -84,20 +85,6 @@ QString FromFileName(const std::string& path) {
 std::string WithoutFinalLineBreak(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
-}
-
-// The offer after a run, naming what the check found.
-QString FixOfferText(const CheckSession& session) {
-    QString found;
-    if (session.FailCount > 0)
-        found = QStringLiteral("有 %1 个文件未通过检查").arg(session.FailCount);
-    if (session.WarnCount > 0) {
-        if (!found.isEmpty()) found += QStringLiteral("，");
-        found += QStringLiteral("有 %1 个文件比例不符").arg(session.WarnCount);
-    }
-    return found + QStringLiteral(
-                       "。要修正照片吗？\n\n修正后的照片另存到所选文件夹旁的新文件夹，"
-                       "原来的照片不会改动。");
 }
 
 }  // namespace
@@ -414,7 +401,8 @@ std::unique_ptr<QMenu> TForm1::ReportMenu() {
 }
 
 void TForm1::OfferFix() {
-    if (Question->Ask(this, Title, FixOfferText(Check))) FixPhotosClick();
+    if (Question->Ask(this, Title, FromUtf8(FixOfferText(Check.FailCount, Check.WarnCount))))
+        FixPhotosClick();
 }
 
 void TForm1::FixPhotosClick() {

@@ -1,12 +1,12 @@
 #include "FixCommand.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "check/RunControl.h"
+#include "cli/ConsoleSetup.h"
+#include "cli/InterruptWatch.h"
 #include "cli/TerminalText.h"
 #include "fix/FixPhotos.h"
 #include "fix/FixSummary.h"
@@ -20,36 +20,6 @@ constexpr int ExitSomeNotFixed = 1;
 constexpr int ExitNothingDone = 2;
 constexpr int ExitInterrupted = 130;
 
-std::atomic<CancelFlag*> InterruptTarget{nullptr};
-
-void OnInterrupt(int) {
-    if (CancelFlag* flag = InterruptTarget.load()) flag->Request();
-}
-
-// Ctrl-C asks the run to stop between photos, so it can take its half-written folder away.
-class InterruptCancels {
-  public:
-    explicit InterruptCancels(CancelFlag& flag) {
-        InterruptTarget = &flag;
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &OldInt);
-        sigaction(SIGTERM, &action, &OldTerm);
-    }
-    ~InterruptCancels() {
-        sigaction(SIGINT, &OldInt, nullptr);
-        sigaction(SIGTERM, &OldTerm, nullptr);
-        InterruptTarget = nullptr;
-    }
-    InterruptCancels(const InterruptCancels&) = delete;
-    InterruptCancels& operator=(const InterruptCancels&) = delete;
-
-  private:
-    struct sigaction OldInt {};
-    struct sigaction OldTerm {};
-};
-
 void Write(FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
@@ -58,8 +28,10 @@ void Write(FILE* stream, const std::string& text) {
 }  // namespace
 
 int RunFixCommand(const std::string& folder) {
+    // Ctrl-C asks the run to stop between photos, so it can take its half-written folder away.
     CancelFlag cancel;
-    InterruptCancels interrupts(cancel);
+    InterruptWatch interrupts(cancel);
+    PrepareConsoleOutput();
     const bool onTerminal = isatty(STDERR_FILENO) == 1;
     bool progressShown = false;
 

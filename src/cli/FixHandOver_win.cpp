@@ -1,4 +1,5 @@
-// The Windows edition's --fix runs in this process: it only says it is missing.
+// The Windows edition's --fix runs in this process: WIC, its image library, is part
+// of the system, and loading it costs the check and the pack nothing.
 #include "FixCommand.h"
 #include "FixHandOver.h"
 

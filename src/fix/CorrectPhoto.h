@@ -15,10 +15,12 @@ struct CorrectedPhoto {
 };
 
 // Decodes an image of any accepted kind, turns it as its EXIF orientation
-// says, cuts it into the 390:567 band (see PlanCrop), scales it down to a
-// width of 390 when wider, and encodes it as a baseline JPEG (sRGB or
-// grayscale, no metadata) at the highest quality whose file holds at most
-// maxBytes.
+// says, converts it to sRGB through its own colour profile, cuts it into the
+// 390:567 band (see PlanCrop), scales it down to a width of 390 when wider,
+// and encodes it as a baseline JPEG (sRGB or grayscale, no metadata) at the
+// chosen quality, or the highest lower one whose file holds at most maxBytes
+// (see EncodeJpegWithin). A photo whose colours cannot be converted is not
+// corrected.
 CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes);
 
 }  // namespace qolt

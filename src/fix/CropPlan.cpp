@@ -8,6 +8,10 @@ namespace {
 
 constexpr uint64_t TargetWidth = 390;
 constexpr uint64_t TargetHeight = 567;
+// Above the head of a very tall photo there is little room: at most this
+// share of the kept height is cut from the top, the rest of the excess from
+// the bottom.
+constexpr uint32_t TopMarginDivisor = 50;
 
 // The kept height for a full width: 390:567 rounded, then nudged into the band.
 std::optional<uint32_t> HeightFor(uint32_t width, uint32_t maxHeight) {
@@ -43,7 +47,7 @@ std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height) {
             const auto kept = HeightFor(width, height);
             if (!kept) return std::nullopt;
             plan.Keep.Height = *kept;
-            plan.Keep.Y = (height - *kept) / 5;
+            plan.Keep.Y = std::min((height - *kept) / 5, *kept / TopMarginDivisor);
         } else {
             const auto kept = WidthFor(height, width);
             if (!kept) return std::nullopt;

@@ -21,8 +21,10 @@ struct CropPlan {
 };
 
 // A photo already in the band keeps all of itself; any other is cut to
-// 390:567, the width evenly from both sides, the height a fifth from the top
-// and the rest from the bottom (heads sit high in the frame). Wider than 390,
+// 390:567, the width evenly from both sides, the height mostly from the
+// bottom: a fifth of the excess from the top, but never more than a fiftieth
+// of the kept height, so that a head at the very top of a tall photo stays
+// whole. Wider than 390,
 // the kept part is scaled down to 390x567 when it was cut, else to a width of
 // 390 with its own proportion; it is never scaled up. None when the photo is
 // too small for any crop to meet the band.

@@ -1,11 +1,9 @@
 #include "DescribePhoto.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "ColourProfile.h"
 #include "CropPlan.h"
+#include "DecodeFailure.h"
 #include "ImageLibrary.h"
-#include "Orientation.h"
 #include "PhotoFiles.h"
 #include "check/CheckSession.h"
 #include "check/PhotoChecks.h"
@@ -14,8 +12,6 @@
 namespace qolt {
 namespace {
 
-using vips::VImage;
-
 constexpr uint64_t MaxSourceBytes = 100 * 1024 * 1024;
 
 uint64_t KiloBytesOf(uint64_t bytes) {
@@ -23,37 +19,14 @@ uint64_t KiloBytesOf(uint64_t bytes) {
     return bytes > MaxPhotoBytes ? bytes / 1024 + 1 : (bytes + 1023) / 1024;
 }
 
-void MakeThumbnail(std::string_view bytes, const PhotoLoader& loader, uint32_t box,
-                   PhotoFacts& facts) {
-    const uint32_t fitBox = std::max<uint32_t>(box, 1);
-    VImage image =
-        LoadPhoto(bytes, loader, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-    const int orientation = vips_image_get_orientation(image.get_image());
-    const bool swap = OrientationSwapsSides(orientation);
-    const double shownWidth = swap ? image.height() : image.width();
-    const double shownHeight = swap ? image.width() : image.height();
-    const double factor = std::max({shownWidth / fitBox, shownHeight / fitBox, 1.0});
-    if (loader.Kind == "JPEG" && JpegShrinkFor(factor) > 1)
-        image = LoadPhoto(bytes, loader,
-                          VImage::option()
-                              ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                              ->set("shrink", JpegShrinkFor(factor)));
-    image = ToPhotoColours(image);
-    const double scale = std::min({double(fitBox) / (swap ? image.height() : image.width()),
-                                   double(fitBox) / (swap ? image.width() : image.height()), 1.0});
-    if (scale < 1.0) image = image.resize(scale);
-    image = image.copy_memory();
-    if (orientation > 1) image = image.autorot();
-    if (image.bands() == 1) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+void MakeThumbnail(const ImageLibrary& library, std::string_view bytes, const PhotoHeader& header,
+                   uint32_t box, PhotoFacts& facts) {
+    PhotoPixels thumbnail = library.Thumbnail(bytes, header, box);
     facts.Decodable = true;
     if (box == 0) return;
-    size_t size = 0;
-    void* pixels = image.write_to_memory(&size);
-    facts.ThumbnailWidth = static_cast<uint32_t>(image.width());
-    facts.ThumbnailHeight = static_cast<uint32_t>(image.height());
-    facts.ThumbnailRgb.resize(size);
-    std::memcpy(facts.ThumbnailRgb.data(), pixels, size);
-    g_free(pixels);
+    facts.ThumbnailWidth = thumbnail.Width;
+    facts.ThumbnailHeight = thumbnail.Height;
+    facts.ThumbnailRgb = std::move(thumbnail.Bytes);
 }
 
 }  // namespace
@@ -79,28 +52,31 @@ PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox) {
     facts.IsJpeg = CheckTypeReadable(session, path);
 
     try {
-        const auto loader = PhotoLoaderFor(bytes);
-        if (!loader) {
+        const ImageLibrary& library = PhotoImageLibrary();
+        const auto kind = library.KindOf(bytes);
+        if (!kind) {
             facts.Problem = "不是能识别的图像文件";
             return facts;
         }
-        facts.Kind = std::string(loader->Kind);
-        const VImage header = LoadPhoto(bytes, *loader);
-        facts.Width = static_cast<uint32_t>(header.width());
-        facts.Height = static_cast<uint32_t>(header.height());
-        facts.Orientation = vips_image_get_orientation(header.get_image());
+        facts.Kind = *kind;
+        const PhotoHeader header = library.ReadHeader(bytes);
+        facts.Width = header.Width;
+        facts.Height = header.Height;
+        facts.Orientation = header.Orientation;
         // For a JPEG the check's own reading is the measure.
-        if (const auto size = ReadJpegHeader(path); size && loader->Kind == "JPEG") {
+        if (const auto size = ReadJpegHeader(path); size && *kind == "JPEG") {
             facts.Width = size->Width;
             facts.Height = size->Height;
         }
         facts.MeetsProportion = MeetsProportion(facts.Width, facts.Height);
-        MakeThumbnail(bytes, *loader, thumbnailBox, facts);
-    } catch (const std::exception&) {
+        MakeThumbnail(library, bytes, header, thumbnailBox, facts);
+    } catch (const std::exception& error) {
         facts.Decodable = false;
         facts.ThumbnailWidth = facts.ThumbnailHeight = 0;
         facts.ThumbnailRgb.clear();
-        facts.Problem = "图像数据已损坏，无法解码";
+        facts.Problem = dynamic_cast<const ColourConversionError*>(&error)
+                            ? "无法转换照片的颜色"
+                            : DecodeFailureReason(bytes);
     }
     return facts;
 }

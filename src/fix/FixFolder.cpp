@@ -54,4 +54,8 @@ MadeFolder MakeFixFolder(const std::string& folder) {
     return made;
 }
 
+void RemoveEmptyFolder(const std::string& folder) {
+    rmdir(folder.c_str());
+}
+
 }  // namespace qolt

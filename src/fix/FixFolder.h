@@ -22,4 +22,7 @@ struct MadeFolder {
 // permission bits, so that its copies are no more open than the originals.
 [[nodiscard]] MadeFolder MakeFixFolder(const std::string& folder);
 
+// Removes folder when it is empty; anything in it stays, and so does it then.
+void RemoveEmptyFolder(const std::string& folder);
+
 }  // namespace qolt

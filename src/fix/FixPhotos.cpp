@@ -1,7 +1,5 @@
 #include "FixPhotos.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -14,9 +12,12 @@
 #include "FixFolder.h"
 #include "FixNames.h"
 #include "PhotoFiles.h"
+#include "Utf8Paths.h"
 #include "check/CheckSession.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
+#include "platform/Path.h"
+#include "platform/PathStatus.h"
 
 namespace qolt {
 namespace {
@@ -101,7 +102,7 @@ class FixRun {
         }
         const std::string written = Result.OutputFolder + "/" + photo.OutputName;
         if (PassesCheck(written)) return true;
-        unlink(written.c_str());
+        RemoveFile(written);
         photo.Reason = StillFails;
         return false;
     }
@@ -185,11 +186,10 @@ void AssignOutputNames(FixResult& result) {
 void RemoveWritten(FixResult& result) {
     for (const FixedPhoto& photo : result.Photos)
         if (photo.Outcome != FixOutcome::NotFixed)
-            unlink((result.OutputFolder + "/" + photo.OutputName).c_str());
-    for (const std::string& name : result.CarriedOver)
-        unlink((result.OutputFolder + "/" + name).c_str());
+            RemoveFile(result.OutputFolder + "/" + photo.OutputName);
+    for (const std::string& name : result.CarriedOver) RemoveFile(result.OutputFolder + "/" + name);
     // Only an empty folder goes: anything someone else put there stays.
-    rmdir(result.OutputFolder.c_str());
+    RemoveEmptyFolder(result.OutputFolder);
     result.OutputFolder.clear();
 }
 
@@ -218,16 +218,16 @@ size_t FixResult::Count(FixOutcome outcome) const {
 FixResult FixPhotos(const FixRequest& request) {
     FixResult result;
     result.Folder = NormalFolder(request.Folder);
-    if (result.Folder == "/") {
+    if (IsFileSystemRoot(result.Folder)) {
         result.Error = RootFolder;
         return result;
     }
 
     std::vector<Candidate> candidates;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(result.Folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    for (std::filesystem::directory_iterator it(FileSystemPath(result.Folder), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string name = Utf8String(it->path().filename());
         std::error_code statError;
         if (it->is_directory(statError)) {
             result.LeftOut.push_back(std::move(name));

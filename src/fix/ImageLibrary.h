@@ -1,45 +1,74 @@
 #pragma once
 
-// Inside the fix library only: its public headers stay free of libvips.
-
-#include <vips/vips8>
-
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "CropPlan.h"
 
 namespace qolt {
 
-// Starts libvips once per process, for use from many threads: each image is
-// worked on one thread (the callers run photos side by side), nothing is
-// cached between images, and the library's warnings are not printed. Throws
-// std::runtime_error when the library cannot start.
-void StartImageLibrary();
-
-struct PhotoLoader {
-    std::string_view Operation;  // a libvips buffer loader, "jpegload_buffer" ...
-    std::string_view Kind;       // "JPEG", "PNG" ...
+// Pixels as the fix hands them on: 8-bit rows without padding, one channel
+// (grey) or three (sRGB, red first).
+struct PhotoPixels {
+    uint32_t Width = 0, Height = 0;
+    int Channels = 0;
+    std::vector<uint8_t> Bytes;
 };
 
-// The loader for an image of a kind we accept: JPEG, PNG, BMP, WebP, TIFF,
-// GIF, HEIF. None for anything else, so that document and vector formats
-// never reach a decoder.
-std::optional<PhotoLoader> PhotoLoaderFor(std::string_view bytes);
+// What an image's file says of it before its pixels are decoded.
+struct PhotoHeader {
+    std::string Kind;                // "JPEG", "PNG" ...
+    uint32_t Width = 0, Height = 0;  // as stored
+    int Orientation = 1;             // EXIF orientation, 1 when none
+};
 
-// Opens bytes (which must outlive the image) with that loader, lazily: pixels
-// are decoded when asked for. More loader options may be given. Throws
-// vips::VError when the header cannot be read.
-vips::VImage LoadPhoto(std::string_view bytes, const PhotoLoader& loader,
-                       vips::VOption* options = nullptr);
+// An image's data could not be decoded, or its pixels not encoded.
+class ImageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
-// The libjpeg shrink-on-load (1, 2, 4 or 8) for a photo to be scaled down by
-// factor: like libvips' own thumbnailer, whole DCT scales are dropped only
-// while a factor of at least two is left for the Lanczos resampler, which
-// gives the better picture.
-int JpegShrinkFor(double factor);
+// The system's image library as the fix needs it; the rules of what is made
+// (crop, names, the quality search) stay with the callers, so that every
+// system makes the same copies.
+class ImageLibrary {
+  public:
+    virtual ~ImageLibrary() = default;
 
-// 8-bit sRGB or grayscale on white, whatever the source held: CMYK and
-// embedded profiles go through LittleCMS; 16 bits, alpha and Lab are handled.
-vips::VImage ToPhotoColours(vips::VImage image);
+    // The kind of an image we accept: JPEG, PNG, BMP, WebP, TIFF, GIF, HEIF
+    // (as far as the library decodes them). None for anything else, so that
+    // document and vector formats never reach a decoder.
+    virtual std::optional<std::string> KindOf(std::string_view bytes) const = 0;
+
+    // Throws ImageError when the header cannot be read.
+    virtual PhotoHeader ReadHeader(std::string_view bytes) const = 0;
+
+    // The part keep of the picture as shown (orientation applied), scaled to
+    // width x height as shown, upright: 8-bit sRGB or grey on white, whatever
+    // the source held: colour through its embedded profile, asked only for
+    // the intents ReadColourProfile offers (CMYK without a profile through a
+    // press profile where the system has one). Throws ColourConversionError
+    // when the embedded profile does not fit the pixels or none of its
+    // intents converts, ImageError for data that does not decode to its end.
+    virtual PhotoPixels Render(std::string_view bytes, const PhotoHeader& header,
+                               const PixelRect& keep, uint32_t width, uint32_t height) const = 0;
+
+    // The whole picture upright, fitted into box x box and never enlarged, in
+    // three channels. Throws ImageError as Render does.
+    virtual PhotoPixels Thumbnail(std::string_view bytes, const PhotoHeader& header,
+                                  uint32_t box) const = 0;
+
+    // A baseline JPEG without metadata, with full chroma (4:4:4), at quality
+    // 1..100. Throws ImageError.
+    virtual std::string EncodeJpeg(const PhotoPixels& pixels, int quality) const = 0;
+};
+
+// This system's library, started on first use and safe to call from many
+// threads at once. Throws std::runtime_error when it cannot start.
+const ImageLibrary& PhotoImageLibrary();
 
 }  // namespace qolt

@@ -1,18 +1,24 @@
 // The documentation's screenshot of the Win32 window, run by
 // scripts/screenshot-windows under Xvfb and wine's desktop:
-//   window_shot_win32.exe READY-FILE
+//   window_shot_win32.exe READY-FILE [fix|photo]
 // Checks a prepared folder with a failure and a warning in it (a finished run
 // with red lines), writes READY-FILE once the report is shown, and stays open
-// until the window is closed.
+// until the window is closed. With fix, the offer to fix is taken and
+// READY-FILE written once the fix's summary is asked about, in its box; with
+// photo, once the photo of the warning's entry is shown beside it.
 #include <objbase.h>
+#include <richedit.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
+#include "PhotoPopup.h"
+#include "RichEditReportView.h"
 #include "WinTempDir.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
@@ -29,11 +35,37 @@ class FixedPicker : public qolt::FolderPicker {
     std::string Folder;
 };
 
+void Announce(const wchar_t* readyFile) {
+    HANDLE ready = CreateFileW(readyFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+}
+
+// The offer after the run is answered here; the fix's summary (with fix) goes to
+// the real box once the shot is announced.
+class ShotQuestion : public qolt::QuestionBox {
+  public:
+    ShotQuestion(bool fix, const wchar_t* readyFile) : Fix(fix), ReadyFile(readyFile) {}
+    bool Ask(HWND owner, const std::wstring& title, const std::string& text) override {
+        if (++Asked == 1) return Fix;
+        Announce(ReadyFile);
+        qolt::MessageQuestionBox box;
+        return box.Ask(owner, title, text);
+    }
+
+  private:
+    bool Fix;
+    const wchar_t* ReadyFile;
+    int Asked = 0;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE\n");
+    const bool fix = argc == 3 && std::wstring(argv[2]) == L"fix";
+    const bool photo = argc == 3 && std::wstring(argv[2]) == L"photo";
+    if (argc != 2 && !fix && !photo) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -56,7 +88,9 @@ int wmain(int argc, wchar_t** argv) {
     FixedPicker picker(folder);
     qolt::MessageErrorBox box;
     bool ended = false;
+    ShotQuestion question(fix, argv[1]);
     qolt::WindowSeams seams;
+    seams.Question = &question;
     seams.RunEnded = [&ended] { ended = true; };
     qolt::MainWindow window(GetModuleHandleW(nullptr), picker, box, program.Path() + "\\",
                             L"Photopack", std::move(seams));
@@ -71,11 +105,21 @@ int wmain(int argc, wchar_t** argv) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (ended && !announced) {
+        if (ended && !announced && photo && !window.Preview().IsShown()) {
+            ended = false;  // once: a click on the warning's entry
+            const size_t at = window.View().Text().find("李四.jpg");
+            POINTL point{};
+            SendMessageW(window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
+                         window.View().ControlPosition(at));
+            SendMessageW(window.RichEdit1, WM_LBUTTONUP, 0, MAKELPARAM(point.x + 20, point.y + 6));
+        }
+        if (!announced && photo && window.Preview().IsShown()) {
             announced = true;
-            HANDLE ready = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
+            Announce(argv[1]);
+        }
+        if (ended && !announced && !fix && !photo) {
+            announced = true;
+            Announce(argv[1]);
         }
     }
     CoUninitialize();

@@ -26,14 +26,18 @@
 #include <vector>
 
 #include "BrowseStart.h"
+#include "FixOfferText.h"
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
+#include "PackedBar.h"
+#include "PhotoPopup.h"
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
+#include "fix/ReportFile.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
@@ -68,9 +72,15 @@ class AnsweringQuestion : public QuestionBox {
     bool Ask(HWND, const std::wstring& title, const std::string& text) override {
         Asked.push_back({title, text});
         if (DuringAsk) DuringAsk();
+        if (!Answers.empty()) {
+            const bool answer = Answers.front();
+            Answers.erase(Answers.begin());
+            return answer;
+        }
         return Answer;
     }
     bool Answer = false;
+    std::vector<bool> Answers;  // given first, one a question
     std::function<void()> DuringAsk;
     std::vector<std::pair<std::wstring, std::string>> Asked;
 };
@@ -976,6 +986,271 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     Rgb colour;
     EXPECT_FALSE(RichEditColourAt(edit, view.ControlPosition(text.size()), colour));
     DestroyWindow(edit);
+}
+
+// A folder of one passing photo and one that fails: text under a JPEG name.
+void PhotosWithAFailure(const std::string& folder) {
+    WriteWinFile(folder + "\\good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
+    WriteWinFile(folder + "\\wrong.jpg", "no photo, only text");
+}
+
+// What a fix or a pack leaves beside the test's photo folder.
+void RemoveBeside(const std::string& folder) {
+    std::error_code ignored;
+    for (const char* suffix : {"_修正", "_修正.uif", ".uif"})
+        std::filesystem::remove_all(std::filesystem::path(ToWide(folder + suffix)), ignored);
+}
+
+// The menu's items: "-" for a separator, " (grey)" after one that cannot be chosen.
+std::vector<std::string> MenuItems(HMENU menu) {
+    std::vector<std::string> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[64] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 64;
+        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+        if (info.fType & MFT_SEPARATOR) {
+            items.push_back("-");
+            continue;
+        }
+        items.push_back(FromWide(text) + ((info.fState & MFS_GRAYED) ? " (grey)" : ""));
+    }
+    return items;
+}
+
+std::vector<std::string> ReportMenuNow(const MainWindow& window) {
+    HMENU menu = window.MakeReportMenu();
+    std::vector<std::string> items = MenuItems(menu);
+    DestroyMenu(menu);
+    return items;
+}
+
+void Command(const MainWindow& window, int id) {
+    SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = FromWide(static_cast<const wchar_t*>(GlobalLock(data)));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+TEST_F(Win32Window, AfterFailuresTheFixIsOfferedAndOnYesItsNewFolderIsChecked) {
+    PhotosWithAFailure(Photos.Path());
+    int runs = 0;
+    bool fixEnded = false;
+    WindowSeams seams;
+    seams.RunEnded = [&runs] { ++runs; };
+    seams.FixEnded = [&fixEnded] { fixEnded = true; };
+    Question.Answers = {true, true};  // the offer, then the summary's question
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    ASSERT_TRUE(PumpUntil([&] { return runs == 2 && !window->IsRunning(); }));
+
+    // No third question: the new folder has nothing left to fix.
+    ASSERT_EQ(Question.Asked.size(), 2u);
+    EXPECT_EQ(Question.Asked[0].second,
+              "有 1 个文件未通过检查。要修正照片吗？\n\n修正后的照片另存到所选文件夹旁的新文件夹，"
+              "原来的照片不会改动。");
+    const std::string& summary = Question.Asked[1].second;
+    EXPECT_TRUE(summary.starts_with("已修正 0 张，原样复制 1 张，无法修正 1 张。")) << summary;
+    EXPECT_NE(summary.find("wrong.jpg"), std::string::npos) << summary;
+    EXPECT_TRUE(summary.ends_with("\n\n要现在检查并压包修正后的照片文件夹吗？")) << summary;
+    EXPECT_TRUE(fixEnded);
+    EXPECT_EQ(WindowTextUtf8(window->Edit1), Photos.Path() + "_修正");
+    EXPECT_EQ(window->Session().PassCount, 1);
+    EXPECT_EQ(window->Session().FailCount, 0);
+    EXPECT_TRUE(Box.Shown.empty());
+    EXPECT_EQ(ReadWholeFile(Photos / "wrong.jpg"), "no photo, only text");
+    RemoveBeside(Photos.Path());
+}
+
+TEST_F(Win32Window, TheFixRunsUnderTheProgressLineAndCancelLeavesTheReportAsItWas) {
+    PhotosWithAFailure(Photos.Path());
+    bool ended = false;
+    bool fixEnded = false;
+    std::atomic<bool> fixing{false};
+    DWORD fixThread = 0;
+    WindowSeams seams;
+    seams.Fix = [&](const FixRequest& request) {
+        fixThread = GetCurrentThreadId();
+        request.Control.Report(RunProgress{RunPhase::Checking, 1, 2, 0, 0});
+        fixing = true;
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        FixResult result;
+        result.Cancelled = true;
+        return result;
+    };
+    seams.FixEnded = [&fixEnded] { fixEnded = true; };
+    Question.Answer = true;
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    ASSERT_TRUE(PumpUntil(ended));
+    const std::string report = RichEditText(window->RichEdit1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return fixing && WindowTextUtf8(window->ProgressLine).starts_with("正在修正照片");
+    })) << WindowTextUtf8(window->ProgressLine);
+    EXPECT_TRUE(window->IsRunning());
+    EXPECT_TRUE(Shown(window->CancelButton));
+    EXPECT_FALSE(IsWindowEnabled(window->Button2));
+    // While it runs the menu offers nothing that would start another.
+    EXPECT_EQ(ReportMenuNow(*window), (std::vector<std::string>{"复制 (grey)", "全选"}));
+    Click(*window, IDC_CANCEL);
+    ASSERT_TRUE(PumpUntil(fixEnded));
+    EXPECT_NE(fixThread, GetCurrentThreadId());
+    EXPECT_FALSE(Shown(window->CancelButton));
+    EXPECT_EQ(Question.Asked.size(), 1u);  // the offer only: no summary for a stop
+    EXPECT_TRUE(Box.Shown.empty());
+    EXPECT_EQ(RichEditText(window->RichEdit1), report);
+    EXPECT_EQ(WindowTextUtf8(window->Edit1), Photos.Path());
+}
+
+TEST_F(Win32Window, TheReportMenuOffersWhatTheLastRunAllows) {
+    PhotosWithAFailure(Photos.Path());
+    bool ended = false;
+    const auto window = StartRun({}, ended, Photos.Path());
+    ASSERT_TRUE(PumpUntil(ended));
+    ASSERT_EQ(Question.Asked.size(), 1u);  // the offer, declined
+    EXPECT_EQ(ReportMenuNow(*window),
+              (std::vector<std::string>{"复制 (grey)", "全选", "-", "修正照片…", "保存报告…"}));
+    Command(*window, IDM_SELECTALL);
+    EXPECT_EQ(ReportMenuNow(*window)[0], "复制");
+
+    // A new folder forgets the report; once packed, the archive's commands come.
+    WinTempDir passing("考场");
+    WriteWinFile(passing / "good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
+    Picker.Answer = passing.Path();
+    Click(*window, IDC_BUTTON1);
+    EXPECT_EQ(ReportMenuNow(*window), (std::vector<std::string>{"复制 (grey)", "全选"}));
+    ended = false;
+    Click(*window, IDC_BUTTON2);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_EQ(Question.Asked.size(), 1u);
+    EXPECT_EQ(ReportMenuNow(*window),
+              (std::vector<std::string>{"复制 (grey)", "全选", "-", "打开所在文件夹", "复制路径",
+                                        "保存报告…"}));
+    RemoveBeside(passing.Path());
+}
+
+TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
+    WriteWinFile(Photos / "good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
+    std::vector<std::string> opened, suggested;
+    std::optional<std::string> savePath;
+    WindowSeams seams;
+    seams.OpenFolder = [&opened](const std::string& folder) {
+        opened.push_back(folder);
+        return true;
+    };
+    seams.ChooseSavePath = [&](HWND, const std::string& start) {
+        suggested.push_back(start);
+        return savePath;
+    };
+    bool ended = false;
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    ASSERT_TRUE(PumpUntil(ended));
+    ASSERT_EQ(window->Session().PassCount, 1);
+    ASSERT_TRUE(window->HasArchive());
+
+    // The bar over the report's foot, its buttons reachable by the mouse.
+    PackedBar& bar = window->Packed();
+    const std::string archive = Photos.Path() + ".uif";
+    const std::string archiveName = archive.substr(archive.find_last_of('\\') + 1);
+    ASSERT_TRUE(Shown(bar.CopyPathButton));
+    EXPECT_EQ(WindowTextUtf8(bar.Text), "压缩包：" + archiveName);
+    for (HWND button : {bar.OpenFolderButton, bar.CopyPathButton}) {
+        RECT r;
+        GetWindowRect(button, &r);
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(window->Form1, &centre);
+        EXPECT_EQ(ChildWindowFromPointEx(window->Form1, centre, CWP_SKIPINVISIBLE), button);
+    }
+    Click(*window, IDC_COPYPATH);
+    EXPECT_EQ(ClipboardText(), archive);
+    EXPECT_EQ(WindowTextUtf8(bar.Text), "已复制：" + archive);
+    Click(*window, IDC_OPENFOLDER);
+    const std::string parent = Photos.Path().substr(0, Photos.Path().find_last_of('\\'));
+    EXPECT_EQ(opened, std::vector<std::string>{parent});
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+    Command(*window, IDM_COPYPATH);
+    EXPECT_EQ(ClipboardText(), archive);
+    Command(*window, IDM_OPENFOLDER);
+    EXPECT_EQ(opened.size(), 2u);
+
+    // Cancelled: nothing written. Then beside the photos, then inside them (refused).
+    Command(*window, IDM_SAVEREPORT);
+    ASSERT_EQ(suggested.size(), 1u);
+    EXPECT_EQ(suggested[0], Photos.Path() + "_检查报告.txt");
+    savePath = Program / "报告.txt";
+    Command(*window, IDM_SAVEREPORT);
+    EXPECT_EQ(ReadWholeFile(*savePath), ReportFileText(window->View().Text()));
+    EXPECT_NE(ReadWholeFile(*savePath).find("通过检查文件数"), std::string::npos);
+    EXPECT_TRUE(Box.Shown.empty());
+    savePath = Photos / "报告.txt";
+    Command(*window, IDM_SAVEREPORT);
+    ASSERT_EQ(Box.Shown.size(), 1u);
+    EXPECT_EQ(Box.Shown[0].second,
+              "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。请选择别的文件夹。");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ToWide(*savePath))));
+    // Another folder: the bar goes with the report.
+    Click(*window, IDC_BUTTON1);
+    EXPECT_FALSE(Shown(bar.CopyPathButton));
+    RemoveBeside(Photos.Path());
+}
+
+// A point over the report's text at byte offset, in the control's client coordinates.
+LPARAM PointOverText(MainWindow& window, size_t offset) {
+    POINTL at{};
+    SendMessageW(window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at),
+                 window.View().ControlPosition(offset));
+    return MAKELPARAM(at.x + 3, at.y + 3);
+}
+
+TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
+    WriteWinFile(Photos / "李四.jpg", MakeJpeg({.Width = 480, .Height = 640}));
+    WriteWinFile(Photos / "王五.jpg", "no photo, only text");
+    bool ended = false;
+    const auto window = StartRun({}, ended, Photos.Path());
+    ASSERT_TRUE(PumpUntil(ended));
+    const PhotoPopup& popup = window->Preview();
+    const std::string text = window->View().Text();
+    const size_t warning = text.find("李四.jpg"), failure = text.find("王五.jpg");
+    ASSERT_NE(warning, std::string::npos);
+    ASSERT_NE(failure, std::string::npos);
+
+    SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, warning));
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsShown(); }));
+    EXPECT_EQ(popup.Name, "李四.jpg");
+    EXPECT_TRUE(popup.Facts.starts_with("JPEG 480×640 像素，")) << popup.Facts;
+    EXPECT_NE(popup.Facts.find("比例不符。"), std::string::npos) << popup.Facts;
+    EXPECT_EQ(popup.ImageWidth, 150u);
+    EXPECT_EQ(popup.ImageHeight, 200u);
+
+    // Off the entries it goes; resting on the failure brings that one.
+    SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    EXPECT_FALSE(popup.IsShown());
+    SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, PointOverText(*window, failure));
+    EXPECT_FALSE(popup.IsShown());  // not before the rest
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsShown(); }));
+    EXPECT_EQ(popup.Name, "王五.jpg");
+    EXPECT_NE(popup.Facts.find("不是能识别的图像文件"), std::string::npos) << popup.Facts;
+    EXPECT_EQ(popup.ImageWidth, 0u);
+
+    // A new folder takes the report, and the popup, away.
+    Click(*window, IDC_BUTTON1);
+    EXPECT_FALSE(popup.IsShown());
+    SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, 0));
+    EXPECT_FALSE(popup.IsShown());
 }
 
 }  // namespace

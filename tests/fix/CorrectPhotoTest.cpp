@@ -3,13 +3,14 @@
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
 #include "fix/CorrectPhoto.h"
-#include "fix/ImageLibrary.h"
 #include "fix/JpegEncoding.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {
 
 using test::Decode;
+using test::PixelsOf;
 using vips::VImage;
 
 class CorrectPhotoTest : public ::testing::Test {
@@ -20,27 +21,69 @@ class CorrectPhotoTest : public ::testing::Test {
 TEST_F(CorrectPhotoTest, EncodesAtTheHighestQualityThatFitsTheLimit) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 7));
     for (const uint64_t limit : {40'000u, 120'000u}) {
-        const EncodedJpeg encoded = EncodeJpegWithin(noise, limit);
+        const EncodedJpeg encoded = EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), limit);
         ASSERT_FALSE(encoded.Bytes.empty());
         EXPECT_LE(encoded.Bytes.size(), limit);
         ASSERT_GT(encoded.Quality, 1);
         ASSERT_LT(encoded.Quality, 100);
-        EXPECT_EQ(EncodeJpeg(noise, encoded.Quality), encoded.Bytes);
+        EXPECT_EQ(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality), encoded.Bytes);
         // One step up would not have fitted.
-        EXPECT_GT(EncodeJpeg(noise, encoded.Quality + 1).size(), limit);
+        EXPECT_GT(PhotoImageLibrary().EncodeJpeg(PixelsOf(noise), encoded.Quality + 1).size(),
+                  limit);
         EXPECT_EQ(test::JpegFrameMarker(encoded.Bytes), 0xC0);
     }
 }
 
-TEST_F(CorrectPhotoTest, QualityIsAHundredWhenThatFits) {
-    const VImage picture = test::GreyWithRedBar(390, 567, 10, 20);
-    const EncodedJpeg encoded = EncodeJpegWithin(picture, 1048576);
-    EXPECT_EQ(encoded.Quality, 100);
+// Samples of each component per sampling unit: 1 for every one is 4:4:4.
+std::vector<int> SamplingFactors(const std::string& jpeg) {
+    const auto frame =
+        test::FindSegment(jpeg, [](const test::JpegSegment& s) { return s.Marker == 0xC0; });
+    std::vector<int> factors;
+    if (!frame) return factors;
+    const std::string_view body =
+        std::string_view(jpeg).substr(frame->Offset + 4, frame->Length - 2);
+    const int components = static_cast<uint8_t>(body[5]);
+    for (int c = 0; c < components; ++c)
+        factors.push_back(static_cast<uint8_t>(body[6 + 3 * c + 1]));
+    return factors;
+}
+
+TEST_F(CorrectPhotoTest, ATypicalPhotoIsWrittenAtTheChosenQualityWithFullChroma) {
+    // A portrait-sized camera photo: smooth colour with fine grain.
+    const VImage grain = Decode(test::MakeNoisyJpeg(600, 850, 5)).gaussblur(1.5);
+    const VImage photo =
+        (test::ColourPatches(600, 850).cast(VIPS_FORMAT_FLOAT) * 0.8 + grain * 0.2)
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const CorrectedPhoto corrected = CorrectPhoto(test::MakeJpeg(photo, 95), 1048576);
+    ASSERT_FALSE(corrected.Jpeg.empty()) << corrected.Problem;
+    EXPECT_EQ(corrected.Quality, ChosenJpegQuality);
+    EXPECT_EQ(SamplingFactors(corrected.Jpeg), (std::vector<int>{0x11, 0x11, 0x11}));
+    // A camera's size for such a picture, not the several hundred KB of quality 100.
+    EXPECT_LT(corrected.Jpeg.size(), 160'000u);
+}
+
+TEST_F(CorrectPhotoTest, TheQualityIsLoweredOnlyWhenTheCopyWouldPassTheLimit) {
+    // Noise this large holds well over 1048576 bytes at the chosen quality.
+    const PhotoPixels noise = PixelsOf(Decode(test::MakeNoisyJpeg(1100, 1600, 9)));
+    const ImageLibrary& library = PhotoImageLibrary();
+    const size_t chosenSize = library.EncodeJpeg(noise, ChosenJpegQuality).size();
+    ASSERT_GT(chosenSize, 1048576u);
+    const EncodedJpeg lowered = EncodeJpegWithin(library, noise, 1048576);
+    ASSERT_FALSE(lowered.Bytes.empty());
+    EXPECT_LT(lowered.Quality, ChosenJpegQuality);
+    EXPECT_LE(lowered.Bytes.size(), 1048576u);
+    EXPECT_GT(library.EncodeJpeg(noise, lowered.Quality + 1).size(), 1048576u);
+    EXPECT_EQ(SamplingFactors(lowered.Bytes), (std::vector<int>{0x11, 0x11, 0x11}));
+    // One byte more room than the chosen quality needs: it is kept, never raised.
+    EXPECT_EQ(EncodeJpegWithin(library, noise, chosenSize).Quality, ChosenJpegQuality);
+    EXPECT_EQ(EncodeJpegWithin(library, noise, chosenSize - 1).Quality, ChosenJpegQuality - 1);
+    EXPECT_EQ(EncodeJpegWithin(library, noise, 1'000'000'000).Quality, ChosenJpegQuality);
 }
 
 TEST_F(CorrectPhotoTest, SaysSoWhenEvenTheLowestQualityIsTooBig) {
     const VImage noise = Decode(test::MakeNoisyJpeg(390, 567, 8));
-    EXPECT_TRUE(EncodeJpegWithin(noise, 500).Bytes.empty());
+    EXPECT_TRUE(EncodeJpegWithin(PhotoImageLibrary(), PixelsOf(noise), 500).Bytes.empty());
     const CorrectedPhoto corrected = CorrectPhoto(test::MakeJpeg(noise), 500);
     EXPECT_TRUE(corrected.Jpeg.empty());
     EXPECT_EQ(corrected.Problem, "无法压缩到1024KB以内");
@@ -129,6 +172,9 @@ TEST_F(CorrectPhotoTest, RefusesWhatIsNoPhotoAndSaysWhy) {
         {qolt::test::MakeJpeg({.Width = 390, .Height = 567}).substr(0, 700),
          "图像数据已损坏，无法解码"},
         {test::MakePng(test::GreyWithRedBar(3, 2, 0, 1)), "图像太小，无法裁剪成390*567的比例"},
+        // Not damaged, only codings the decoder does not read.
+        {test::Make12BitJpeg(), "不支持这种JPEG编码"},
+        {test::MakeLosslessJpeg(), "不支持这种JPEG编码"},
     };
     for (const auto& [bytes, problem] : cases) {
         const CorrectedPhoto corrected = CorrectPhoto(bytes, 1048576);
@@ -136,6 +182,53 @@ TEST_F(CorrectPhotoTest, RefusesWhatIsNoPhotoAndSaysWhy) {
         EXPECT_EQ(corrected.Problem, problem) << bytes.substr(0, 20);
     }
 }
+
+struct TallShape {
+    int Width, Height;
+    friend void PrintTo(const TallShape& shape, std::ostream* out) {
+        *out << shape.Width << "x" << shape.Height;
+    }
+};
+
+// Width:height from 9:16 to 1:3, at the system's width and at a camera's.
+class TallPhotoKeepsItsHead : public CorrectPhotoTest,
+                              public ::testing::WithParamInterface<TallShape> {};
+
+TEST_P(TallPhotoKeepsItsHead, AMarkerAtTheVeryTopIsWholeInTheCopy) {
+    const auto [width, height] = GetParam();
+    // The head's top: a bar starting a fiftieth of the height down, a
+    // twenty-fifth high.
+    const int markTop = (height + 49) / 50, markHeight = height / 25;
+    const CorrectedPhoto corrected = CorrectPhoto(
+        test::MakeJpeg(test::GreyWithRedBar(width, height, markTop, markHeight), 95), 1048576);
+    ASSERT_FALSE(corrected.Jpeg.empty()) << corrected.Problem;
+    const VImage out = Decode(corrected.Jpeg);
+    ASSERT_EQ(out.width(), 390);
+    ASSERT_EQ(out.height(), 567);
+    const double scale = 390.0 / width;
+    int redRows = 0, firstRed = -1;
+    for (int y = 0; y < out.height(); ++y) {
+        const VImage row = out.extract_area(0, y, out.width(), 1);
+        if (row[0].avg() > 190 && row[1].avg() < 70) {
+            ++redRows;
+            if (firstRed < 0) firstRed = y;
+        }
+    }
+    EXPECT_GE(redRows, static_cast<int>(markHeight * scale) - 2);
+    // Only a small margin above it went: it sits near the copy's top.
+    EXPECT_LE(firstRed, static_cast<int>(markTop * scale) + 1);
+    EXPECT_GE(firstRed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TallPhotoKeepsItsHead,
+                         ::testing::Values(TallShape{390, 693}, TallShape{390, 780},
+                                           TallShape{390, 897}, TallShape{390, 975},
+                                           TallShape{390, 1170}, TallShape{1080, 1920},
+                                           TallShape{1000, 2300}, TallShape{1200, 3600}),
+                         [](const ::testing::TestParamInfo<TallShape>& info) {
+                             return std::to_string(info.param.Width) + "x" +
+                                    std::to_string(info.param.Height);
+                         });
 
 }  // namespace
 }  // namespace qolt

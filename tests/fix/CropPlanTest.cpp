@@ -36,9 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Too wide: both sides lose the same.
         PlanCase{480, 640, {20, 0, 440, 640}, 390, 567},
         PlanCase{640, 480, {155, 0, 330, 480}, 330, 480},
-        // Too tall: a fifth of the excess from the top, the rest from the bottom.
-        PlanCase{390, 1000, {0, 86, 390, 567}, 390, 567},
-        PlanCase{3000, 5000, {0, 127, 3000, 4362}, 390, 567},
+        // Too tall: a fifth of the excess from the top while that is a small
+        // margin, at most a fiftieth of the kept height; the rest from the bottom.
+        PlanCase{390, 600, {0, 6, 390, 567}, 390, 567},
+        PlanCase{390, 1000, {0, 11, 390, 567}, 390, 567},
+        PlanCase{3000, 5000, {0, 87, 3000, 4362}, 390, 567},
         // In the band but large: only scaled down.
         PlanCase{780, 1134, {0, 0, 780, 1134}, 390, 567},
         PlanCase{780, 1150, {0, 0, 780, 1150}, 390, 575},
@@ -66,6 +68,8 @@ TEST(CropPlan, EveryPlannedCropLiesInsideThePhotoAndMeetsTheBand) {
             // Only one direction is ever cut, and sideways evenly.
             EXPECT_TRUE(keep.Width == width || keep.Height == height);
             EXPECT_LE(width - keep.Width - 2 * keep.X, 1u);
+            // Never more than a small margin off the top.
+            EXPECT_LE(keep.Y, keep.Height / 50) << width << "x" << height;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ColourProfiles.h"
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
 #include "TempDir.h"
@@ -88,6 +89,25 @@ TEST(DescribePhoto, KilobytesFollowTheReportOverTheLimitAndRoundUpBelowIt) {
         const PhotoFacts facts = DescribePhoto(path, 0);
         EXPECT_EQ(facts.KiloBytes, kilobytes ? kilobytes : (size + 1023) / 1024) << size;
         EXPECT_EQ(facts.MeetsSize, size <= 1048576);
+        EXPECT_TRUE(facts.ThumbnailRgb.empty());
+    }
+}
+
+TEST(DescribePhoto, SaysWhyAPhotoCannotBeShown) {
+    test::TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xFF\xD8\xFF\xC0 no frame", "图像数据已损坏，无法解码"},
+        {test::Make12BitJpeg(), "不支持这种JPEG编码"},
+        {test::MakeLosslessJpeg(), "不支持这种JPEG编码"},
+        {test::MakeJpegWithProfile(test::Grey(390, 567), test::MakeRgbProfileWithoutInput()),
+         "无法转换照片的颜色"},
+    };
+    for (const auto& [bytes, problem] : cases) {
+        SCOPED_TRACE(problem);
+        test::WriteFile(dir.Str() + "p.jpg", bytes);
+        const PhotoFacts facts = DescribePhoto(dir.Str() + "p.jpg", 100);
+        EXPECT_FALSE(facts.Decodable);
+        EXPECT_EQ(facts.Problem, problem);
         EXPECT_TRUE(facts.ThumbnailRgb.empty());
     }
 }

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <set>
 
+#include "ColourProfiles.h"
 #include "FixFolderFixture.h"
 #include "JpegFixtures.h"
 #include "PhotoFixtures.h"
 #include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "fix/FixPhotos.h"
-#include "fix/ImageLibrary.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {
@@ -171,8 +172,10 @@ TEST_F(FixPhotosTest, TheCropOfATooTallPhotoKeepsItsTop) {
     ASSERT_EQ(result.Count(FixOutcome::Fixed), 1u) << result.Photos[0].Reason;
     const VImage out = Decode(test::ReadFile(result.OutputFolder + "/tall.jpg"));
     ASSERT_EQ(out.height(), 567);
-    // The top bar survives (a centred cut would have taken 216 rows from the top) ...
-    EXPECT_TRUE(RedIn(out, 18, 20));
+    // The top bar survives, only a small margin above it cut (a centred cut
+    // would have taken 216 rows from the top, a fifth of the excess 86) ...
+    EXPECT_TRUE(RedIn(out, 94, 20));
+    EXPECT_FALSE(RedIn(out, 20, 40));
     // ... and the cut came from the bottom (cut from the top, the low bar would be at 467..527).
     EXPECT_FALSE(RedIn(out, 470, 50));
 }
@@ -283,6 +286,27 @@ TEST_F(FixPhotosTest, NothingIsLeftWhenNoPhotoCanBeFixed) {
     EXPECT_EQ(result.Count(FixOutcome::NotFixed), 2u);
     EXPECT_EQ(result.OutputFolder, "");
     EXPECT_FALSE(std::filesystem::exists(Folder.Path() + "_修正"));
+}
+
+TEST_F(FixPhotosTest, PhotosThatCannotBeCorrectedFaithfullyAreListedWithTheirReasons) {
+    const std::pair<std::string, std::string> unfixable[] = {
+        {"unknown-colours.jpg",
+         test::MakeJpegWithProfile(test::Grey(480, 640), test::MakeRgbProfileWithoutInput())},
+        {"twelve-bit.jpg", test::Make12BitJpeg()},
+        {"lossless.jpg", test::MakeLosslessJpeg()},
+    };
+    for (const auto& [name, bytes] : unfixable) Folder.Add(name, bytes);
+    Folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
+    const FixResult result = Fix();
+    ASSERT_EQ(result.Error, "");
+    EXPECT_EQ(Find(result, "wide.jpg")->Outcome, FixOutcome::Fixed);
+    EXPECT_EQ(Find(result, "unknown-colours.jpg")->Reason, "无法转换照片的颜色");
+    EXPECT_EQ(Find(result, "twelve-bit.jpg")->Reason, "不支持这种JPEG编码");
+    EXPECT_EQ(Find(result, "lossless.jpg")->Reason, "不支持这种JPEG编码");
+    for (const auto& [name, bytes] : unfixable) {
+        EXPECT_EQ(Find(result, name)->Outcome, FixOutcome::NotFixed) << name;
+        EXPECT_FALSE(std::filesystem::exists(result.OutputFolder + "/" + name)) << name;
+    }
 }
 
 TEST_F(FixPhotosTest, AFolderWithoutPhotosOrThatIsMissingMakesNoNewFolder) {

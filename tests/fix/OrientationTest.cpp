@@ -2,7 +2,7 @@
 
 #include <vips/vips8>
 
-#include "fix/ImageLibrary.h"
+#include "fix/VipsPhotoLoading.h"
 #include "fix/Orientation.h"
 
 namespace qolt {

@@ -1,5 +1,7 @@
 #include "PhotoFixtures.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "JpegFixtures.h"
@@ -123,6 +125,94 @@ std::string MakeCmykJpeg(int width, int height) {
     return writer.Finish();
 }
 
+std::string MakeCmykPatches(int width, int height, const std::string& icc) {
+    JpegWriter writer(width, height, 4, JCS_CMYK, 95);
+    writer.Start();
+    if (!icc.empty())
+        jpeg_write_icc_profile(&writer.Info(), reinterpret_cast<const JOCTET*>(icc.data()),
+                               static_cast<unsigned>(icc.size()));
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        const int band = y * 6 / height;
+        for (int x = 0; x < width; ++x) {
+            const int column = x * 5 / width;
+            const int ink[4] = {column * 60, band * 45, (column + band) % 5 * 55,
+                                y < height / 2 ? 0 : (column % 3) * 70};
+            // Inverted, as Adobe stores them: 255 is no ink.
+            for (int c = 0; c < 4; ++c) row[x * 4 + c] = static_cast<JSAMPLE>(255 - ink[c]);
+        }
+        writer.WriteRow(row.data());
+    }
+    return writer.Finish();
+}
+
+VImage ColourPatches(int width, int height) {
+    // Red across, green down, blue in a checker: every patch its own colour.
+    const VImage x = VImage::xyz(width, height)[0], y = VImage::xyz(width, height)[1];
+    const VImage red = (x * 5 / width).floor() * 55 + 20;
+    const VImage green = (y * 6 / height).floor() * 45 + 10;
+    const VImage blue = ((x * 5 / width).floor() + (y * 6 / height).floor()) % 3 * 110;
+    return red.bandjoin(green)
+        .bandjoin(blue)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+std::string MakeJpegWithProfile(const VImage& image, const std::string& icc) {
+    // Written by libjpeg itself, so that the profile goes in as it is, fitting or not.
+    const VImage pixels = image.cast(VIPS_FORMAT_UCHAR).copy_memory();
+    JpegWriter writer(pixels.width(), pixels.height(), 3, JCS_RGB, 95);
+    writer.Start();
+    jpeg_write_icc_profile(&writer.Info(), reinterpret_cast<const JOCTET*>(icc.data()),
+                           static_cast<unsigned>(icc.size()));
+    const auto* data = static_cast<const uint8_t*>(pixels.data());
+    std::vector<JSAMPLE> row(static_cast<size_t>(pixels.width()) * 3);
+    for (int y = 0; y < pixels.height(); ++y) {
+        std::copy_n(data + static_cast<size_t>(y) * row.size(), row.size(), row.begin());
+        writer.WriteRow(row.data());
+    }
+    return writer.Finish();
+}
+
+namespace {
+
+// SOI, an optional quantisation table, the frame, Huffman tables with one
+// one-bit code each, the scan header and entropy-coded data, EOI.
+std::string TinyStream(std::string_view frameMarker, int precision, bool lossless) {
+    using namespace std::string_literals;
+    std::string out = "\xFF\xD8"s;
+    if (!lossless) {
+        out += "\xFF\xDB\x00\x83\x10"s;  // 16-bit table 0, every step 1
+        for (int i = 0; i < 64; ++i) out += "\x00\x01"s;
+    }
+    out += frameMarker;
+    out += "\x00\x0B"s;
+    out += static_cast<char>(precision);
+    out += "\x00\x08\x00\x08\x01\x01\x11\x00"s;
+    const std::string oneCode = "\x01"s + std::string(15, '\0') + "\x00"s;
+    out += "\xFF\xC4\x00\x14\x00"s + oneCode;                 // DC: category 0
+    if (!lossless) out += "\xFF\xC4\x00\x14\x10"s + oneCode;  // AC: end of block
+    if (lossless) {
+        // Predictor 1; each of the 64 samples differs by 0 from the one before.
+        out += "\xFF\xDA\x00\x08\x01\x01\x00\x01\x00\x00"s;
+        out += std::string(8, '\0');
+    } else {
+        out += "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00"s;
+        out += "\x3F"s;  // DC 0, end of block, padded with ones
+    }
+    return out + "\xFF\xD9"s;
+}
+
+}  // namespace
+
+std::string Make12BitJpeg() {
+    return TinyStream("\xFF\xC1", 12, false);
+}
+
+std::string MakeLosslessJpeg() {
+    return TinyStream("\xFF\xC3", 8, true);
+}
+
 VImage Decode(const std::string& bytes) {
     return VImage::new_from_buffer(bytes, "").copy_memory();
 }
@@ -140,6 +230,19 @@ bool HasMetadataSegment(const std::string& jpeg) {
         return s.Marker == 0xE1 || s.Marker == 0xE2 || s.Marker == 0xDA;
     });
     return found && found->Marker != 0xDA;
+}
+
+PhotoPixels PixelsOf(const VImage& image) {
+    PhotoPixels pixels;
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    pixels.Width = static_cast<uint32_t>(image.width());
+    pixels.Height = static_cast<uint32_t>(image.height());
+    pixels.Channels = image.bands();
+    pixels.Bytes.resize(size);
+    std::memcpy(pixels.Bytes.data(), memory, size);
+    g_free(memory);
+    return pixels;
 }
 
 }  // namespace qolt::test

@@ -5,6 +5,8 @@
 
 #include <vips/vips8>
 
+#include "fix/ImageLibrary.h"
+
 namespace qolt::test {
 
 // Images the fix tests feed in, made here: libvips for PNG, noise and EXIF,
@@ -35,8 +37,26 @@ std::string MakeBmp(const vips::VImage& image);
 // on the left half, full black on the right.
 std::string MakeCmykJpeg(int width, int height);
 
+// A CMYK JPEG (Adobe, inverted samples) of patches of many inks, at quality
+// 95, with icc embedded unless it is empty.
+std::string MakeCmykPatches(int width, int height, const std::string& icc);
+
+// An sRGB picture of patches of many colours, light and dark.
+vips::VImage ColourPatches(int width, int height);
+
+// image (8-bit sRGB) saved as a JPEG at quality 95 with icc embedded as it is.
+std::string MakeJpegWithProfile(const vips::VImage& image, const std::string& icc);
+
+// Small valid JPEG streams of codings that libjpeg's 8-bit decoder does not
+// read: a 12-bit extended (SOF1) one and a lossless (SOF3) one, 8x8 grey.
+std::string Make12BitJpeg();
+std::string MakeLosslessJpeg();
+
 // Decodes bytes that must be an image.
 vips::VImage Decode(const std::string& bytes);
+
+// An 8-bit image's pixels as the image library takes them.
+PhotoPixels PixelsOf(const vips::VImage& image);
 
 // The frame marker of a JPEG stream (0xC0 baseline, 0xC2 progressive ...), 0 when none.
 int JpegFrameMarker(const std::string& jpeg);

@@ -27,6 +27,17 @@ std::string ShellQuoted(const std::string& text) {
     return out + "'";
 }
 
+// A file of /proc/<pid>/; empty when the process ended after it was listed, whose
+// read then fails (ESRCH) and which the stream reports by throwing.
+std::string ProcFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 void ToolBench::Install(const std::string& tool, const StandIn& standIn) {
@@ -100,10 +111,7 @@ std::vector<Descendant> Descendants() {
         }
         if (up != self) continue;
         const std::string dir = "/proc/" + std::to_string(pid) + "/";
-        std::ifstream cmdline(dir + "cmdline", std::ios::binary);
-        std::ifstream environ(dir + "environ", std::ios::binary);
-        found.push_back({pid, entry.State, std::string(std::istreambuf_iterator<char>(cmdline), {}),
-                         std::string(std::istreambuf_iterator<char>(environ), {})});
+        found.push_back({pid, entry.State, ProcFile(dir + "cmdline"), ProcFile(dir + "environ")});
     }
     return found;
 }

@@ -7,7 +7,7 @@ objdump=$1
 shift
 declare -A system_dll
 for dll in advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 kernel32 msftedit msvcrt ntdll ole32 \
-  oleaut32 riched20 shell32 shlwapi user32 uxtheme version ws2_32; do
+  oleaut32 riched20 shell32 shlwapi user32 uxtheme version windowscodecs ws2_32; do
   system_dll[$dll.dll]=1
 done
 status=0

@@ -1,8 +1,11 @@
-#include "ImageLibrary.h"
+#include "VipsPhotoLoading.h"
 
 #include <array>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
+
+#include "ColourProfile.h"
 
 namespace qolt {
 namespace {
@@ -90,18 +93,35 @@ bool IsGray(const vips::VImage& image) {
            (image.bands() - (image.has_alpha() ? 1 : 0)) == 1;
 }
 
+// The photo converted through its own profile with the first intent the
+// profile offers that converts; a profile that does not fit the pixels, or
+// none of whose intents converts, leaves the colours unknown.
+vips::VImage ThroughEmbeddedProfile(const vips::VImage& image, bool cmyk) {
+    size_t size = 0;
+    const void* data = image.get_blob(VIPS_META_ICC_NAME, &size);
+    const auto profile = ReadColourProfile(std::string_view(static_cast<const char*>(data), size));
+    if (!profile || profile->Space != (cmyk ? ProfileSpace::Cmyk : ProfileSpace::Rgb))
+        throw ColourConversionError();
+    for (const RenderingIntent intent : profile->Intents) {
+        try {
+            return image.icc_transform("srgb", vips::VImage::option()
+                                                   ->set("embedded", true)
+                                                   ->set("intent", static_cast<int>(intent)));
+        } catch (const vips::VError&) {
+            // The next intent may convert where this one could not.
+        }
+    }
+    throw ColourConversionError();
+}
+
 }  // namespace
 
 vips::VImage ToPhotoColours(vips::VImage image) {
     const bool gray = IsGray(image);
-    if (!gray && image.interpretation() != VIPS_INTERPRETATION_CMYK &&
-        vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME)) {
-        try {
-            image = image.icc_transform("srgb", vips::VImage::option()->set("embedded", true));
-        } catch (const vips::VError&) {
-            // A broken profile: the pixels are taken as sRGB, as viewers do.
-        }
-    }
+    const bool cmyk = image.interpretation() == VIPS_INTERPRETATION_CMYK;
+    // Without a profile, CMYK goes through libvips' press profile below.
+    if (!gray && vips_image_get_typeof(image.get_image(), VIPS_META_ICC_NAME))
+        image = ThroughEmbeddedProfile(image, cmyk);
     image = image.colourspace(gray ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
     if (image.has_alpha())
         image =

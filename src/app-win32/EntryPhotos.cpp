@@ -1,0 +1,162 @@
+#include "EntryPhotos.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <windowsx.h>
+
+#include "PhotoPopup.h"
+#include "RichEditReportView.h"
+#include "fix/DescribePhoto.h"
+#include "platform/WidePath_win.h"
+
+namespace qolt {
+namespace {
+
+constexpr UINT_PTR WatchId = 0x50505;
+constexpr UINT_PTR RestTimer = 0x50506;
+// A photo read on its thread, handed to the control's thread.
+constexpr UINT PhotoReadMessage = WM_APP + 40;
+
+struct ReadPhoto {
+    unsigned Request;
+    PhotoFacts Facts;
+};
+
+PhotoFacts Describe(const std::string& folder, const std::string& name) {
+    const std::string path = folder + name;
+    if (GetFileAttributesW(WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        PhotoFacts facts;
+        facts.Problem = "文件已不在文件夹中";
+        return facts;
+    }
+    return DescribePhoto(path, PhotoPopup::ThumbnailBox);
+}
+
+}  // namespace
+
+EntryPhotos::EntryPhotos(HWND richEdit, const RichEditReportView& view, PhotoPopup& popup)
+    : Edit(richEdit), View(view), Popup(popup) {
+    SetWindowSubclass(Edit, Watch, WatchId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+EntryPhotos::~EntryPhotos() {
+    RemoveWindowSubclass(Edit, Watch, WatchId);
+    KillTimer(Edit, RestTimer);
+    for (auto& [request, reading] : Reading) reading.join();
+    // What they posted but was not yet shown.
+    MSG message;
+    while (PeekMessageW(&message, Edit, PhotoReadMessage, PhotoReadMessage, PM_REMOVE))
+        delete reinterpret_cast<ReadPhoto*>(message.lParam);
+}
+
+void EntryPhotos::Take(std::string folder, std::vector<ReportEntry> entries) {
+    Hide();
+    Folder = std::move(folder);
+    if (!Folder.empty() && Folder.back() != '\\' && Folder.back() != '/') Folder += '\\';
+    Entries = std::move(entries);
+}
+
+void EntryPhotos::Forget() {
+    Hide();
+    Folder.clear();
+    Entries.clear();
+}
+
+void EntryPhotos::Hide() {
+    ++Request;  // a photo still being read is not shown
+    KillTimer(Edit, RestTimer);
+    Current = -1;
+    Popup.Hide();
+}
+
+const ReportEntry* EntryPhotos::Pointed() const {
+    return Current < 0 ? nullptr : &Entries[static_cast<size_t>(Current)];
+}
+
+int EntryPhotos::EntryIndexAt(POINT client) const {
+    if (Entries.empty()) return -1;
+    POINTL at{client.x, client.y};
+    const LRESULT position = SendMessageW(Edit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at));
+    if (position < 0) return -1;
+    const ReportEntry* entry = EntryAt(Entries, View.ByteOffset(static_cast<LONG>(position)));
+    return entry ? static_cast<int>(entry - Entries.data()) : -1;
+}
+
+void EntryPhotos::Moved(POINT client) {
+    const int index = EntryIndexAt(client);
+    if (index == Current) return;  // still on the same entry: the popup stays put
+    Hide();
+    if (index < 0) return;
+    Current = index;
+    Pointer = client;
+    ClientToScreen(Edit, &Pointer);
+    SetTimer(Edit, RestTimer, RestMs, nullptr);
+}
+
+void EntryPhotos::Clicked(POINT client) {
+    const int index = EntryIndexAt(client);
+    Hide();
+    if (index < 0) return;
+    Current = index;
+    Pointer = client;
+    ClientToScreen(Edit, &Pointer);
+    Read();
+}
+
+void EntryPhotos::Read() {
+    KillTimer(Edit, RestTimer);
+    if (Current < 0) return;
+    const unsigned request = ++Request;
+    HWND target = Edit;
+    Reading.emplace_back(request, [target, request, folder = Folder,
+                                   name = Entries[static_cast<size_t>(Current)].Name] {
+        auto* read = new ReadPhoto{request, Describe(folder, name)};
+        if (!PostMessageW(target, PhotoReadMessage, 0, reinterpret_cast<LPARAM>(read))) delete read;
+    });
+}
+
+void EntryPhotos::Show(unsigned request, const PhotoFacts& facts) {
+    // Its thread has posted its last word.
+    for (auto it = Reading.begin(); it != Reading.end(); ++it) {
+        if (it->first != request) continue;
+        it->second.join();
+        Reading.erase(it);
+        break;
+    }
+    if (request != Request || Current < 0) return;  // another request came since
+    Popup.ShowPhoto(Entries[static_cast<size_t>(Current)].Name, facts, Pointer);
+}
+
+LRESULT CALLBACK EntryPhotos::Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                    UINT_PTR, DWORD_PTR self) {
+    auto* photos = reinterpret_cast<EntryPhotos*>(self);
+    switch (message) {
+        case WM_MOUSEMOVE: {
+            TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, window, 0};
+            TrackMouseEvent(&leave);
+            photos->Moved({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
+        }
+        case WM_LBUTTONUP:
+            photos->Clicked({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
+        case WM_MOUSELEAVE:
+        case WM_KILLFOCUS:
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+            photos->Hide();
+            break;
+        case WM_TIMER:
+            if (wParam != RestTimer) break;
+            photos->Read();
+            return 0;
+        case PhotoReadMessage: {
+            const std::unique_ptr<ReadPhoto> read(reinterpret_cast<ReadPhoto*>(lParam));
+            photos->Show(read->Request, read->Facts);
+            return 0;
+        }
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace qolt

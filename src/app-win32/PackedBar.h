@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace qolt {
+
+// After a pack, over the foot of the report where the progress line stood: the
+// archive's name, 打开所在文件夹 and 复制路径 (IDC_OPENFOLDER, IDC_COPYPATH, which
+// the dialog gets as button clicks).
+class PackedBar {
+  public:
+    explicit PackedBar(HWND dialog);
+    PackedBar(const PackedBar&) = delete;
+    PackedBar& operator=(const PackedBar&) = delete;
+
+    HWND Text = nullptr;
+    HWND OpenFolderButton = nullptr;
+    HWND CopyPathButton = nullptr;
+
+    // Places the controls at the dialog's dpi, in its font.
+    void Layout(UINT dpi, HFONT font);
+    void ShowArchive(const std::string& path);
+    void ShowCopied();
+    void Hide();
+    bool IsShown() const { return Shown; }
+
+  private:
+    void Show(bool shown);
+    std::string Path;
+    bool Shown = false;
+};
+
+}  // namespace qolt

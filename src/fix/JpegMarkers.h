@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace qolt {
+
+// The EXIF orientation (1..8) that a JPEG stream's APP1 segment holds; 1 when
+// it holds none or an unreadable one.
+int JpegExifOrientation(std::string_view jpeg);
+
+// Whether a JPEG stream reaches its end-of-image marker after its first
+// scan: a file cut short does not, and a decoder would quietly fill the
+// missing rows with grey.
+bool JpegReachesItsEnd(std::string_view jpeg);
+
+}  // namespace qolt

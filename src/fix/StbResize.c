@@ -1,0 +1,2 @@
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include "StbResize.h"

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include "ColourProfiles.h"
+#include "fix/ColourProfile.h"
+
+namespace qolt {
+namespace {
+
+using Intents = std::vector<RenderingIntent>;
+constexpr auto Perceptual = RenderingIntent::Perceptual;
+constexpr auto Relative = RenderingIntent::RelativeColorimetric;
+constexpr auto Saturation = RenderingIntent::Saturation;
+
+std::string Saved(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+std::string GammaGrey() {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    return Saved(profile);
+}
+
+// LittleCMS's sRGB (primaries and curves) with the given intent in its header.
+std::string Srgb(cmsUInt32Number chosen) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetHeaderRenderingIntent(profile, chosen);
+    return Saved(profile);
+}
+
+struct ProfileCase {
+    const char* What;
+    std::string Bytes;
+    ProfileSpace Space;
+    Intents Offered;
+};
+
+TEST(ColourProfile, OffersTheIntentsTheProfileHoldsTheMakersChoiceFirst) {
+    const ProfileCase cases[] = {
+        {"primaries serve every intent",
+         Srgb(INTENT_PERCEPTUAL),
+         ProfileSpace::Rgb,
+         {Perceptual, Relative, Saturation}},
+        {"the header's choice comes first",
+         Srgb(INTENT_SATURATION),
+         ProfileSpace::Rgb,
+         {Saturation, Perceptual, Relative}},
+        {"absolute colorimetric is never offered",
+         Srgb(INTENT_ABSOLUTE_COLORIMETRIC),
+         ProfileSpace::Rgb,
+         {Perceptual, Relative, Saturation}},
+        {"a perceptual table alone", test::MakeTurnedRgbProfile(), ProfileSpace::Rgb, {Perceptual}},
+        {"a CMYK table", test::MakeWarmCmykProfile(), ProfileSpace::Cmyk, {Perceptual}},
+        {"a grey curve", GammaGrey(), ProfileSpace::Gray, {Perceptual, Relative, Saturation}},
+        {"nothing to read pixels with", test::MakeRgbProfileWithoutInput(), ProfileSpace::Rgb, {}},
+        {"an abstract Lab profile", Saved(cmsCreateLab4Profile(nullptr)), ProfileSpace::Other, {}},
+    };
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const auto profile = ReadColourProfile(c.Bytes);
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->Space, c.Space);
+        EXPECT_EQ(profile->Intents, c.Offered);
+    }
+}
+
+TEST(ColourProfile, WhatIsNoWellFormedProfileIsNone) {
+    const std::string good = Srgb(INTENT_PERCEPTUAL);
+    std::string wrongSignature = good;
+    wrongSignature[36] = 'x';
+    std::string tagOutside = good;
+    // The first tag's offset, pointed past the end.
+    tagOutside[132 + 4] = '\x7F';
+    std::string tooManyTags = good;
+    tooManyTags[128] = '\x10';
+    std::string sizeBeyondData = good;
+    sizeBeyondData[1] = '\x10';
+    for (const std::string& bytes :
+         {std::string(), std::string("not a profile"), good.substr(0, 131), good.substr(0, 200),
+          wrongSignature, tagOutside, tooManyTags, sizeBeyondData}) {
+        EXPECT_FALSE(ReadColourProfile(bytes)) << bytes.size();
+    }
+    EXPECT_TRUE(ReadColourProfile(good));
+    // Bytes after the declared size are not the profile's.
+    EXPECT_TRUE(ReadColourProfile(good + "trailing"));
+}
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,128 @@
+#include "ColourProfiles.h"
+
+#include <lcms2.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace qolt::test {
+namespace {
+
+using Rgb = std::array<double, 3>;
+using Model = Rgb (*)(const cmsUInt16Number* in);
+
+struct SampleCargo {
+    Model ToRgb;
+    cmsHTRANSFORM ToLab;
+};
+
+double Share(cmsUInt16Number value) {
+    return value / 65535.0;
+}
+
+Rgb WarmInk(const cmsUInt16Number* in) {
+    const double c = Share(in[0]), m = Share(in[1]), y = Share(in[2]), k = Share(in[3]);
+    return {std::pow(1 - c, 0.8) * std::pow(1 - k, 0.9), (1 - m) * (1 - k),
+            std::pow(1 - y, 1.3) * std::pow(1 - k, 1.1)};
+}
+
+Rgb TurnedRound(const cmsUInt16Number* in) {
+    return {Share(in[2]), Share(in[0]), Share(in[1])};
+}
+
+cmsInt32Number Sample(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) {
+    const auto* sample = static_cast<const SampleCargo*>(cargo);
+    const Rgb rgb = sample->ToRgb(in);
+    cmsCIELab lab;
+    cmsDoTransform(sample->ToLab, rgb.data(), &lab, 1);
+    // A version 2 table holds the version 2 Lab encoding.
+    cmsFloat2LabEncodedV2(out, &lab);
+    return TRUE;
+}
+
+std::string Saved(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(profile, nullptr, &size)) throw std::runtime_error("profile size");
+    std::string bytes(size, '\0');
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) throw std::runtime_error("profile");
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+void Describe(cmsHPROFILE profile, const char* text) {
+    for (const cmsTagSignature tag : {cmsSigProfileDescriptionTag, cmsSigCopyrightTag}) {
+        cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(mlu, "en", "US", text);
+        cmsWriteTag(profile, tag, mlu);
+        cmsMLUfree(mlu);
+    }
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+}
+
+cmsHPROFILE NewProfile(cmsProfileClassSignature kind, cmsColorSpaceSignature space,
+                       const char* text) {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, kind);
+    cmsSetColorSpace(profile, space);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+    Describe(profile, text);
+    return profile;
+}
+
+// A perceptual table from the device's channels to Lab, sampled from model.
+void WriteTable(cmsHPROFILE profile, unsigned channels, unsigned points, Model model) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(cmsD50_xyY());
+    SampleCargo cargo{model, cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                                INTENT_RELATIVE_COLORIMETRIC, 0)};
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, channels, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, points, channels, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, Sample, &cargo, 0);
+    cmsPipelineInsertStage(table, cmsAT_BEGIN, grid);
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsPipelineFree(table);
+    cmsDeleteTransform(cargo.ToLab);
+}
+
+}  // namespace
+
+std::string MakeWarmCmykProfile() {
+    cmsHPROFILE profile = NewProfile(cmsSigOutputClass, cmsSigCmykData, "Warm ink");
+    WriteTable(profile, 4, 9, WarmInk);
+    return Saved(profile);
+}
+
+std::string MakeTurnedRgbProfile() {
+    cmsHPROFILE profile = NewProfile(cmsSigDisplayClass, cmsSigRgbData, "Turned round");
+    WriteTable(profile, 3, 17, TurnedRound);
+    return Saved(profile);
+}
+
+std::string MakeRgbProfileWithoutInput() {
+    return Saved(NewProfile(cmsSigDisplayClass, cmsSigRgbData, "No input"));
+}
+
+std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_t>& pixels,
+                            int channels, int intent) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(profile.data(), profile.size());
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        from ? cmsCreateTransform(from, channels == 4 ? TYPE_CMYK_8 : TYPE_RGB_8, srgb, TYPE_RGB_8,
+                                  static_cast<cmsUInt32Number>(intent), 0)
+             : nullptr;
+    if (from) cmsCloseProfile(from);
+    cmsCloseProfile(srgb);
+    if (!transform) throw std::runtime_error("no transform from the profile");
+    const size_t count = pixels.size() / static_cast<size_t>(channels);
+    std::vector<uint8_t> out(count * 3);
+    cmsDoTransform(transform, pixels.data(), out.data(), static_cast<cmsUInt32Number>(count));
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+}  // namespace qolt::test

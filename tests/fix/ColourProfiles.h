@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qolt::test {
+
+// ICC profiles made here with LittleCMS, and LittleCMS as the colour-managed
+// reference the corrected copies are measured against.
+
+// A CMYK printer profile (Lab connection space, a 9-point table for the
+// perceptual intent only) unlike any press standard: plain subtractive ink
+// with a warm cast, so that converting through it and through a press
+// profile give visibly different colours.
+std::string MakeWarmCmykProfile();
+
+// An RGB display profile with a table for the perceptual intent only, whose
+// colours are sRGB with red, green and blue turned round (R shows as green,
+// G as blue, B as red): read without it, a picture comes out in the wrong
+// colours.
+std::string MakeTurnedRgbProfile();
+
+// An RGB profile with neither a table nor primaries for reading pixels: no
+// intent can convert from it.
+std::string MakeRgbProfileWithoutInput();
+
+// Converts 8-bit pixels (RGB, or CMYK as ink amounts, 255 full ink) through
+// profile to 8-bit sRGB with the given ICC intent.
+std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_t>& pixels,
+                            int channels, int intent);
+
+}  // namespace qolt::test

@@ -1,0 +1,310 @@
+// The fix core with Windows' image library, under wine: the Linux fix table's
+// promises, with fixtures made by libjpeg here.
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <functional>
+#include <map>
+
+#include "JpegFixtures.h"
+#include "JpegWriter.h"
+#include "WinTempDir.h"
+#include "check/CheckSession.h"
+#include "check/PhotoChecks.h"
+#include "fix/DescribePhoto.h"
+#include "fix/FixPhotos.h"
+#include "platform/Files.h"
+
+namespace qolt {
+namespace {
+
+struct Colour {
+    int R = 0, G = 0, B = 0;
+};
+
+// A picture of width x height as shown: grey, a red band over its top 40 rows
+// and a blue block in its top left corner; stored turned so that the EXIF
+// orientation turns it upright again.
+std::string TurnedJpeg(int orientation) {
+    const int shownWidth = 480, shownHeight = 640;
+    const bool swap = orientation >= 5;
+    const int W = swap ? shownHeight : shownWidth, H = swap ? shownWidth : shownHeight;
+    test::JpegWriter writer(W, H, 3, JCS_RGB, 92);
+    writer.Start();
+    std::vector<JSAMPLE> row(static_cast<size_t>(W) * 3);
+    for (int sy = 0; sy < H; ++sy) {
+        for (int sx = 0; sx < W; ++sx) {
+            // Where this stored pixel is shown.
+            int x = sx, y = sy;
+            switch (orientation) {
+                case 2:
+                    x = W - 1 - sx;
+                    break;
+                case 3:
+                    x = W - 1 - sx;
+                    y = H - 1 - sy;
+                    break;
+                case 4:
+                    y = H - 1 - sy;
+                    break;
+                case 5:
+                    x = sy;
+                    y = sx;
+                    break;
+                case 6:
+                    x = H - 1 - sy;
+                    y = sx;
+                    break;
+                case 7:
+                    x = H - 1 - sy;
+                    y = W - 1 - sx;
+                    break;
+                case 8:
+                    x = sy;
+                    y = W - 1 - sx;
+                    break;
+            }
+            Colour colour{128, 128, 128};
+            if (y < 40) colour = {230, 20, 20};
+            if (y < 40 && x < 80) colour = {20, 20, 230};
+            JSAMPLE* p = &row[static_cast<size_t>(sx) * 3];
+            p[0] = static_cast<JSAMPLE>(colour.R);
+            p[1] = static_cast<JSAMPLE>(colour.G);
+            p[2] = static_cast<JSAMPLE>(colour.B);
+        }
+        writer.WriteRow(row.data());
+    }
+    const std::string plain = writer.Finish();
+    std::string exif("Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25);
+    exif += static_cast<char>(orientation);
+    exif += std::string(6, '\0');
+    return test::WithApp1(plain, exif);
+}
+
+// A CMYK JPEG as Photoshop writes them (Adobe marker, inverted samples): no ink
+// on the left half, full black on the right.
+std::string CmykJpeg() {
+    const int width = 500, height = 700;
+    test::JpegWriter writer(width, height, 4, JCS_CMYK, 90);
+    writer.Info().write_Adobe_marker = TRUE;
+    writer.Start();
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4, 255);
+    for (int x = width / 2; x < width; ++x) row[static_cast<size_t>(x) * 4 + 3] = 0;
+    for (int y = 0; y < height; ++y) writer.WriteRow(row.data());
+    return writer.Finish();
+}
+
+// A 24-bit BMP, bottom row first: grey with a red band at its top.
+std::string Bmp(int width, int height) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    std::string out = "BM";
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(54 + rowBytes * height, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(rowBytes * height, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const bool band = y < 40;
+            out += static_cast<char>(band ? 20 : 128);   // blue
+            out += static_cast<char>(band ? 20 : 128);   // green
+            out += static_cast<char>(band ? 230 : 128);  // red
+        }
+        out.append(static_cast<size_t>(rowBytes - width * 3), '\0');
+    }
+    return out;
+}
+
+struct Decoded {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    Colour At(int x, int y) const {
+        const uint8_t* p = &Rgb[(static_cast<size_t>(y) * Width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// libjpeg's decoder, independent of the library under test.
+Decoded Decode(const std::string& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    Decoded out;
+    out.Width = static_cast<int>(info.output_width);
+    out.Height = static_cast<int>(info.output_height);
+    out.Rgb.resize(static_cast<size_t>(out.Width) * out.Height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &out.Rgb[static_cast<size_t>(info.output_scanline) * out.Width * 3];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    ReadOnlyFile file;
+    if (!file.Open(path)) return bytes;
+    bytes.resize(file.Size());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = file.Read(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+bool PassesCheck(const std::string& path) {
+    CheckSession session;
+    ClassifyPhoto(session, path);
+    return session.PassCount == 1;
+}
+
+bool IsRed(Colour c) {
+    return c.R > 180 && c.G < 90 && c.B < 90;
+}
+bool IsBlue(Colour c) {
+    return c.B > 180 && c.R < 90 && c.G < 90;
+}
+
+struct PhotoCase {
+    std::string Name;
+    std::string Bytes;
+    FixOutcome Outcome;
+    std::string OutputName;                     // empty when nothing is written
+    std::function<void(const Decoded&)> Looks;  // what the copy must show
+};
+
+void Upright(const Decoded& image) {
+    EXPECT_TRUE(IsBlue(image.At(10, 10)));
+    EXPECT_TRUE(IsRed(image.At(image.Width - 10, 10)));
+    EXPECT_FALSE(IsRed(image.At(image.Width - 10, image.Height / 2)));
+    EXPECT_FALSE(IsBlue(image.At(10, image.Height - 10)));
+}
+
+std::vector<PhotoCase> Cases() {
+    std::vector<PhotoCase> cases;
+    for (int o = 1; o <= 8; ++o) {
+        const std::string name = "turned-" + std::to_string(o) + ".jpg";
+        cases.push_back({name, TurnedJpeg(o), FixOutcome::Fixed, name, Upright});
+    }
+    cases.push_back(
+        {"cmyk.jpg", CmykJpeg(), FixOutcome::Fixed, "cmyk.jpg", [](const Decoded& image) {
+             const Colour left = image.At(20, image.Height / 2);
+             const Colour right = image.At(image.Width - 20, image.Height / 2);
+             EXPECT_GT(left.R + left.G + left.B, 3 * 220);
+             EXPECT_LT(right.R + right.G + right.B, 3 * 90);
+         }});
+    cases.push_back(
+        {"bitmap.bmp", Bmp(600, 800), FixOutcome::Fixed, "bitmap.jpg", [](const Decoded& image) {
+             EXPECT_TRUE(IsRed(image.At(image.Width / 2, 10)));
+             EXPECT_FALSE(IsRed(image.At(image.Width / 2, image.Height / 2)));
+         }});
+    cases.push_back({"good.jpg", test::MakeJpeg({.Width = 390, .Height = 567}), FixOutcome::Copied,
+                     "good.jpg", nullptr});
+    const std::string whole = test::MakeJpeg({.Width = 800, .Height = 1000, .Quality = 95});
+    cases.push_back(
+        {"cut.jpg", whole.substr(0, whole.size() / 2), FixOutcome::NotFixed, "", nullptr});
+    cases.push_back({"text.jpg", "this is no photo, only text with a JPEG name",
+                     FixOutcome::NotFixed, "", nullptr});
+    return cases;
+}
+
+TEST(WindowsFix, EveryCopyPassesTheCheckAndStandsUpright) {
+    test::WinTempDir root("qolt-fix");
+    const std::string folder = root / "考场01";
+    test::MakeWinDirectory(folder);
+    const std::vector<PhotoCase> cases = Cases();
+    for (const PhotoCase& c : cases) test::WriteWinFile(folder + "\\" + c.Name, c.Bytes);
+
+    FixRequest request;
+    request.Folder = folder;
+    const FixResult result = FixPhotos(request);
+    ASSERT_TRUE(result.Error.empty()) << result.Error;
+    ASSERT_EQ(result.OutputFolder, folder + "_修正");
+    ASSERT_EQ(result.Photos.size(), cases.size());
+
+    std::map<std::string, const FixedPhoto*> byName;
+    for (const FixedPhoto& photo : result.Photos) byName[photo.Name] = &photo;
+    std::vector<std::string> written;
+    for (const PhotoCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(byName.count(c.Name));
+        const FixedPhoto& photo = *byName[c.Name];
+        EXPECT_EQ(photo.Outcome, c.Outcome) << photo.Reason;
+        // The chosen folder is only read.
+        EXPECT_EQ(ReadAll(folder + "\\" + c.Name), c.Bytes);
+        if (c.OutputName.empty()) {
+            EXPECT_FALSE(photo.Reason.empty());
+            continue;
+        }
+        written.push_back(c.OutputName);
+        const std::string out = result.OutputFolder + "\\" + c.OutputName;
+        const std::string bytes = ReadAll(out);
+        EXPECT_TRUE(PassesCheck(out));
+        if (c.Outcome == FixOutcome::Copied) {
+            EXPECT_EQ(bytes, c.Bytes);
+            continue;
+        }
+        const Decoded image = Decode(bytes);
+        EXPECT_EQ(image.Width, 390);
+        EXPECT_EQ(image.Height, 567);
+        EXPECT_EQ(test::FindSegment(bytes,
+                                    [](const test::JpegSegment& s) {
+                                        return s.Marker == 0xE1 || s.Marker == 0xE2;
+                                    })
+                      .has_value(),
+                  false);
+        if (c.Looks) c.Looks(image);
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(test::WinListedNames(result.OutputFolder).size(), written.size());
+    EXPECT_EQ(result.Count(FixOutcome::NotFixed), 2u);
+}
+
+TEST(WindowsFix, TheThumbnailStandsUprightAndFitsItsBox) {
+    test::WinTempDir root("qolt-thumb");
+    const std::string path = root / "相片.jpg";
+    test::WriteWinFile(path, TurnedJpeg(6));
+    const PhotoFacts facts = DescribePhoto(path, 120);
+    ASSERT_TRUE(facts.Decodable) << facts.Problem;
+    EXPECT_EQ(facts.Kind, "JPEG");
+    EXPECT_EQ(facts.Width, 640u);
+    EXPECT_EQ(facts.Height, 480u);
+    EXPECT_EQ(facts.Orientation, 6);
+    EXPECT_EQ(facts.ThumbnailWidth, 90u);
+    EXPECT_EQ(facts.ThumbnailHeight, 120u);
+    ASSERT_EQ(facts.ThumbnailRgb.size(), size_t{90} * 120 * 3);
+    const uint8_t* topLeft = &facts.ThumbnailRgb[(2 * 90 + 2) * 3];
+    EXPECT_TRUE(IsBlue({topLeft[0], topLeft[1], topLeft[2]}));
+
+    test::WriteWinFile(root / "cut.jpg", TurnedJpeg(1).substr(0, 3000));
+    const PhotoFacts cut = DescribePhoto(root / "cut.jpg", 120);
+    EXPECT_FALSE(cut.Decodable);
+    EXPECT_EQ(cut.Problem, "图像数据已损坏，无法解码");
+}
+
+}  // namespace
+}  // namespace qolt
