@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ReportEntries.h"
@@ -168,6 +170,7 @@ class TForm1 : public QWidget {
         PackOutcome Outcome;
         bool Cancelled = false;
         bool FolderMissing = false;
+        bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
@@ -175,6 +178,8 @@ class TForm1 : public QWidget {
     bool Filling = false;
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;
+    // Whether the report lists anything the fix could correct, found beside the fill.
+    std::optional<QFuture<bool>> FixableScan;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;
