@@ -519,14 +519,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsRunning() && DroppedFolder(*event->mimeData()))
+    if (!IsRunning() &&
+        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsRunning() && DroppedFolder(*event->mimeData()))
+    if (!IsRunning() &&
+        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -534,6 +536,16 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
     const std::optional<QString> folder = DroppedFolder(*event->mimeData());
+    if (const QStringList several = DroppedFolders(*event->mimeData());
+        !IsRunning() && !several.isEmpty()) {
+        event->acceptProposedAction();
+        std::vector<std::string> paths;
+        for (const QString& path : several) paths.push_back(QFile::encodeName(path).toStdString());
+        std::vector<BatchSite> sites = SitesOf(paths);
+        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
+            StartBatch(std::move(sites));
+        return;
+    }
     if (IsRunning() || !folder) {
         event->ignore();
         return;

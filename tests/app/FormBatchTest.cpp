@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -144,6 +148,28 @@ TEST_F(FormBatchTest, FixIsOfferedForTheFailedSitesEachIntoItsOwnCopy) {
     EXPECT_TRUE(fs::is_directory(parent / test::Utf8Path("第02考点_修正")));
     EXPECT_FALSE(fs::exists(parent / test::Utf8Path("第01考点_修正")));
     ASSERT_FALSE(box.Boxes.empty());
+}
+
+TEST_F(FormBatchTest, SeveralDroppedFoldersAreSitesAfterTheQuestion) {
+    Start();
+    question.Answers.push_back(true);
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
+         QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QSignalSpy ended(form.get(), &TForm1::BatchEnded);
+    QApplication::sendEvent(form.get(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    EXPECT_EQ(question.Questions.back().Text.toStdString(),
+              "这个文件夹下有 2 个考点文件夹。要逐个检查并压包吗？");
+    ASSERT_TRUE(ended.wait(WaitMs));
+    ASSERT_EQ(form->Sites->Table->rowCount(), 2);
+    EXPECT_EQ(CellText(*form->Sites->Table, 0, 0), "第01考点");
+    EXPECT_EQ(CellText(*form->Sites->Table, 1, 0), "第02考点");
 }
 
 TEST_F(FormBatchTest, NoKeepsTheParentAsOneFolder) {
