@@ -18,10 +18,19 @@ class FolderChooser {
     virtual bool BrowseForFolder(const QString& title, const QString& root, QString& directory) = 0;
 };
 
-// The chooser the program uses: Qt's directory dialog, directories only.
+class ScreenLayout;
+
+// The chooser the program uses: Qt's directory dialog, directories only, in
+// Chinese dates whatever the locale, cut down to the screen that holds the
+// pointer when its own size would not fit (a small screen at a large scaling).
 class DialogFolderChooser : public FolderChooser {
   public:
+    // screens: where the dialog may go; the application's screens when null.
+    explicit DialogFolderChooser(const ScreenLayout* screens = nullptr) : Screens(screens) {}
     bool BrowseForFolder(const QString& title, const QString& root, QString& directory) override;
+
+  private:
+    const ScreenLayout* Screens;
 };
 
 }  // namespace qolt

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QPoint>
-#include <QTextEdit>
 
 namespace qolt {
 
@@ -9,8 +9,10 @@ namespace qolt {
 // hides its selection while another control has the focus, so the colour of
 // the last phrase the report selected shows instead of the highlight. It also
 // says where the pointer rests and where a plain click lands, for the photo
-// beside an entry; positions are the viewport's.
-class ReportTextEdit : public QTextEdit {
+// beside an entry; positions are the viewport's. A plain-text edit (with
+// colours), as it lays out only the lines it shows: a report of 100,000 entries
+// goes in quickly.
+class ReportTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
   public:
@@ -32,6 +34,7 @@ class ReportTextEdit : public QTextEdit {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,16 +1,16 @@
 #include "RichEditView.h"
 
+#include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <algorithm>
 
 #include "platform/Text.h"
 
 namespace qolt {
 
-RichEditView::RichEditView(QTextEdit& edit) : Edit(edit) {
+RichEditView::RichEditView(QPlainTextEdit& edit) : Edit(edit) {
     Edit.document()->setUndoRedoEnabled(false);
     const QString designed = Edit.toPlainText();
     Edit.clear();
@@ -38,7 +38,10 @@ void RichEditView::AddLine(std::string_view text) {
     piece.reserve(static_cast<qsizetype>(line.size()));
     int pos = Positions.back();
     Positions.pop_back();
-    Positions.reserve(Content.size() + line.size() + 1);
+    // Grown by at least half each time: a report added in many parts is not copied for each.
+    const size_t needed = Content.size() + line.size() + 1;
+    if (Positions.capacity() < needed)
+        Positions.reserve(std::max(needed, Positions.capacity() * 3 / 2));
     for (size_t i = 0; i < line.size();) {
         const char c = line[i];
         if (c == '\r' || c == '\n') {

@@ -6,11 +6,11 @@
 
 #include "check/ReportView.h"
 
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace qolt {
 
-// The results view over a read-only QTextEdit. It keeps its own copy of the
+// The results view over a read-only QPlainTextEdit. It keeps its own copy of the
 // text exactly as added, so Text() hands back the same bytes that were added,
 // and maps byte offsets onto document positions (UTF-16 code units, each line
 // break one paragraph separator) so that a colouring covers exactly the bytes
@@ -18,7 +18,7 @@ namespace qolt {
 class RichEditView : public ReportView {
   public:
     // Adopts the text the edit already shows as its first line(s).
-    explicit RichEditView(QTextEdit& edit);
+    explicit RichEditView(QPlainTextEdit& edit);
 
     void Clear() override;
     void AddLine(std::string_view text) override;
@@ -31,7 +31,7 @@ class RichEditView : public ReportView {
     size_t ByteOffset(int position) const;
 
   private:
-    QTextEdit& Edit;
+    QPlainTextEdit& Edit;
     std::string Content;
     // One entry per byte of Content plus one for its end.
     std::vector<int> Positions{0};

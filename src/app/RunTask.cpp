@@ -23,6 +23,7 @@ bool RunTask::Start(CheckAndPackRequest request) {
                       request.Control = control;
                       Result = Operation(request);
                       Rendered = ReportFill(Result->Session, Result->Outcome);
+                      Entries = ReportEntries(Result->Session, Rendered.Text());
                   });
 }
 
@@ -39,6 +40,7 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     Doing = work;
     Result.reset();
     Rendered = ReportFill();
+    Entries.clear();
     Fixed.reset();
     Error = nullptr;
     {
@@ -81,6 +83,10 @@ CheckAndPackResult RunTask::TakeResult() {
 
 ReportFill RunTask::TakeReport() {
     return std::exchange(Rendered, ReportFill());
+}
+
+std::vector<ReportEntry> RunTask::TakeEntries() {
+    return std::exchange(Entries, {});
 }
 
 FixResult RunTask::TakeFixResult() {

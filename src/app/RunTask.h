@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunWork.h"
 #include "check/RunControl.h"
@@ -51,6 +52,8 @@ class RunTask : public QObject {
     // The report of the run that Finished announced, written on the worker so
     // that the window only adds it to its view. Empty when the run threw.
     ReportFill TakeReport();
+    // The failure and warning entries of that report, found on the worker as well.
+    std::vector<ReportEntry> TakeEntries();
     // The run that FixFinished announced, likewise.
     FixResult TakeFixResult();
 
@@ -82,6 +85,7 @@ class RunTask : public QObject {
     // Written by the worker, read only after it has ended.
     std::optional<CheckAndPackResult> Result;
     ReportFill Rendered;
+    std::vector<ReportEntry> Entries;
     std::optional<FixResult> Fixed;
     std::exception_ptr Error;
 };

@@ -19,6 +19,21 @@ QPoint ApplicationScreens::PointerPosition() const {
     return QCursor::pos();
 }
 
+QSize FitClientSize(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
+                    QMargins frame, QPoint designed) {
+    if (screens.empty()) return clientSize;
+    const QRect whole(designed, clientSize.grownBy(frame));
+    for (const QRect& screen : screens)
+        if (screen.contains(whole)) return clientSize;
+    QRect area = screens.front();
+    for (const QRect& screen : screens)
+        if (screen.contains(pointer)) {
+            area = screen;
+            break;
+        }
+    return clientSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+}
+
 QPoint ChooseWindowPosition(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                             QMargins frame, QPoint designed) {
     std::vector<PlaceRect> areas;

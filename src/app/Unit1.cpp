@@ -12,9 +12,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -144,14 +146,20 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     setFont(WithPixelSize(font(), FormFontPixels));
     RichEdit1->setFont(WithPixelSize(RichEdit1->font(), ViewFontPixels));
 
-    // A fixed dialog frame: caption and close box only, no sizing.
+    // Caption, maximise and close box; the frame sizes it. The designed size is
+    // the default and the smallest, unless the screen is smaller than that (a
+    // small screen at a large scaling): then the window fits the screen.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientSize);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     const ApplicationScreens applicationScreens;
     const ScreenLayout& screens = seams.Screens ? *seams.Screens : applicationScreens;
-    move(ChooseWindowPosition(screens.AvailableGeometries(), screens.PointerPosition(), ClientSize,
-                              AssumedFrame, DesignedPosition));
+    const std::vector<QRect> areas = screens.AvailableGeometries();
+    const QSize fitted =
+        FitClientSize(areas, screens.PointerPosition(), ClientSize, AssumedFrame, DesignedPosition);
+    setMinimumSize(fitted);
+    resize(fitted);
+    move(ChooseWindowPosition(areas, screens.PointerPosition(), fitted, AssumedFrame,
+                              DesignedPosition));
 
     // Return presses a focused button as Space does.
     Button1->setAutoDefault(true);
@@ -166,6 +174,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     ProgressLine->setGeometry(ProgressLineGeometry);
     Packed = new PackedBar(this);
     Packed->setGeometry(ProgressLineGeometry);
+    ArrangeControls();
     setTabOrder(RichEdit1, ProgressLine->CancelButton);
     setTabOrder(ProgressLine->CancelButton, Packed->OpenFolderButton);
     setTabOrder(Packed->OpenFolderButton, Packed->CopyPathButton);
@@ -317,6 +326,7 @@ void TForm1::Progressed(const RunProgress& progress) {
 void TForm1::Finished() {
     Closing = std::exchange(CloseWhenEnded, false);
     Fill = ReportFill();
+    Entries.clear();
     Guarded(&TForm1::TakeResult);
     Filling = true;
     UpdateFoot();
@@ -326,6 +336,7 @@ void TForm1::Finished() {
 void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
     Fill = Task->TakeReport();
+    Entries = Task->TakeEntries();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -363,7 +374,8 @@ void TForm1::EndRun() {
 
 void TForm1::ShowOutcome() {
     if (!LastRun.Shown) return;
-    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
+    // Found on the worker from the same text, which the view now holds from its start.
+    Photos->Take(LastRun.Folder, std::move(Entries));
 
     // Below the report's own lines, which stay as they are.
     if (!Outcome.Reason.empty()) {
@@ -459,7 +471,9 @@ void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
     if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder);
+        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder +
+                            QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
+                                           "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
 }
 
 void TForm1::CopyArchivePath() {
@@ -516,6 +530,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     CloseWhenEnded = true;
     CancelRun();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TForm1::ArrangeControls() {
+    // The report takes what the window has beyond its designed size (or gives
+    // up what it lacks); the buttons keep to the right edge, the lines to the foot.
+    if (!ProgressLine || !Packed) return;
+    const int dx = width() - ClientSize.width();
+    const int dy = height() - ClientSize.height();
+    constexpr int Least = 40;
+    Edit1->setGeometry(168, 16, std::max(Least, 345 + dx), 21);
+    Button1->setGeometry(520 + dx, 16, 57, 25);
+    Button2->setGeometry(584 + dx, 16, 89, 25);
+    RichEdit1->setGeometry(8, 48, std::max(Least, 681 + dx), std::max(Least, 289 + dy));
+    const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
+    ProgressLine->setGeometry(foot);
+    Packed->setGeometry(foot);
+    if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BatchSites.h"
+#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunOutcomeText.h"
 #include "RunTask.h"
@@ -132,6 +133,7 @@ class TForm1 : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void ResetSession();
@@ -152,6 +154,8 @@ class TForm1 : public QWidget {
     // The report no longer stands for a run (a new one starts, a folder is chosen).
     void ForgetRun();
     void UpdateFoot();
+    // Places the controls for the window's size.
+    void ArrangeControls();
     // Runs a handler; an error it raises goes to the error box.
     void Guarded(void (TForm1::*handler)());
     void ShowError(const std::string& text);
@@ -186,6 +190,7 @@ class TForm1 : public QWidget {
     } LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
+    std::vector<ReportEntry> Entries;
     bool Filling = false;
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;

@@ -16,13 +16,14 @@ constexpr std::string_view LineEnd = "\r\n";
 ReportFill::ReportFill(const CheckSession& session, const PackOutcome& outcome) {
     MemoryReportView rendered;
     WriteReport(session, outcome, rendered);
-    Text = rendered.Text();
-    for (size_t at = Text.find(LineEnd); at != std::string::npos; at = Text.find(LineEnd, at + 2))
+    Rendered = rendered.Text();
+    for (size_t at = Rendered.find(LineEnd); at != std::string::npos;
+         at = Rendered.find(LineEnd, at + 2))
         ++Lines;
-    for (size_t i = 0; i < Text.size();) {
+    for (size_t i = 0; i < Rendered.size();) {
         const std::optional<Rgb> colour = rendered.ColourAt(i);
         size_t end = i + 1;
-        while (end < Text.size() && rendered.ColourAt(end) == colour) ++end;
+        while (end < Rendered.size() && rendered.ColourAt(end) == colour) ++end;
         if (colour) Runs.push_back({i, end - i, *colour});
         i = end;
     }
@@ -39,13 +40,13 @@ void ReportFill::AddSome(ReportView& view, size_t maxLines) {
     size_t end = start;
     size_t count = 0;
     do {
-        end = Text.find(LineEnd, end);
+        end = Rendered.find(LineEnd, end);
         // Every line of the rendered text ends with CR LF.
-        end = end == std::string::npos ? Text.size() : end + LineEnd.size();
+        end = end == std::string::npos ? Rendered.size() : end + LineEnd.size();
         ++count;
-    } while (count < maxLines && end < Text.size());
+    } while (count < maxLines && end < Rendered.size());
     // The view adds the last CR LF itself; inner ones become line breaks as they did.
-    view.AddLine(std::string_view(Text).substr(start, end - start - LineEnd.size()));
+    view.AddLine(std::string_view(Rendered).substr(start, end - start - LineEnd.size()));
     Next = end;
     Added += count;
 

@@ -21,12 +21,14 @@ class ReportFill {
     // The rendering reads only its arguments: it may run on any thread.
     ReportFill(const CheckSession& session, const PackOutcome& outcome);
 
-    bool Done() const { return Next >= Text.size(); }
+    bool Done() const { return Next >= Rendered.size(); }
     // Adds up to maxLines more lines (at least one) with their colours; after
     // the last, selects the last colouring and scrolls to it.
     void AddSome(ReportView& view, size_t maxLines);
     size_t LinesAdded() const { return Added; }
     size_t LineCount() const { return Lines; }
+    // The whole report, as the view will hold it from where the fill began.
+    const std::string& Text() const { return Rendered; }
 
   private:
     struct ColourRun {
@@ -35,7 +37,7 @@ class ReportFill {
         Rgb Colour;
     };
 
-    std::string Text;
+    std::string Rendered;
     std::vector<ColourRun> Runs;
     size_t SelectionStart = 0;
     size_t SelectionLength = 0;

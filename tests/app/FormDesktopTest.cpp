@@ -2,6 +2,8 @@
 // dropped folders, Return on a button.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "RunProgressLine.h"
 #include "FolderChoice.h"
 #include "ReportTextEdit.h"
 #include "ScreenLayout.h"
@@ -82,18 +85,33 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"NoScreensKnown", {}, {0, 0}, {235, 316}}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return info.param.Name; });
 
-TEST(FormPlace, TheWindowOpensWhereTheRuleSaysAtEachScaling) {
+// Common screens at each scaling, in device-independent pixels less a 32-pixel
+// panel: the whole window fits the available area, at its designed size where
+// that fits and as the smallest it can be made; the report takes what is added.
+TEST(FormPlace, TheWindowFitsTheAvailableAreaAtEachScaling) {
     struct Case {
-        QRect Screen;
+        int Width, Height;  // physical pixels
+        double Scale;
         QPoint Expected;
+        QSize Size;
     };
     for (const Case& c : std::vector<Case>{
-             {At100, {235, 316}}, {At150, {(853 - 704) / 2, (578 - 378) / 2}}, {At200, {0, 28}}}) {
+             {1280, 800, 1.0, {235, 316}, {696, 344}},
+             {1280, 800, 1.5, {(853 - 704) / 2, (501 - 378) / 2}, {696, 344}},
+             {1280, 800, 2.0, {0, 0}, {632, 334}},
+             {1920, 1080, 1.0, {235, 316}, {696, 344}},
+             {1920, 1080, 1.5, {(1280 - 704) / 2, (688 - 378) / 2}, {696, 344}},
+             {1920, 1080, 2.0, {(960 - 704) / 2, (508 - 378) / 2}, {696, 344}},
+             {1280, 900, 2.0, {0, (418 - 378) / 2}, {632, 344}},
+         }) {
+        const QRect area(0, 0, static_cast<int>(c.Width / c.Scale),
+                         static_cast<int>(c.Height / c.Scale) - 32);
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " at " << c.Scale);
         test::ProgramDir program;
         program.AddTool("rar");
         program.AddTool("unrar");
         test::FakeScreens screens;
-        screens.Screens = {c.Screen};
+        screens.Screens = {area};
         test::FreshSettings settings;
         test::ScriptedFolderChooser chooser;
         test::RecordingErrorBox box;
@@ -101,8 +119,28 @@ TEST(FormPlace, TheWindowOpensWhereTheRuleSaysAtEachScaling) {
         seams.Screens = &screens;
         seams.Settings = &settings.Store();
         TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
-        EXPECT_EQ(form.pos(), c.Expected) << c.Screen.width();
-        EXPECT_EQ(form.size(), QSize(696, 344));
+        EXPECT_TRUE(area.contains(QRect(form.pos(), form.size().grownBy(Frame))));
+        EXPECT_EQ(form.pos(), c.Expected);
+        EXPECT_EQ(form.size(), c.Size);
+        EXPECT_EQ(form.minimumSize(), c.Size);
+        EXPECT_GT(form.maximumWidth(), c.Width);
+
+        // Every control stays inside the window, the buttons at its right edge.
+        form.show();
+        for (QWidget* control :
+             {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.Button1),
+              static_cast<QWidget*>(form.Button2), static_cast<QWidget*>(form.RichEdit1)})
+            EXPECT_TRUE(form.rect().contains(control->geometry()))
+                << control->objectName().toStdString();
+        EXPECT_EQ(form.width() - form.Button2->geometry().right(), 696 - 672);
+
+        form.resize(900, 500);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.RichEdit1->geometry(), QRect(8, 48, 885, 445));
+        EXPECT_EQ(form.Button2->geometry(), QRect(788, 16, 89, 25));
+        EXPECT_EQ(form.Edit1->geometry(), QRect(168, 16, 549, 21));
+        EXPECT_EQ(form.ProgressLine->geometry(), QRect(9, 463, 883, 29));
+        form.close();
     }
 }
 

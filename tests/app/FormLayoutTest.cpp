@@ -16,18 +16,20 @@ namespace {
 
 class FormLayout : public test::FormWithTools {};
 
-TEST_F(FormLayout, WindowIsAFixedDialogFrameAtItsPlace) {
+TEST_F(FormLayout, WindowOpensAtItsDesignedSizeAndPlaceAndGrows) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("检查并压缩批量导入的相片"));
     EXPECT_EQ(form->pos(), QPoint(235, 316));
     EXPECT_EQ(form->size(), QSize(696, 344));
+    // The designed size is the smallest; the frame may make it larger.
     EXPECT_EQ(form->minimumSize(), QSize(696, 344));
-    EXPECT_EQ(form->maximumSize(), QSize(696, 344));
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
 }
 
 TEST_F(FormLayout, ControlsSitWhereDesignedWithTheirTextsAndStates) {
@@ -51,7 +53,7 @@ TEST_F(FormLayout, ControlsSitWhereDesignedWithTheirTextsAndStates) {
     EXPECT_TRUE(form->RichEdit1->isReadOnly());
     EXPECT_EQ(form->RichEdit1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(form->RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form->RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(form->RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST_F(FormLayout, TabOrderRunsEditBrowseCheckView) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,7 +105,44 @@ TEST_F(FormResult, AFolderTheDesktopCannotOpenIsSaidInTheBox) {
     ASSERT_TRUE(test::RunToTheEnd(*form));
     form->Packed->OpenFolderButton->click();
     ASSERT_EQ(box.Boxes.size(), 1u);
-    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("无法打开文件夹 ") + Q(photos.Path()));
+    // Why, and what to do instead.
+    EXPECT_EQ(box.Boxes[0].Text,
+              QStringLiteral("无法打开文件夹 ") + Q(photos.Path()) +
+                  QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
+                                 "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
+}
+
+// Shift+F10 opens the report's menu with the entries of its run, as the Menu key
+// does (that one is Qt's own); neighbouring keys do not.
+TEST_F(FormResult, ShiftF10OpensTheReportsMenuAsTheMenuKeyDoes) {
+    WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
+    Start();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    struct Key {
+        Qt::Key Code;
+        Qt::KeyboardModifiers Modifiers;
+        bool Opens;
+    };
+    for (const Key& key :
+         {Key{Qt::Key_F10, Qt::ShiftModifier, true}, Key{Qt::Key_F9, Qt::ShiftModifier, false},
+          Key{Qt::Key_F10, Qt::NoModifier, false}}) {
+        QStringList shown;
+        int ticks = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions()) shown << action->text();
+                menu->close();
+            }
+            if (++ticks > 50) closer.stop();
+        });
+        closer.start(10);
+        form->RichEdit1->setFocus();
+        QTest::keyClick(form->RichEdit1, key.Code, key.Modifiers);
+        // A menu that did not open leaves nothing to see here.
+        while (closer.isActive() && shown.isEmpty()) QCoreApplication::processEvents();
+        EXPECT_EQ(shown.contains(QStringLiteral("复制路径")), key.Opens) << key.Code;
+    }
 }
 
 TEST_F(FormResult, WithoutAPackNeitherIsOfferedAndWithoutAReportNothingIs) {

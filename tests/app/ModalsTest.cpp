@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include "ErrorBox.h"
 #include "FolderChooser.h"
 #include "QuestionBox.h"
+#include "ScreenLayout.h"
 
 namespace qolt {
 namespace {
@@ -84,6 +86,34 @@ TEST(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
                                                        directory));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(directory.isEmpty());
+}
+
+// The folder dialog fits the available area of common screens at each scaling,
+// and its dates are Chinese whatever the locale.
+TEST(DialogChooser, FitsTheScreenThatHoldsThePointer) {
+    for (const QRect& area : {QRect(0, 0, 1280, 768), QRect(0, 0, 853, 501), QRect(0, 0, 640, 368),
+                              QRect(0, 0, 1920, 1048), QRect(0, 0, 960, 508)}) {
+        test::FakeScreens screens;
+        screens.Screens = {area};
+        screens.Pointer = area.center();
+        bool seen = false;
+        test::OnNextModal([&seen, &area](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog) {
+                seen = true;
+                const QRect whole(dialog->pos(), dialog->size().grownBy(QMargins(4, 30, 4, 4)));
+                EXPECT_TRUE(area.contains(whole))
+                    << area.width() << "x" << area.height() << ": " << whole.width() << "x"
+                    << whole.height() << " at " << whole.x() << "," << whole.y();
+                EXPECT_EQ(dialog->locale(), QLocale(QLocale::Chinese, QLocale::China));
+            }
+            modal->close();
+        });
+        QString directory;
+        EXPECT_FALSE(DialogFolderChooser(&screens).BrowseForFolder(QStringLiteral("请指定文件夹"),
+                                                                   QString(), directory));
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST(DialogChooser, OpensInTheFolderGivenAsRootAndSelectsNothingThere) {

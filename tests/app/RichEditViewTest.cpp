@@ -3,7 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ QString ExpectedDocumentText(const std::string& bytes) {
 
 class RichEditViewTest : public ::testing::Test {
   protected:
-    QTextEdit Edit;
+    QPlainTextEdit Edit;
 };
 
 TEST_F(RichEditViewTest, AdoptsTheDesignedTextUntilCleared) {
