@@ -629,8 +629,11 @@ void TForm1::BatchFinished() {
 }
 
 void TForm1::SaveBatchReport() {
-    if (!HasBatch()) return;
-    const QFileInfo parent(QDir::cleanPath(Edit1->text()));
+    if (!HasBatch() || Sites->Batch().Runs.empty()) return;
+    // Beside the folder that holds the sites (a drop may leave Edit1 as it was).
+    const QFileInfo parent(
+        QFileInfo(QDir::cleanPath(FromFileName(Sites->Batch().Runs.front().Site.Folder)))
+            .absolutePath());
     const QString suggested =
         QDir(parent.absolutePath()).filePath(parent.fileName() + QStringLiteral("_检查报告.txt"));
     QString path;

@@ -125,6 +125,9 @@ TEST_F(FormBatchTest, YesRunsEverySiteAndShowsTheSummaryAndEachSitesReport) {
     const fs::path saved = photos.Path() / "汇总.txt";
     saver.Answers.push_back(QString::fromStdString(Utf8(saved)));
     form->SaveBatchReport();
+    ASSERT_FALSE(saver.Calls.empty());
+    EXPECT_EQ(saver.Calls.back().Suggested.toStdString(),
+              Utf8(photos.Path() / test::Utf8Path("2026年秋季_检查报告.txt")));
     EXPECT_EQ(ReadAll(saved), BatchReportFileText(panel.Batch(), ""));
     EXPECT_NE(ReadAll(saved).find("==== 第02考点 ====\r\n"), std::string::npos);
     // Not into a site's folder, where the next check would count it.
