@@ -619,13 +619,17 @@ bool TForm1::HasBatch() const {
 void TForm1::BatchFinished() {
     Closing = std::exchange(CloseWhenEnded, false);
     ShowRunning(false);
+    Guarded(&TForm1::ShowBatch);
+    if (Closing) close();
+    Q_EMIT BatchEnded();
+}
+
+void TForm1::ShowBatch() {
     BatchResult batch = Batches->TakeResult();
     const std::string stop = batch.StopReason;
     Sites->setGeometry(RichEdit1->geometry());
     Sites->Show(std::move(batch), RunLogPath);
     if (!stop.empty() && !Closing) Box.Show(Title, FromUtf8(stop));
-    if (Closing) close();
-    Q_EMIT BatchEnded();
 }
 
 void TForm1::SaveBatchReport() {
@@ -665,13 +669,17 @@ void TForm1::FixBatchSites() {
 void TForm1::BatchFixesFinished() {
     Closing = std::exchange(CloseWhenEnded, false);
     ShowRunning(false);
+    Guarded(&TForm1::ShowBatchFixes);
+    if (Closing) close();
+    Q_EMIT BatchFixEnded();
+}
+
+void TForm1::ShowBatchFixes() {
     const std::vector<FixResult> fixes = Batches->TakeFixes();
     std::string text;
     for (const FixResult& fix : fixes)
         if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
     if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
-    if (Closing) close();
-    Q_EMIT BatchFixEnded();
 }
 
 void TForm1::ResetSession() {

@@ -162,7 +162,9 @@ class TForm1 : public QWidget {
     // Asks whether to run the sites of the folder in Edit1, when it is a parent of them.
     void OfferBatch();
     void BatchFinished();
+    void ShowBatch();
     void BatchFixesFinished();
+    void ShowBatchFixes();
 
     std::unique_ptr<Ui::Form1> Form;
     std::unique_ptr<RichEditView> Report;
