@@ -40,20 +40,26 @@ TEST(BatchEstimateTest, TheSitesToComeAreTimedByTheBytesOfThoseDone) {
 
 TEST(BatchEstimateTest, ProgressLineNamesTheSiteAndItsPlaceAndSanitisesTheName) {
     struct Case {
-        BatchProgress Progress;
+        size_t Site, SiteCount;
+        const char* Name;
+        RunProgress Run;
         std::optional<std::chrono::nanoseconds> Remaining;
-        std::string Line;
+        const char* Line;
     };
     const Case cases[] = {
-        {{1, 20, "第02考点", Checking(120, 500)},
-         seconds(90),
+        {1, 20, "第02考点", Checking(120, 500), seconds(90),
          "第 2 / 20 个考点（第02考点）：正在检查照片：120 / 500 个文件，剩余约 1 分 30 秒"},
-        {{0, 3, "a\x1b[2Jb\xe2\x80\xae", Checking(1, 2)},
-         std::nullopt,
+        {0, 3, "a\x1b[2Jb\xe2\x80\xae", Checking(1, 2), std::nullopt,
          "第 1 / 3 个考点（a?[2Jb?）：正在检查照片：1 / 2 个文件，正在估算剩余时间"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(BatchProgressLineText(c.Progress, seconds(3), c.Remaining), c.Line);
+    for (const Case& c : cases) {
+        BatchProgress progress;
+        progress.Site = c.Site;
+        progress.SiteCount = c.SiteCount;
+        progress.SiteName = c.Name;
+        progress.Run = c.Run;
+        EXPECT_EQ(BatchProgressLineText(progress, seconds(3), c.Remaining), c.Line);
+    }
 }
 
 }  // namespace
