@@ -25,6 +25,7 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\photopack'
 run reg query "$key" /v UninstallString >/dev/null 2>&1 || fail "no $key in the registry"
 version=$(run 'C:\Program Files\photopack\photopack-cli.exe' --version 2>&1) ||
   fail "the installed photopack-cli.exe --version exited $?: $version"
+version=${version//$'\r'/}  # wine's console ends lines with CR LF
 
 # An administrator's file beside the program outlives the uninstaller.
 echo 'kept by the administrator' >"$dir/archive-password"

@@ -17,6 +17,7 @@
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
 
@@ -356,6 +357,9 @@ void MainWindow::Button2Click() {
     CheckAndPackRequest request;
     request.Folder = FromWide(WindowText(Edit1));
     request.ProgramDir = ProgramDirectory;
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Form1, Title, PasswordOnCommandLineNotice());
     {
         std::lock_guard lock(Guard);
         Result.reset();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/TerminalText.h"
 #include "platform/Text.h"
 
 namespace qolt {
@@ -85,6 +86,8 @@ void RichEditReportView::AddLine(std::string_view text) {
             n = 1;
             units.assign(1, u'\uFFFD');
         }
+        // A bidirectional control would reorder the rest of the line: "?", as on the console.
+        if (units.size() == 1 && IsBidiControl(units[0])) units.assign(1, u'?');
         piece += units;
         const auto width = static_cast<LONG>(units.size());
         added.push_back(pos);

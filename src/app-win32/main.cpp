@@ -7,10 +7,13 @@
 #include "MainWindow.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
+#include "platform/CrashDumps.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    // Before the password is read: no crash report may carry it away.
+    qolt::KeepOutOfCrashDumps();
     // The run log exists before anything else and outlives the window.
     qolt::RunLog();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

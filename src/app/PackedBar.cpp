@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ShownText.h"
+
 namespace qolt {
 
 PackedBar::PackedBar(QWidget* parent) : QFrame(parent) {
@@ -45,7 +47,8 @@ void PackedBar::ShowCopied() {
     SetText(QStringLiteral("已复制：") + Path);
 }
 
-void PackedBar::SetText(const QString& text) {
+void PackedBar::SetText(const QString& given) {
+    const QString text = ShownText(given);
     // The label's room once the buttons have theirs; a long path loses its middle.
     const int room = width() - OpenFolderButton->width() - CopyPathButton->width() - 30;
     Text->setText(Text->fontMetrics().elidedText(text, Qt::ElideMiddle, std::max(room, 60)));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "ShownText.h"
 #include "fix/DescribePhoto.h"
 
 namespace qolt {
@@ -81,7 +82,7 @@ void PhotoPreview::ShowPhoto(const QString& name, const PhotoFacts& facts, QPoin
         Image->setText(QString());
         Image->setPixmap(thumbnail);
     }
-    Name->setText(name);
+    Name->setText(ShownText(name));
     Facts->setText(FromUtf8(PhotoFactsText(facts)));
     adjustSize();
 

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "platform/TerminalText.h"
 #include "platform/Text.h"
 
 namespace qolt {
@@ -56,7 +57,9 @@ void RichEditView::AddLine(std::string_view text) {
         const Utf8Step step = DecodeUtf8(line, i);
         // As QString::fromUtf8 does: one replacement character per bad byte.
         const size_t n = step.Valid ? step.Length : 1;
-        const auto character = QChar::fromUcs4(step.CodePoint);
+        // A bidirectional control would reorder the rest of the line: "?", as on the console.
+        const auto character =
+            QChar::fromUcs4(step.Valid && IsBidiControl(step.CodePoint) ? U'?' : step.CodePoint);
         piece += QStringView(character);
         const int width = static_cast<int>(QStringView(character).size());
         Positions.push_back(pos);

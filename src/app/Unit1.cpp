@@ -41,6 +41,7 @@
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
+#include "packer/ArchivePassword.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
 
@@ -277,6 +278,9 @@ void TForm1::Button2Click() {
     // The file system's own encoding, the inverse of what the chooser decoded.
     request.Folder = QFile::encodeName(Edit1->text()).toStdString();
     request.ProgramDir = ProgramDirectory;
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Title, FromUtf8(PasswordOnCommandLineNotice()));
     Task->Start(std::move(request));
     ShowRunning(true);
 }

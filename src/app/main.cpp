@@ -8,10 +8,13 @@
 #include "log/WindowRunLog.h"
 #include "Unit1.h"
 #include "log/qoltLogger.h"
+#include "platform/CrashDumps.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
 int main(int argc, char** argv) {
+    // Before the password is read: no core file may hold it.
+    qolt::KeepOutOfCrashDumps();
     // The run log exists before anything else and outlives the window.
     qolt::RunLog();
 

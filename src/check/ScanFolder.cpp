@@ -32,8 +32,10 @@ bool LooksSparse(const FileStatus& status) {
     return status.Size > 2 * status.AllocatedBytes + SparseSlackBytes;
 }
 
+// A hard link is refused like a symbolic one: its other name may be a file the
+// operator could never have looked at.
 bool PackableAsIs(const FileStatus& status) {
-    return status.Kind == FileKind::Regular && !LooksSparse(status);
+    return status.Kind == FileKind::Regular && status.LinkCount <= 1 && !LooksSparse(status);
 }
 
 // Enough results in hand that a slow file keeps no worker idle for long,

@@ -4,8 +4,11 @@
 
 namespace qolt {
 
-// The --help lines of --fix, exit statuses included.
-extern const char* const FixUsage;
+// The --fix parts of --help, each ending with a line break: what it does (after
+// the usage lines), its option's line, and its exit statuses.
+extern const char* const FixDescription;
+extern const char* const FixOption;
+extern const char* const FixExitStatus;
 
 // photopack-cli --fix FOLDER: writes corrected copies of FOLDER's photos into a
 // new folder beside it. The summary goes to standard output, each photo that

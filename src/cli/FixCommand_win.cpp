@@ -6,10 +6,13 @@
 
 namespace qolt {
 
-const char* const FixUsage =
-    "\n"
-    "       photopack-cli --fix FOLDER\n"
-    "Not available in the Windows edition: exit status 2, nothing written.\n";
+const char* const FixDescription =
+    "--fix (corrected copies of the photos) is not available in the Windows edition.\n";
+
+const char* const FixOption =
+    "  --fix FOLDER  not available in the Windows edition: nothing is written\n";
+
+const char* const FixExitStatus = "Exit status with --fix: 2, nothing written.\n";
 
 int RunFixCommand(const std::string&) {
     std::fputs("photopack-cli: --fix is not available in the Windows edition\n", stderr);

@@ -29,6 +29,7 @@
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/CheckAndPack.h"
+#include "platform/CrashDumps.h"
 #include "platform/Program.h"
 
 namespace qolt {
@@ -40,35 +41,47 @@ constexpr int ExitPackFailed = 2;
 constexpr int ExitUsage = 64;
 constexpr int ExitSignalBase = 128;
 
-constexpr const char* Usage =
-    "Usage: photopack-cli [options] FOLDER...\n"
-    "       photopack-cli [options] --each PARENT\n"
-    "Checks the photos in each FOLDER and, when none fails and at least one is accepted,\n"
-    "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n"
-    "With --each, PARENT holds no photos of its own but one folder per exam site: each\n"
-    "site is checked and packed in name order (hidden folders and a fix's <site>_修正\n"
-    "left out), each report is printed, then a summary of every site, tab-separated.\n"
-    "A reason that would fail every site (no password, a tool missing, the disk full)\n"
-    "stops the batch after the first site.\n"
-    "\n"
-    "Options:\n"
-    "  --each        run every exam site folder of PARENT, with a summary at the end\n"
-    "  --color=WHEN  colour the report: auto (when standard output is a terminal),\n"
-    "                always or never; --color alone is always\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n"
-    "  --            end of options (for a folder whose name starts with \"-\")\n"
-    "\n"
-    "The archive password comes from QOLT_ARCHIVE_PASSWORD, else from the first line of\n"
-    "archive-password beside the program.\n"
-    "\n"
-    "Standard output carries the reports only; the run log's lines, the reasons and the\n"
-    "progress (on a terminal) go to standard error. Ctrl-C cancels the run.\n"
-    "\n"
-    "Exit status: 0 every folder (with --each every site) packed, 1 some folder not\n"
-    "packed because of failed or missing photos (or PARENT holds no site), 2 some pack\n"
-    "failed, the batch stopped, or the report could not be written, 64 usage error,\n"
-    "130 cancelled by Ctrl-C.\n";
+// The usage text, with --fix's parts where they belong (they differ by edition).
+std::string UsageText() {
+    return std::string(
+               "Usage: photopack-cli [options] FOLDER...\n"
+               "       photopack-cli [options] --each PARENT\n"
+               "       photopack-cli --fix FOLDER\n"
+               "Checks the photos in each FOLDER and, when none fails and at least one is "
+               "accepted,\n"
+               "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n"
+               "With --each, PARENT holds no photos of its own but one folder per exam site: "
+               "each\n"
+               "site is checked and packed in name order (hidden folders and a fix's "
+               "<site>_修正\n"
+               "left out), each report is printed, then a summary of every site, "
+               "tab-separated.\n"
+               "A reason that would fail every site (no password, a tool missing, the disk "
+               "full)\n"
+               "stops the batch after the first site.\n") +
+           FixDescription +
+           "\n"
+           "Options:\n"
+           "  --each        run every exam site folder of PARENT, with a summary at the end\n"
+           "  --color=WHEN  colour the report: auto (when standard output is a terminal),\n"
+           "                always or never; --color alone is always\n" +
+           FixOption +
+           "  --help        show this text\n"
+           "  --version     show the version\n"
+           "  --            end of options (for a folder whose name starts with \"-\")\n"
+           "\n"
+           "The archive password comes from QOLT_ARCHIVE_PASSWORD, else from the first line of\n"
+           "archive-password beside the program.\n"
+           "\n"
+           "Standard output carries the reports only; the run log's lines, the reasons and the\n"
+           "progress (on a terminal) go to standard error. Ctrl-C cancels the run.\n"
+           "\n"
+           "Exit status: 0 every folder (with --each every site) packed, 1 some folder not\n"
+           "packed because of failed or missing photos (or PARENT holds no site), 2 some pack\n"
+           "failed, the batch stopped, or the report could not be written, 64 usage error,\n"
+           "130 cancelled by Ctrl-C.\n" +
+           FixExitStatus;
+}
 
 // The first failed write to standard output (a full disk, a closed pipe): the
 // report is lost, which the exit status must not hide.
@@ -210,7 +223,7 @@ int Main(const std::vector<std::string>& args) {
         return ExitUsage;
     }
     if (options.Help) {
-        WriteOut(std::string(Usage) + FixUsage);
+        WriteOut(UsageText());
         return AfterOutput(0);
     }
     if (options.Version) {
@@ -228,8 +241,9 @@ int Main(const std::vector<std::string>& args) {
     const std::string programDir = ProgramDirectory();
     if (const auto password = ReadArchivePassword(programDir);
         password && !IsWellFormedArchivePassword(*password))
-        Say("warning: the archive password is not 22 lower-case letters and digits; it is used "
-            "as given");
+        Say(OddPasswordNotice());
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(programDir)) Say(PasswordOnCommandLineNotice());
 
     const bool colour = options.Colour == ColourMode::Always ||
                         (options.Colour == ColourMode::Auto && isatty(STDOUT_FILENO) == 1);
@@ -270,6 +284,8 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace qolt
 
 int main(int argc, char** argv) {
+    // Before the password is read: no core file may hold it.
+    qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a
     // reason on standard error, not an abort.
     try {

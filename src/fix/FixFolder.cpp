@@ -1,6 +1,7 @@
 #include "FixFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -23,13 +24,24 @@ MadeFolder MakeFixFolder(const std::string& folder) {
         made.Error = EINVAL;
         return made;
     }
+    struct stat original {};
+    if (stat(folder.c_str(), &original) != 0) {
+        made.Error = errno;
+        return made;
+    }
     // A few thousand tries cover any folder an operator keeps; past that something is wrong.
     constexpr int MaxNumber = 9999;
     for (int number = 1; number <= MaxNumber; ++number) {
         std::string path = folder;
         path += FixFolderSuffix;
         if (number > 1) path += std::to_string(number);
-        if (mkdir(path.c_str(), 0777) == 0) {
+        // Private until it has the original's bits, which the umask must not widen or narrow.
+        if (mkdir(path.c_str(), 0700) == 0) {
+            if (chmod(path.c_str(), original.st_mode & 07777) != 0) {
+                made.Error = errno;
+                rmdir(path.c_str());
+                return made;
+            }
             made.Path = std::move(path);
             return made;
         }

@@ -18,7 +18,8 @@ struct MadeFolder {
 
 // Makes a new, empty folder beside folder (a normal path, not the root):
 // <name>_修正, or <name>_修正2, <name>_修正3 ... when that exists. An existing
-// folder is never reused, so nothing in it can be overwritten.
+// folder is never reused, so nothing in it can be overwritten. It gets folder's
+// permission bits, so that its copies are no more open than the originals.
 [[nodiscard]] MadeFolder MakeFixFolder(const std::string& folder);
 
 }  // namespace qolt

@@ -94,7 +94,8 @@ class FixRun {
     // passes the check. A file that does not pass is removed again.
     bool WriteChecked(size_t index, FixedPhoto& photo, std::string_view bytes) {
         const std::string temp = ".photopack-fix-" + std::to_string(index) + ".part";
-        if (WriteNewFile(Result.OutputFolder, photo.OutputName, temp, bytes) != 0) {
+        if (WriteNewFile(Result.OutputFolder, photo.OutputName, temp, bytes,
+                         Result.Folder + "/" + photo.Name) != 0) {
             photo.Reason = NotWritten;
             return false;
         }
@@ -197,7 +198,8 @@ void CarryOver(FixResult& result) {
     for (const std::string& name : result.CarriedOver) {
         std::string bytes;
         if (ReadWholeFile(result.Folder + "/" + name, MaxSourceBytes, bytes) == ReadStatus::Read &&
-            WriteNewFile(result.OutputFolder, name, ".photopack-fix-carry.part", bytes) == 0) {
+            WriteNewFile(result.OutputFolder, name, ".photopack-fix-carry.part", bytes,
+                         result.Folder + "/" + name) == 0) {
             carried.push_back(name);
         } else {
             result.LeftOut.push_back(name);
@@ -230,7 +232,11 @@ FixResult FixPhotos(const FixRequest& request) {
         if (it->is_directory(statError)) {
             result.LeftOut.push_back(std::move(name));
         } else if (IsSkippedName(name)) {
-            (NameKey(name) == "THUMBS.DB" ? result.LeftOut : result.CarriedOver)
+            // Carried unchecked, so only a plain file with no other name, as the check
+            // accepts it: a copy must not launder a link into a file the check would pass.
+            const bool plain = it->is_regular_file(statError) && !it->is_symlink(statError) &&
+                               it->hard_link_count(statError) == 1;
+            (NameKey(name) == "THUMBS.DB" || !plain ? result.LeftOut : result.CarriedOver)
                 .push_back(std::move(name));
         } else {
             const uint64_t size = it->is_regular_file(statError) ? it->file_size(statError) : 0;

@@ -1,6 +1,7 @@
 #include "PhotoFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,13 @@ ReadStatus ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string
 }
 
 int WriteNewFile(const std::string& folder, const std::string& name, const std::string& tempName,
-                 std::string_view bytes) {
+                 std::string_view bytes, const std::string& original) {
+    struct stat source {};
+    // Unknown: the owner's alone.
+    const mode_t mode = stat(original.c_str(), &source) == 0 ? source.st_mode & 0640 : 0600;
     const std::string temp = folder + "/" + tempName;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // The umask applies on top, as for any file this program makes.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return errno;
     int error = 0;
     while (!bytes.empty() && error == 0) {

@@ -114,7 +114,12 @@ std::string FormatLogMessage(std::string_view format, const LogArgs& args) {
             if (arg.GetKind() != LogArg::Kind::Text)
                 Fail(format, "invalid or incompatible with argument");
             field = arg.Text();
-            if (hasPrecision && field.size() > precision) field.resize(precision);
+            if (hasPrecision && field.size() > precision) {
+                // Never half a UTF-8 character: the cut steps back to where one starts.
+                size_t end = precision;
+                while (end > 0 && (static_cast<unsigned char>(field[end]) & 0xC0) == 0x80) --end;
+                field.resize(end);
+            }
         } else {
             if (arg.GetKind() == LogArg::Kind::Text)
                 Fail(format, "invalid or incompatible with argument");

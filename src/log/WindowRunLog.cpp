@@ -27,6 +27,16 @@ bool IsOwnDirectory(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
+// The state folder above the log's own: another user's link or folder there
+// could move the log wherever they like, so neither is followed.
+bool IsOwnStateFolder(const std::string& path) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0) return false;
+    if (S_ISLNK(link.st_mode) && link.st_uid != geteuid()) return false;
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
 // Every missing level is made private; levels that exist are left as they are.
 bool MakeDirectories(const std::string& path) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -55,6 +65,8 @@ bool OpenWindowRunLog(TqoltLogger& log, const std::string& path) {
     const size_t slash = path.rfind('/');
     if (path.empty() || path[0] != '/' || slash == 0 || slash == std::string::npos) return false;
     const std::string folder = path.substr(0, slash);
+    const std::string state = folder.substr(0, folder.rfind('/'));
+    if (!state.empty() && (!MakeDirectories(state) || !IsOwnStateFolder(state))) return false;
     if (!MakeDirectories(folder) || !IsOwnDirectory(folder)) return false;
     if (chmod(folder.c_str(), 0700) != 0) return false;
 

@@ -57,11 +57,17 @@ bool TqoltLogger::IsOpen() const {
 }
 
 void TqoltLogger::LogWrite(int32_t level, std::string_view format, const LogArgs& args) {
+    LogWriteTo(~uint32_t{0}, level, format, args);
+}
+
+void TqoltLogger::LogWriteTo(uint32_t outputs, int32_t level, std::string_view format,
+                             const LogArgs& args) {
     // A copy taken under the guard: Close may restore the defaults meanwhile.
-    const TqoltLogCfg cfg = [this] {
+    TqoltLogCfg cfg = [this] {
         std::lock_guard lock(FileGuard);
         return *OwnedConfig;
     }();
+    cfg.Outputs &= outputs;
     if (cfg.Outputs == 0 || (static_cast<uint32_t>(level) & cfg.LevelMask) == 0) return;
 
     const std::string message = FormatLogMessage(format, args);

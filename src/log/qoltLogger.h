@@ -49,6 +49,8 @@ class TqoltLogger {
     // does not fit) and emits the line. A file larger than MaxFileSize is
     // rotated first. A failed console write throws std::system_error.
     void LogWrite(int32_t level, std::string_view format, const LogArgs& args);
+    // The same on the configured outputs that are also in outputs.
+    void LogWriteTo(uint32_t outputs, int32_t level, std::string_view format, const LogArgs& args);
     // LogWrite at level 1, then Flush whether or not the line was accepted.
     void LogWriteFlush(std::string_view format, const LogArgs& args);
     // Forces the open file's data to disk; failures are not reported.

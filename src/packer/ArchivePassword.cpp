@@ -67,4 +67,13 @@ bool PasswordOnCommandLineWanted(const std::string& programDir) {
     return status && status->Kind == FileKind::Regular;
 }
 
+std::string OddPasswordNotice() {
+    return "注意：压包密码不是 22 位小写字母和数字，将按原样使用。";
+}
+
+std::string PasswordOnCommandLineNotice() {
+    return "注意：按部署设置，压包密码写在压包程序的命令行上，"
+           "压包期间本机其他用户可以看到它。";
+}
+
 }  // namespace qolt

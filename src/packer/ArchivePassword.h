@@ -38,4 +38,8 @@ size_t PasswordLength(std::string_view password);
 // QOLT_PASSWORD_ON_COMMAND_LINE=1, or a file <programDir>password-on-command-line.
 bool PasswordOnCommandLineWanted(const std::string& programDir);
 
+// What the operator is told of the setting, in Chinese, before the first tool runs.
+std::string PasswordOnCommandLineNotice();
+std::string OddPasswordNotice();
+
 }  // namespace qolt

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "check/ScanFolder.h"
+#include "packer/EarlierArchive.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
 #include "platform/Path.h"
@@ -24,10 +25,33 @@ std::string UnlistableFolderReason(const std::string& folder) {
     return "无法读取文件夹：" + folder;
 }
 
+// What a killed earlier run left aside is put right before anything else happens.
+void SettleLeftover(const std::string& folder, std::vector<std::string>& notices) {
+    const std::string dir = WithTrailingSlash(folder);
+    if (IsFileSystemRoot(dir)) return;
+    const std::string archive = ArchivePathFor(dir);
+    const EarlierArchive::Settlement settled = EarlierArchive::SettleLeftover(archive);
+    switch (settled.What) {
+        case EarlierArchive::Leftover::None:
+            return;
+        case EarlierArchive::Leftover::PutBack:
+            notices.push_back(LeftoverPutBackNotice(archive));
+            return;
+        case EarlierArchive::Leftover::Replaced:
+            notices.push_back(LeftoverReplacedNotice(archive));
+            return;
+        case EarlierArchive::Leftover::CannotSettle:
+            notices.push_back(
+                EarlierArchiveAsideNotice(EarlierArchive::AsidePathFor(archive), archive));
+            return;
+    }
+}
+
 }  // namespace
 
 CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     CheckAndPackResult result;
+    SettleLeftover(request.Folder, result.Notices);
     ResetSession(result.Session);
     ScanOptions options;
     options.Control = request.Control;
@@ -54,7 +78,7 @@ CheckAndPackResult CheckAndPack(const CheckAndPackRequest& request) {
     PackStepResult packed = RunPackStep(result.Session, pack);
     result.Outcome = std::move(packed.Outcome);
     result.Cancelled = packed.Cancelled;
-    result.Notices = std::move(packed.Notices);
+    result.Notices.insert(result.Notices.end(), packed.Notices.begin(), packed.Notices.end());
     return result;
 }
 

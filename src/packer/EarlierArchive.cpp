@@ -1,7 +1,8 @@
 #include "EarlierArchive.h"
 
 #include <cerrno>
-#include <random>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "platform/Path.h"
@@ -12,13 +13,26 @@ namespace qolt {
 
 namespace {
 
-// Short, so that it fits wherever the archive's own name fits.
-std::string AsideCandidate(const std::string& archivePath, std::mt19937& random) {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = ExtractFileDir(archivePath) + ".uif-earlier-";
-    std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
-    for (int i = 0; i < 6; ++i) name += Letters[pick(random)];
-    return name;
+// The longest file name most file systems take, in bytes.
+constexpr size_t LongestName = 255;
+constexpr std::string_view AsidePrefix = ".";
+constexpr std::string_view AsideSuffix = "-earlier";
+
+uint32_t NameHash(std::string_view text) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// At most limit bytes of text, never ending inside a UTF-8 character.
+std::string_view WholeCharacters(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
 }
 
 }  // namespace
@@ -26,8 +40,42 @@ std::string AsideCandidate(const std::string& archivePath, std::mt19937& random)
 EarlierArchive::EarlierArchive(std::string archivePath) : ArchivePath(std::move(archivePath)) {}
 
 EarlierArchive::~EarlierArchive() {
-    // Nobody is left to tell of a failure; the earlier archive then keeps its aside name.
+    // Nobody is left to tell of a failure; the earlier archive then stays aside,
+    // where the next run finds it.
     if (IsAside()) static_cast<void>(Restore());
+}
+
+std::string EarlierArchive::AsidePathFor(const std::string& archivePath) {
+    const std::string name = ExtractFileName(archivePath);
+    const size_t room = LongestName - AsidePrefix.size() - AsideSuffix.size();
+    std::string kept(name);
+    if (name.size() > room) {
+        char hash[16];
+        std::snprintf(hash, sizeof hash, "~%08x", static_cast<unsigned>(NameHash(name)));
+        kept = std::string(WholeCharacters(name, room - 9)) + hash;
+    }
+    return ExtractFileDir(archivePath) + std::string(AsidePrefix) + kept + std::string(AsideSuffix);
+}
+
+EarlierArchive::Settlement EarlierArchive::SettleLeftover(const std::string& archivePath) {
+    const std::string aside = AsidePathFor(archivePath);
+    const auto asideStatus = StatusOfPath(aside, false);
+    if (!asideStatus) {
+        if (errno == ENOENT) return {};
+        return {Leftover::CannotSettle, errno};
+    }
+    if (asideStatus->Kind == FileKind::Directory) return {};
+    const auto status = StatusOfPath(archivePath, false);
+    if (!status && errno != ENOENT) return {Leftover::CannotSettle, errno};
+    if (!status) {
+        const int error = RenameNoReplace(aside, archivePath);
+        if (error == 0) return {Leftover::PutBack, 0};
+        if (error != EEXIST) return {Leftover::CannotSettle, error};
+    } else if (status->Kind == FileKind::Directory) {
+        return {Leftover::CannotSettle, EISDIR};
+    }
+    if (!MoveReplacing(aside, archivePath)) return {Leftover::CannotSettle, errno};
+    return {Leftover::Replaced, 0};
 }
 
 EarlierArchive::Found EarlierArchive::MoveAside() {
@@ -38,21 +86,16 @@ EarlierArchive::Found EarlierArchive::MoveAside() {
         return Found::CannotMove;
     }
     if (status->Kind == FileKind::Directory) return Found::Directory;
-    std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = AsideCandidate(ArchivePath, random);
-        const int error = RenameNoReplace(ArchivePath, candidate);
-        if (error == 0) {
-            AsideName = candidate;
-            return Found::MovedAside;
-        }
-        if (error != EEXIST) {
-            LastError = error;
-            return Found::CannotMove;
-        }
+    const std::string aside = AsidePathFor(ArchivePath);
+    // Never over another copy: at most one per folder, and none is lost.
+    const int error = RenameNoReplace(ArchivePath, aside);
+    if (error != 0) {
+        LastError = error;
+        return Found::CannotMove;
     }
-    LastError = EEXIST;
-    return Found::CannotMove;
+    AsideName = aside;
+    Aside = true;
+    return Found::MovedAside;
 }
 
 bool EarlierArchive::Discard() {
@@ -61,7 +104,7 @@ bool EarlierArchive::Discard() {
         LastError = errno;
         return false;
     }
-    AsideName.clear();
+    Aside = false;
     return true;
 }
 
@@ -72,7 +115,7 @@ bool EarlierArchive::Restore() {
         LastError = errno;
         return false;
     }
-    AsideName.clear();
+    Aside = false;
     return true;
 }
 

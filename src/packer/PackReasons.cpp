@@ -132,13 +132,17 @@ std::string EarlierArchiveAsideNotice(const std::string& asidePath,
            archivePath;
 }
 
-std::string PasswordFileOpenToOthersNotice(const std::string& file) {
-    return "警告：压包密码文件可以被其他用户读取或修改，请管理员" + CloseToOthersAdvice(file);
+std::string LeftoverPutBackNotice(const std::string& archivePath) {
+    return "上次运行未正常结束，之前生成的压包文件已放回原处：" + archivePath;
 }
 
-std::string PasswordOnCommandLineNotice() {
-    return "注意：按部署设置，压包密码写在压包程序的命令行上，"
-           "压包期间本机其他用户可以看到它。";
+std::string LeftoverReplacedNotice(const std::string& archivePath) {
+    return "上次运行未正常结束，其未经测试的压包文件已删除，之前生成的压包文件已放回原处：" +
+           archivePath;
+}
+
+std::string PasswordFileOpenToOthersNotice(const std::string& file) {
+    return "警告：压包密码文件可以被其他用户读取或修改，请管理员" + CloseToOthersAdvice(file);
 }
 
 }  // namespace qolt

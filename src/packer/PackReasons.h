@@ -31,7 +31,10 @@ std::string PasswordTooShortReason();
 std::string PasswordWithLineBreakReason();
 std::string EarlierArchiveKeptNotice(const std::string& archivePath);
 std::string EarlierArchiveAsideNotice(const std::string& asidePath, const std::string& archivePath);
+// A run that was killed left the earlier archive aside; this run put it back.
+std::string LeftoverPutBackNotice(const std::string& archivePath);
+// ... and removed the unconfirmed archive that run had left under the name.
+std::string LeftoverReplacedNotice(const std::string& archivePath);
 std::string PasswordFileOpenToOthersNotice(const std::string& file);
-std::string PasswordOnCommandLineNotice();
 
 }  // namespace qolt

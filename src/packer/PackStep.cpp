@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "log/qoltLogger.h"
 #include "packer/ArchivePassword.h"
 #include "packer/EarlierArchive.h"
 #include "packer/PackReasons.h"
 #include "packer/PicCompress.h"
+#include "platform/CrashDumps.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
 
@@ -98,7 +100,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
         return fail(CancelledReason(false));
     }
 
-    const ArchivePasswordSetting setting = ReadArchivePasswordSetting(request.ProgramDir);
+    ArchivePasswordSetting setting = ReadArchivePasswordSetting(request.ProgramDir);
     if (setting.OthersMayAccess) {
         result.Notices.push_back(PasswordFileOpenToOthersNotice(setting.FilePath));
         RunLog().LogWrite(LogLevelWan, "ArchivePassword file %s can be read or written by others",
@@ -113,6 +115,11 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
             "未设置压包密码：请管理员设置环境变量 QOLT_ARCHIVE_PASSWORD，"
             "或在程序目录的 archive-password 文件中写入密码。");
     }
+    // The setting's copy of the password goes with the run.
+    struct Wipe {
+        std::string& Text;
+        ~Wipe() { WipeBytes(Text.data(), Text.size()); }
+    } wipe{*setting.Password};
     const std::string& password = *setting.Password;
     // The tools read the password as one line.
     if (password.find_first_of("\r\n") != std::string::npos) {
@@ -129,8 +136,8 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
                           "ArchivePassword is not 22 lower-case letters and digits; used as given",
                           {});
     const bool onCommandLine = PasswordOnCommandLineWanted(request.ProgramDir);
+    // The front ends warn the operator before the run starts, not after the password showed.
     if (onCommandLine) {
-        result.Notices.push_back(PasswordOnCommandLineNotice());
         RunLog().LogWrite(LogLevelWan, "ArchivePassword goes on the tools' command lines", {});
     }
 
@@ -153,8 +160,8 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
     if (found == EarlierArchive::Found::CannotMove)
         return fail(CannotWriteReason(place.ArchiveDir, earlier.Error()));
     // Puts the earlier archive back over whatever this run left, or removes that too.
-    auto undo = [&](bool removeNew) {
-        if (removeNew && found != EarlierArchive::Found::Directory) RemoveUnlessDirectory(archive);
+    auto undo = [&] {
+        if (found != EarlierArchive::Found::Directory) RemoveUnlessDirectory(archive);
         if (!earlier.IsAside()) return;
         if (earlier.Restore())
             result.Notices.push_back(EarlierArchiveKeptNotice(archive));
@@ -163,7 +170,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
     };
     auto cancelled = [&](bool archiveMade) {
         result.Cancelled = true;
-        undo(true);
+        undo();
         return fail(CancelledReason(archiveMade));
     };
 
@@ -180,15 +187,18 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
     const ToolFailure& failure = packer.LastFailure();
     if (request.Control.Cancelled() || failure.End == RunEnd::Cancelled)
         return cancelled(packed || failure.Which == ToolFailure::Tool::Tester);
+    // An archive that did not pass never stands under the final name, where it could be handed in.
+    // The reason first: it weighs the free space that the failed archive still takes.
     if (!packed) {
-        undo(false);
-        return fail(ToolFailureReason(failure, place));
+        std::string reason = ToolFailureReason(failure, place);
+        undo();
+        return fail(std::move(reason));
     }
 
     const std::optional<FolderSnapshot> now = SnapshotFolder(dir);
     if (!now || !SameFolderContents(*checked, *now)) {
         RunLogError("Folder %s changed after its check; archive %s removed", {dir, archive});
-        undo(true);
+        undo();
         return fail(now ? FolderChangedReason() : FolderMissingReason(dir));
     }
     if (request.Control.Cancelled()) return cancelled(true);

@@ -44,8 +44,7 @@ struct PackStepResult {
 // reason and no archiver run) a filesystem root, a missing password and one shorter
 // than eight characters. An earlier archive is set aside while the tools run and
 // put back unless the new archive tested good and the folder is still exactly as
-// checked; a new archive that did not pass that way is removed when it was
-// cancelled, when the folder changed, or when an earlier archive takes its place.
+// checked; a new archive that did not pass that way is removed.
 [[nodiscard]] PackStepResult RunPackStep(const CheckSession& session,
                                          const PackStepRequest& request);
 

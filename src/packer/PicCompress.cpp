@@ -8,6 +8,7 @@
 #include "packer/MaskSecret.h"
 #include "packer/RunCommand.h"
 #include "packer/ToolPercent.h"
+#include "platform/CrashDumps.h"
 #include "platform/Path.h"
 
 namespace qolt {
@@ -51,6 +52,10 @@ ToolSwitches TestSwitches(const std::string& password) {
 
 TQoltCompress::TQoltCompress(std::string archivePassword)
     : ArchivePassword(std::move(archivePassword)) {}
+
+TQoltCompress::~TQoltCompress() {
+    WipeBytes(ArchivePassword.data(), ArchivePassword.size());
+}
 
 void TQoltCompress::SetPath(const std::string& programDir) {
     ToolDir = WithTrailingSlash(programDir) + "bin" + PathDelim;
@@ -164,8 +169,16 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
         } else {
             Failure = {Running, exitCode, LastEnd, Masked(LastOutput), {}};
             // A tool could echo its switches, so its output is masked as well.
-            RunLogError("TQoltCompress." + name + " Command:[%s], ExitCode:[%d], RarMsg:[%s]",
-                        {Masked(line), exitCode, Masked(LastOutput)});
+            const std::string format =
+                "TQoltCompress." + name + " Command:[%s], ExitCode:[%d], RarMsg:[%s]";
+            const LogArgs args{Masked(line), exitCode, Masked(LastOutput)};
+            if (LastEnd == RunEnd::Cancelled) {
+                // The operator stopped it; its output is for the log file, not the console.
+                RunLog().LogWriteTo(LogOutputFile, LogLevelErr, format, args);
+                RunLog().Flush();
+            } else {
+                RunLogError(format, args);
+            }
         }
     } catch (const std::exception& error) {
         if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;

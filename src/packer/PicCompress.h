@@ -54,6 +54,10 @@ class TQoltCompress {
   public:
     // The password goes into both switch texts and is never changed.
     explicit TQoltCompress(std::string archivePassword);
+    // Wipes its copy of the password.
+    ~TQoltCompress();
+    TQoltCompress(const TQoltCompress&) = delete;
+    TQoltCompress& operator=(const TQoltCompress&) = delete;
 
     // ToolDir = programDir (with a final delimiter) + "bin" + the delimiter; the tools are
     // not looked at.
@@ -89,7 +93,7 @@ class TQoltCompress {
                                const std::string& secondExtra);
     std::string Masked(std::string_view text) const;
 
-    const std::string ArchivePassword;
+    std::string ArchivePassword;  // set once, wiped at the end
     ToolRunSettings Settings;
     ToolFailure Failure;
     // Of the run in progress: which tool, and how it ended.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/CrashDumps.h"
+
 namespace qolt {
 
 namespace {
@@ -16,6 +18,10 @@ std::string Quoted(std::string text) {
 }  // namespace
 
 ProcessCommand::ProcessCommand(std::string program) : ProgramPath(std::move(program)) {}
+
+ProcessCommand::~ProcessCommand() {
+    for (Piece& piece : Pieces) WipeBytes(piece.Secret.data(), piece.Secret.size());
+}
 
 ProcessCommand& ProcessCommand::Arg(std::string value) {
     Pieces.push_back({Kind::Arg, std::move(value), {}});

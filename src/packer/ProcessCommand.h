@@ -13,6 +13,9 @@ namespace qolt {
 class ProcessCommand {
   public:
     explicit ProcessCommand(std::string program);  // argv[0]; rendered inside double quotes
+    ~ProcessCommand();                             // wipes the secrets
+    ProcessCommand(const ProcessCommand&) = default;
+    ProcessCommand& operator=(const ProcessCommand&) = default;
 
     // One argument, rendered as is.
     ProcessCommand& Arg(std::string value);

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/CrashDumps.h"
 #include "platform/OwnedFd.h"
 
 extern char** environ;
@@ -136,46 +137,75 @@ class ChildRun {
     Clock::time_point GiveUpAt = Never;  // stop waiting for the output's end
 };
 
-// Returns 0 or the error number; glibc reports a failed exec here and reaps that child itself.
+// Tells the parent why the child could not exec; the pipe closes on a good exec.
+[[noreturn]] void ChildFailed(int errorPipe, int error) {
+    while (write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+}
+
+// Between fork and exec: only async-signal-safe calls.
+[[noreturn]] void BecomeTool(const char* path, char* const argv[], char* const envp[], int writeEnd,
+                             int inputEnd, int errorPipe, pid_t parent) {
+    // Dies with the program, even when it is killed outright; set before anything
+    // else and kept across exec, so it holds for a dropped-in tool too. It fires
+    // when the forking thread ends, and that thread waits for the child.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildFailed(errorPipe, errno);
+    if (getppid() != parent) _exit(127);  // the parent went before the request took hold
+    // A group of its own, so that stopping the tool also stops what it started.
+    if (setpgid(0, 0) != 0) ChildFailed(errorPipe, errno);
+    // A signal this process ignores or blocks (SIGPIPE, say) must not change how the tool runs.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &byDefault, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) ChildFailed(errorPipe, errno);
+    const int input = inputEnd >= 0 ? inputEnd : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) ChildFailed(errorPipe, errno);
+    // Above 2 first: with standard streams closed in this process, a pipe may sit on
+    // 0, 1 or 2, where one dup2 would overwrite the other.
+    const int in = fcntl(input, F_DUPFD_CLOEXEC, 3);
+    const int out = fcntl(writeEnd, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+        ChildFailed(errorPipe, errno);
+    // Also drops descriptors that other code opened without close-on-exec; the error
+    // pipe stays open until the exec.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < 65536; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (chdir("/") != 0) ChildFailed(errorPipe, errno);
+    execve(path, argv, envp);
+    ChildFailed(errorPipe, errno);
+}
+
+// Returns 0 or the error number of a child that could not start, which is then reaped.
 int SpawnChild(const char* path, char* const argv[], char* const envp[], int writeEnd, int inputEnd,
                pid_t& pid) {
-    posix_spawn_file_actions_t actions;
-    int rc = posix_spawn_file_actions_init(&actions);
-    if (rc != 0) return rc;
-    posix_spawnattr_t attributes;
-    rc = posix_spawnattr_init(&attributes);
-    if (rc != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return rc;
+    int errorEnds[2];
+    if (pipe2(errorEnds, O_CLOEXEC) != 0) return errno;
+    OwnedFd errorReader(errorEnds[0]);
+    OwnedFd errorWriter(errorEnds[1]);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) return errno;
+    if (child == 0) BecomeTool(path, argv, envp, writeEnd, inputEnd, errorWriter.Get(), parent);
+    static_cast<void>(errorWriter.Close());
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = read(errorReader.Get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        pid = child;
+        return 0;
     }
-
-    // A signal this process ignores or blocks (SIGPIPE, say) must not change how the tool runs.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    rc = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (rc == 0) rc = posix_spawnattr_setsigmask(&attributes, &none);
-    // A group of its own, so that stopping the tool also stops what it started.
-    if (rc == 0) rc = posix_spawnattr_setpgroup(&attributes, 0);
-    if (rc == 0)
-        rc = posix_spawnattr_setflags(
-            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    if (rc == 0) {
-        rc = inputEnd >= 0
-                 ? posix_spawn_file_actions_adddup2(&actions, inputEnd, 0)
-                 : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, writeEnd, 2);
-    // Also drops descriptors that other code opened without close-on-exec.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&actions, "/");
-    if (rc == 0) rc = posix_spawn(&pid, path, &actions, &attributes, argv, envp);
-
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc;
+    int status = 0;
+    WaitFor(child, status);
+    return error != 0 ? error : EIO;
 }
 
 // This process's environment without the withheld names.
@@ -281,16 +311,17 @@ bool RunCommand(const ProcessCommand& command, [[maybe_unused]] int showWindow, 
     OwnedFd readEnd(ends[0]);
     OwnedFd writeEnd(ends[1]);
     int inputFd = -1;
-    if (input && !InputPipe(*input, inputFd)) return false;
+    const bool piped = !input || InputPipe(*input, inputFd);
+    // The secrets' copy is in the pipe now, or not needed.
+    if (input) WipeBytes(input->data(), input->size());
+    if (!piped) return false;
     OwnedFd inputEnd(inputFd);
 
     std::vector<char*> envp = ChildEnvironment(options.Withheld);
     pid_t pid = -1;
     if (SpawnChild(path.c_str(), argv.data(), envp.data(), writeEnd.Get(), inputEnd.Get(), pid) !=
-        0) {
-        if (pid > 0) ChildRun stray(pid, options, deadline);  // a C library that hands one back
+        0)
         return false;
-    }
     ChildRun child(pid, options, deadline);
     // Only the child's copies may keep the pipes open, so the read sees the output's end.
     // Nothing was written through ours, so closing them cannot lose anything.

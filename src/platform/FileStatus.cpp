@@ -27,6 +27,7 @@ FileStatus FromStat(const struct stat& st) {
     status.AllocatedBytes = static_cast<uint64_t>(st.st_blocks) * 512;
     status.ModifiedNs = Nanoseconds(st.st_mtim);
     status.ChangedNs = Nanoseconds(st.st_ctim);
+    status.LinkCount = static_cast<uint64_t>(st.st_nlink);
     return status;
 }
 

@@ -18,6 +18,7 @@ struct FileStatus {
     uint64_t AllocatedBytes = 0;  // space on disk; far below Size for a sparse file
     int64_t ModifiedNs = 0;
     int64_t ChangedNs = 0;  // status change: moves on every write, and cannot be set back
+    uint64_t LinkCount = 1;  // names the file has; above one, it also lives elsewhere
 };
 
 // Of an open descriptor; none when fstat fails.

@@ -40,6 +40,7 @@ std::optional<FileStatus> StatusOfHandle(HANDLE handle) {
     status.AllocatedBytes = static_cast<uint64_t>(standard.AllocationSize.QuadPart);
     status.ModifiedNs = UnixNanoseconds(basic.LastWriteTime);
     status.ChangedNs = UnixNanoseconds(basic.ChangeTime);
+    status.LinkCount = info.nNumberOfLinks;
     return status;
 }
 

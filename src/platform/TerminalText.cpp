@@ -11,6 +11,10 @@ bool IsBidiMark(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F;
 }
 
+bool IsBidiControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || IsBidiMark(c);
+}
+
 std::string TerminalSafe(std::string_view text, const TerminalRules& rules) {
     std::string out;
     out.reserve(text.size());

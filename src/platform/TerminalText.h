@@ -16,6 +16,10 @@ bool SteersTerminal(char32_t codePoint);
 // The invisible bidirectional marks ALM, LRM and RLM (U+061C, U+200E, U+200F).
 bool IsBidiMark(char32_t codePoint);
 
+// Every code point that reorders what is shown: the embeddings, overrides,
+// isolates and the marks.
+bool IsBidiControl(char32_t codePoint);
+
 // How a caller shows text from the file system beyond the common rule: every
 // code point that steers a terminal and every byte that is not part of
 // well-formed UTF-8 becomes "?", everything else, Chinese included, stays byte

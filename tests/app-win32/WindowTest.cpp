@@ -915,6 +915,26 @@ TEST(WindowRunLog, ALinkAtTheFolderOrTheFileIsRefused) {
     EXPECT_EQ(ReadWholeFile(root / "elsewhere\\qolt.log"), "");
 }
 
+// A name cannot reorder itself or the rest of its line; the view's text keeps the bytes.
+TEST(RichEditReportViewTest, BidirectionalControlsInANameShowAsQuestionMarks) {
+    HWND edit = CreateWindowExW(0, L"RICHEDIT50W", L"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0,
+                                300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    RichEditReportView view(edit);
+    const std::string line = "1) 考生\u202Egpj.exe \u2066\u200F\u061C 文件必须为JPG、JPEG类型";
+    view.AddLine(line);
+    view.AddLine("压包失败！");
+    EXPECT_EQ(view.Text(), line + "\r\n压包失败！\r\n");
+    EXPECT_EQ(RichEditText(edit), "1) 考生?gpj.exe ??? 文件必须为JPG、JPEG类型\r\n压包失败！\r\n");
+    // The colouring after it still lands on its own characters.
+    view.ColourRange(view.Text().find("压包失败"), std::string("压包失败！").size(), ReportRed);
+    Rgb colour;
+    ASSERT_TRUE(RichEditColourAt(edit, view.ControlPosition(view.Text().find("压包失败")), colour));
+    EXPECT_EQ(colour, ReportRed);
+    EXPECT_FALSE(RichEditColourAt(edit, view.ControlPosition(line.size() - 1), colour));
+    DestroyWindow(edit);
+}
+
 TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     HWND edit =
         CreateWindowExW(0, L"RICHEDIT50W", L"RichEdit1", WS_POPUP | ES_MULTILINE | ES_READONLY, 0,

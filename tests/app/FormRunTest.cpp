@@ -13,6 +13,7 @@
 #include "Unit1.h"
 #include "check/ReportView.h"
 #include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
 
 namespace qolt {
 namespace {
@@ -216,6 +217,40 @@ TEST_F(FormRun, AMissingPasswordIsExplainedInTheBox) {
     EXPECT_TRUE(box.Boxes[0].Text.startsWith(QStringLiteral("未设置压包密码")));
     EXPECT_FALSE(std::filesystem::exists(photos.Path() / "第一批.uif"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The opt-in for the password on the tools' command lines: the operator is told in
+// the error box before any tool can show the password to other local users, and once.
+TEST_F(FormRun, ThePasswordOnTheCommandLineIsWarnedOfBeforeTheToolsRun) {
+    const test::ScopedEnv password("QOLT_ARCHIVE_PASSWORD", "k3v9q2m8x7c1z5b4n6a0sd");
+    const test::ScopedEnv optIn("QOLT_PASSWORD_ON_COMMAND_LINE", "1");
+    const std::filesystem::path ran = program.Path() / "rar.ran";
+    program.AddScript("rar", "touch '" + ran.string() + "'\nprintf RAR > \"$6\"");
+    program.AddTool("unrar");
+    std::filesystem::create_directory(folder);
+    WriteFile(folder / "张三.jpg", MakeJpeg({390, 567}));
+
+    struct ToolWatchingBox : ErrorBox {
+        std::filesystem::path Ran;
+        std::vector<std::pair<QString, bool>> Shown;  // text, and whether a tool had run
+        void Show(const QString&, const QString& text) override {
+            Shown.emplace_back(text, std::filesystem::exists(Ran));
+        }
+    } watching;
+    watching.Ran = ran;
+    question.Otherwise = false;
+    FormSeams seams;
+    seams.Question = &question;
+    form = std::make_unique<TForm1>(chooser, watching, program.Str(), QStringLiteral("photopack"),
+                                    seams);
+    Choose();
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+
+    ASSERT_TRUE(std::filesystem::exists(ran)) << "the archiver never ran";
+    ASSERT_EQ(watching.Shown.size(), 1u);
+    EXPECT_EQ(watching.Shown[0].first, QString::fromUtf8(PasswordOnCommandLineNotice()));
+    EXPECT_FALSE(watching.Shown[0].second) << "the warning came after the archiver had run";
+    EXPECT_EQ(form->View().Text().find("压包密码写在"), std::string::npos) << "said again after";
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ QString ExpectedDocumentText(const std::string& bytes) {
     text.replace(QStringLiteral("\r\n"), QString(QChar::ParagraphSeparator));
     text.replace(QChar(u'\r'), QChar::ParagraphSeparator);
     text.replace(QChar(u'\n'), QChar::ParagraphSeparator);
+    // The bidirectional controls show as "?".
+    for (const char16_t control :
+         {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067', u'\u2068',
+          u'\u2069', u'\u200E', u'\u200F', u'\u061C'})
+        text.replace(QChar(control), QChar(u'?'));
     return text;
 }
 
@@ -52,6 +57,35 @@ TEST_F(RichEditViewTest, TextIsEveryAddedTextFollowedByCrLf) {
     EXPECT_EQ(
         Edit.toPlainText(),
         QStringLiteral("检查不通过：\n1) 张三.png   文件必须为JPG、JPEG类型\n\n压包失败！\n"));
+}
+
+// A name cannot reorder itself or the rest of its line: "考生\u202Egpj.exe" would read
+// as "考生exe.jpg". The view's text keeps the bytes; only what is shown changes.
+TEST_F(RichEditViewTest, BidirectionalControlsInANameShowAsQuestionMarks) {
+    struct Case {
+        std::string Line, Shown;
+    };
+    const std::vector<Case> cases = {
+        {"1) 考生\u202Egpj.exe   文件必须为JPG、JPEG类型",
+         "1) 考生?gpj.exe   文件必须为JPG、JPEG类型"},
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069.jpg", "????????.jpg"},
+        {"a\u200Eb\u200Fc\u061Cd.jpg", "a?b?c?d.jpg"},
+        {"考生\u200B\u00A0ok.jpg", "考生\u200B\u00A0ok.jpg"},  // not controls of direction
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        RichEditView view(Edit);
+        view.Clear();
+        view.AddLine(c.Line);
+        view.AddLine("压包失败！");
+        EXPECT_EQ(view.Text(), c.Line + "\r\n压包失败！\r\n");
+        EXPECT_EQ(Edit.document()->firstBlock().text(), QString::fromUtf8(c.Shown.c_str()));
+        // Colouring the line after it still lands on its own characters.
+        view.ColourRange(c.Line.size() + 2, std::string("压包失败！").size(), ReportRed);
+        const int start = static_cast<int>(QString::fromUtf8(c.Shown.c_str()).size()) + 1;
+        EXPECT_EQ(Edit.textCursor().selectionStart(), start);
+        EXPECT_EQ(Edit.textCursor().selectionEnd(), start + 5);
+    }
 }
 
 TEST_F(RichEditViewTest, ByteOffsetsMapToDocumentPositions) {

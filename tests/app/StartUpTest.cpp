@@ -1,11 +1,14 @@
 // What main sets up around the window: Qt's Chinese texts and the run log file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTranslator>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "QtTranslations.h"
@@ -126,6 +129,46 @@ TEST_F(RunLogFileTest, RefusesLinksAndNonsense) {
     EXPECT_FALSE(OpenWindowRunLog(log, ""));
     EXPECT_FALSE(OpenWindowRunLog(log, "relative/qolt.log"));
     EXPECT_FALSE(log.IsOpen());
+}
+
+// XDG_STATE_HOME (or ~/.local/state) as a link that another user planted, or their
+// folder: the log would live where they can swap it.
+TEST_F(RunLogFileTest, AStateFolderOfAnotherUserIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+    constexpr uid_t Other = 65534;
+    const fs::path theirs = root.Path() / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), Other, Other), 0);
+    struct Case {
+        std::string Name;
+        fs::path State;
+        bool LinkIsTheirs;
+    };
+    const std::vector<Case> cases = {
+        {"their link to their folder", root.Path() / "state-link", true},
+        {"our link to their folder", root.Path() / "our-link", false},
+        {"their folder itself", theirs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.State != theirs) {
+            fs::create_directory_symlink(theirs, c.State);
+            if (c.LinkIsTheirs) {
+                ASSERT_EQ(lchown(c.State.c_str(), Other, Other), 0);
+            }
+        }
+        EXPECT_FALSE(OpenWindowRunLog(log, (c.State / "photopack" / "qolt.log").string()));
+        EXPECT_FALSE(fs::exists(theirs / "photopack"));
+        EXPECT_FALSE(log.IsOpen());
+    }
+    // Our own link to our own folder is ours to follow.
+    const fs::path ours = root.Path() / "ours";
+    fs::create_directory(ours);
+    fs::create_directory_symlink(ours, root.Path() / "ours-link");
+    EXPECT_TRUE(
+        OpenWindowRunLog(log, (root.Path() / "ours-link" / "photopack" / "qolt.log").string()));
+    log.Close();
+    EXPECT_TRUE(fs::exists(ours / "photopack" / "qolt.log"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   window_shot OUTPUT.png               the report of a check with failures and a warning
 //   window_shot --during-run OUTPUT.png  the progress line midway through checking a big batch
 //   window_shot --photo OUTPUT.png       a failed photo's thumbnail beside its report entry
+//   window_shot --resized OUTPUT.png     the first one in a window made larger
 //   window_shot --batch OUTPUT.png       the summary of a batch of exam sites, a failed one chosen
 #include <stdlib.h>
 
@@ -66,7 +67,7 @@ struct ShotWindow {
     std::unique_ptr<qolt::TForm1> form;
 };
 
-int ReportShot(const char* output) {
+int ReportShot(const char* output, QSize size = QSize()) {
     ProgramDir program;
     program.AddTool("rar");
     program.AddTool("unrar");
@@ -81,6 +82,7 @@ int ReportShot(const char* output) {
 
     ShotWindow window(program, folder);
     qolt::TForm1& form = *window.form;
+    if (size.isValid()) form.resize(size);
     form.Button2->setFocus();
     QSignalSpy ended(&form, &qolt::TForm1::RunEnded);
     form.Button2->click();
@@ -264,13 +266,17 @@ int BatchShot(const char* output) {
 int main(int argc, char** argv) {
     const bool duringRun = argc == 3 && std::strcmp(argv[1], "--during-run") == 0;
     const bool photo = argc == 3 && std::strcmp(argv[1], "--photo") == 0;
+    const bool resized = argc == 3 && std::strcmp(argv[1], "--resized") == 0;
     const bool batch = argc == 3 && std::strcmp(argv[1], "--batch") == 0;
-    if (argc != 2 && !duringRun && !photo && !batch) {
-        std::fprintf(stderr, "usage: window_shot [--during-run | --photo | --batch] OUTPUT.png\n");
+    if (argc != 2 && !duringRun && !photo && !resized && !batch) {
+        std::fprintf(
+            stderr,
+            "usage: window_shot [--during-run | --photo | --resized | --batch] OUTPUT.png\n");
         return 2;
     }
     QApplication app(argc, argv);
     if (photo) return PhotoShot(argv[2]);
+    if (resized) return ReportShot(argv[2], QSize(900, 460));
     if (batch) return BatchShot(argv[2]);
     return duringRun ? DuringRunShot(argv[2]) : ReportShot(argv[1]);
 }

@@ -112,6 +112,22 @@ TEST_F(CliInterrupt, CtrlCEndsTheRunWith130AndLeavesNoChild) {
     EXPECT_EQ(run.Err.find(Password), std::string::npos);
 }
 
+// A cancel is no tool failure: what the stopped archiver printed goes to the run log
+// file, never onto the console where it would scroll the report away.
+TEST_F(CliInterrupt, CtrlCPrintsNothingOfTheCancelledToolOnTheConsole) {
+    std::string adding;
+    for (int i = 0; i < 500; ++i)
+        adding += "Adding    考生" + std::to_string(i) + ".jpg                     OK\n";
+    Bench.Install("rar", {0, adding, "echo $$ > '" + PidFile + "'\nexec sleep 120"});
+    pid_t archiver = 0;
+    const ProgramRun run = InterruptWhilePacking(true, archiver);
+    EXPECT_EQ(run.Status, 130) << run.Err;
+    EXPECT_TRUE(GoneWithin(archiver, std::chrono::seconds(5))) << "the archiver is still running";
+    EXPECT_EQ(run.Err.find("Adding"), std::string::npos) << run.Err.substr(0, 2000);
+    EXPECT_EQ(run.Out.find("Adding"), std::string::npos);
+    EXPECT_NE(run.Out.find("\n压包失败！\n"), std::string::npos) << run.Out;
+}
+
 // The cancel request alone must stop the archiver: here only photopack-cli gets
 // the signal, and the core kills the tool and puts the earlier archive back.
 TEST_F(CliInterrupt, SignalToTheProgramAloneCancelsAndKeepsTheEarlierArchive) {

@@ -17,6 +17,7 @@
 #include "CliRun.h"
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 
 namespace qolt::test {
@@ -111,6 +112,51 @@ TEST_F(CliInterruptWin, CtrlCEndsTheRunWith130LeavesNoToolAndKeepsTheEarlierArch
     }
     EXPECT_EQ(left, (std::set<std::string>{"批次01", "批次01.uif", "批次02"}))
         << "a partial or temporary archive was left";
+}
+
+// photopack-cli.exe ended outright mid-pack (as Task Manager or a power cut ends it):
+// the archiver goes with it, and the next run puts the earlier archive back first.
+TEST_F(CliInterruptWin, AProgramEndedMidPackTakesTheArchiverAlongAndTheNextRunSettles) {
+    const ProcessWatch watch;
+    const ScopedEnv password("QOLT_ARCHIVE_PASSWORD", Password);
+    std::wstring commandLine = L"\"" + Utf8Path(Cli).wstring() + L"\" --color=never \"" +
+                               Utf8Path(Folder).wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &started))
+        << GetLastError();
+    CloseHandle(started.hThread);
+    const std::string partial = PartialArchive();
+    EXPECT_NE(partial, "") << "the archiver never wrote its partial archive";
+    EXPECT_TRUE(TerminateProcess(started.hProcess, 9));
+    WaitForSingleObject(started.hProcess, 30000);
+    CloseHandle(started.hProcess);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Bench.StillRunning("rar") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(Bench.StillRunning("rar")) << "the archiver outlived photopack-cli";
+    EXPECT_EQ(watch.LiveBelow(), std::vector<std::string>{});
+
+    Bench.Install("rar", {.ArchiveBytes = "NEW"});
+    RunSpec request;
+    request.Argv = {Cli, "--color=never", Folder};
+    request.Limit = std::chrono::seconds(40);
+    const ProgramRun next = RunProgram(request);
+    EXPECT_EQ(next.Status, 0) << next.Out << next.Err;
+    // The notice of the settled copy, which names the archive.
+    const std::string told = WithLineFeeds(next.Err);
+    EXPECT_NE(told.find("上次运行未正常结束"), std::string::npos) << told;
+    EXPECT_NE(told.find(Folder + ".uif"), std::string::npos) << told;
+    EXPECT_EQ(ReadFile(Folder + ".uif"), "NEW");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Photos.Path())) {
+        const std::u8string name = entry.path().filename().u8string();
+        left.insert(std::string(name.begin(), name.end()));
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"批次01", "批次01.uif", "批次02"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "check/WriteReport.h"
+#include "packer/ArchivePassword.h"
 
 namespace qolt {
 namespace {
@@ -116,6 +117,24 @@ TEST(CliSmoke, Help) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out.rfind("Usage: photopack-cli [options] FOLDER...\n", 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
+    // --fix is found where a reader looks: among the usage lines, the options
+    // and the exit statuses.
+    const size_t options = run.Out.find("\nOptions:\n");
+    const size_t exitStatus = run.Out.find("\nExit status: ");
+    ASSERT_NE(options, std::string::npos) << run.Out;
+    ASSERT_NE(exitStatus, std::string::npos) << run.Out;
+    const struct {
+        std::string Text;
+        size_t From, To;
+    } places[] = {
+        {"\n       photopack-cli --fix FOLDER\n", 0, run.Out.find('\n') + 1},
+        {"\n  --fix FOLDER  ", options, run.Out.find("\n\n", options + 1)},
+        {"\nExit status with --fix: ", exitStatus, run.Out.size()},
+    };
+    for (const auto& place : places) {
+        const size_t at = run.Out.find(place.Text, place.From);
+        EXPECT_TRUE(at != std::string::npos && at <= place.To) << place.Text << " in\n" << run.Out;
+    }
 }
 
 TEST_F(CliTest, UsageErrorsRunNothing) {
@@ -281,13 +300,23 @@ TEST_F(CliTest, PasswordFileBesideTheProgram) {
     EXPECT_EQ(Bench.Input("rar"), Password + "\n");
 }
 
+// Said first, before any tool can show the password to other local users.
+TEST_F(CliTest, ThePasswordOnTheCommandLineIsWarnedOfBeforeAnything) {
+    const std::string folder = MakeFolder("批次07", FolderKind::Good);
+    const ProgramRun run = Run({folder}, {{"QOLT_PASSWORD_ON_COMMAND_LINE", "1"}});
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+    EXPECT_EQ(run.Err.rfind("photopack-cli: " + PasswordOnCommandLineNotice(), 0), 0u) << run.Err;
+    const size_t first = run.Err.find(PasswordOnCommandLineNotice());
+    EXPECT_EQ(run.Err.find(PasswordOnCommandLineNotice(), first + 1), std::string::npos)
+        << "said twice";
+    EXPECT_EQ(Bench.Calls("rar")->at(2), "-hp" + Password);
+}
+
 TEST_F(CliTest, OddPasswordWarnsOnStandardError) {
     const std::string folder = MakeFolder("批次06", FolderKind::Good);
     const ProgramRun run = Run({folder}, {{"QOLT_ARCHIVE_PASSWORD", "Odd Pass"}});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err,
-              "photopack-cli: warning: the archive password is not 22 lower-case letters and "
-              "digits; it is used as given\n");
+    EXPECT_EQ(run.Err, "photopack-cli: 注意：压包密码不是 22 位小写字母和数字，将按原样使用。\n");
     EXPECT_EQ(run.Out.find("Odd Pass"), std::string::npos);
     EXPECT_EQ(run.Out.find("WAN"), std::string::npos);
     EXPECT_EQ(Bench.Input("rar"), "Odd Pass\n");

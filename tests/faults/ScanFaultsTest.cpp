@@ -320,6 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true},
         SkippedThing{"Socket", "考生证件编号.jpg", MakeSocketAt, true},
+        SkippedThing{"HardLinkToAnotherUsersFile", "Thumbs.db",
+                     [](const fs::path& at, const fs::path& out) {
+                         fs::create_hard_link(out / "secret.txt", at);
+                         return std::string();
+                     },
+                     true},
+        SkippedThing{"IndexAsAHardLinkToAPhoto", "考生证件编号.JPG",
+                     [](const fs::path& at, const fs::path&) {
+                         fs::create_hard_link(at.parent_path() / "1.jpg", at);
+                         return std::string();
+                     },
+                     true},
         SkippedThing{"SparseTwoGigabytes", "Thumbs.db",
                      [](const fs::path& at, const fs::path&) {
                          test::WriteFile(at, "cache");
@@ -580,24 +592,39 @@ long PeakResidentKb() {
 
 // 100,000 photos that each claim 2 MB (sparse files with a real header) and a
 // few that claim gigabytes: the scan ends, numbers every entry, and holds no
-// more memory than its messages need, whatever the files' sizes.
+// more memory than its messages need, whatever the files' sizes. The names are
+// hard links to a few files, so that making the folder writes no data and costs
+// the same on a busy disk as on a quiet one.
 TEST(HugeFolder, HundredThousandEntriesCostOnlyTheirMessages) {
     constexpr int Count = 100000;
     TempDir dir;
+    TempDir originals;
     const std::string header = test::TruncateAfterFirstScanHeader(test::MakeJpeg({}));
-    for (int i = 0; i < Count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "p%06d.jpg", i);
-        const std::string path = dir.Str() + name;
+    const auto sparse = [&](const std::string& path, off_t size) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0) << path;
         ASSERT_EQ(write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
-        const off_t size = i % 25000 == 0 ? (off_t{4} << 30) : (off_t{2} << 20);
         ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
+    };
+    // ext4 allows 65,000 links to a file.
+    constexpr int LinksPerFile = 50000;
+    const std::string fourGigabytes = originals.Str() + "4gb.jpg";
+    sparse(fourGigabytes, off_t{4} << 30);
+    std::string twoMegabytes;
+    for (int i = 0; i < Count; ++i) {
+        if (i % LinksPerFile == 0) {
+            twoMegabytes = originals.Str() + "2mb-" + std::to_string(i / LinksPerFile) + ".jpg";
+            sparse(twoMegabytes, off_t{2} << 20);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "p%06d.jpg", i);
+        const std::string path = dir.Str() + name;
+        const std::string& target = i % 25000 == 0 ? fourGigabytes : twoMegabytes;
+        ASSERT_EQ(link(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
     }
 
-    test::Watchdog watchdog(900);
+    test::Watchdog watchdog(300);
     const size_t heapBefore = HeapInUse();
     const long peakBefore = PeakResidentKb();
     CheckSession s;

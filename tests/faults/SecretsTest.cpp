@@ -172,7 +172,7 @@ TEST(SecretOffTheCommandLine, TheOptInArgumentFormStillPacks) {
     test::Watchdog watchdog(300);
     const CheckAndPackResult result = PackWithRealTools(root.Path(), folder);
     ASSERT_EQ(result.Outcome.Result, PackResult::Succeeded) << result.Outcome.Reason;
-    EXPECT_EQ(result.Notices, std::vector<std::string>{PasswordOnCommandLineNotice()});
+    EXPECT_EQ(result.Notices, std::vector<std::string>{});
     const auto entries = test::ArchiveEntries(folder.string() + ".uif", test::TestPassword);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 3u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -230,6 +231,37 @@ TEST_F(FixPhotosTest, TheIdListIsCarriedOverUnchangedAndStillSkippedByTheCheck) 
     EXPECT_EQ(check.PassCount, 1);
 }
 
+// The check refuses a skipped name that is a link of either kind; a copy of it in
+// the new folder would be a plain file the check accepts, so none is made.
+TEST_F(FixPhotosTest, AnIdListThatIsALinkIsLeftOut) {
+    const std::string outside = Folder.Parent() + "/secret.txt";
+    test::WriteFile(outside, "another user's file");
+    struct Case {
+        std::string Name;
+        void (*Make)(const std::string& target, const std::string& at);
+    };
+    const std::vector<Case> cases = {
+        {"hard link", [](const std::string& target,
+                         const std::string& at) { std::filesystem::create_hard_link(target, at); }},
+        {"symbolic link",
+         [](const std::string& target, const std::string& at) {
+             std::filesystem::create_symlink(target, at);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::PhotoFolder folder;
+        folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
+        c.Make(outside, folder.Path() + "/考生证件编号.JPG");
+        FixRequest request;
+        request.Folder = folder.Path();
+        const FixResult result = FixPhotos(request);
+        EXPECT_EQ(result.CarriedOver, std::vector<std::string>{});
+        EXPECT_EQ(result.LeftOut, std::vector<std::string>{"考生证件编号.JPG"});
+        EXPECT_FALSE(std::filesystem::exists(result.OutputFolder + "/考生证件编号.JPG"));
+    }
+}
+
 TEST_F(FixPhotosTest, AnExistingFixFolderIsNeverReusedTheNextNumberIsTaken) {
     Folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
     std::filesystem::create_directory(Folder.Path() + "_修正");
@@ -277,6 +309,50 @@ TEST_F(FixPhotosTest, AFolderWithoutPhotosOrThatIsMissingMakesNoNewFolder) {
         ++entries;
     }
     EXPECT_EQ(entries, 1u);
+}
+
+// Another local user must not read a corrected copy they could not read as the original.
+TEST_F(FixPhotosTest, TheCopiesAreAsPrivateAsTheirOriginals) {
+    struct Case {
+        std::string Name;
+        mode_t Umask, FolderMode, FileMode;
+        mode_t ExpectFolder, ExpectFile;
+    };
+    const std::vector<Case> cases = {
+        {"private originals, open umask", 022, 0700, 0600, 0700, 0600},
+        {"group may read", 022, 0750, 0640, 0750, 0640},
+        {"open originals are narrowed to 0640", 022, 0755, 0644, 0755, 0640},
+        {"the umask narrows the files further", 027, 0755, 0666, 0755, 0640},
+        {"a strict umask does not widen or narrow the folder", 077, 0750, 0640, 0750, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::PhotoFolder folder;
+        folder.Add("wide.jpg", qolt::test::MakeJpeg({.Width = 480, .Height = 640}));
+        folder.Add("good.jpg", qolt::test::MakeJpeg({.Width = 390, .Height = 567}));
+        folder.Add("考生证件编号.JPG", "list");
+        for (const auto& [name, bytes] : folder.Contents())
+            ASSERT_EQ(chmod((folder.Path() + "/" + name).c_str(), c.FileMode), 0);
+        ASSERT_EQ(chmod(folder.Path().c_str(), c.FolderMode), 0);
+        const mode_t before = umask(c.Umask);
+        FixRequest request;
+        request.Folder = folder.Path();
+        const FixResult result = FixPhotos(request);
+        umask(before);
+        chmod(folder.Path().c_str(), 0700);
+        ASSERT_FALSE(result.OutputFolder.empty());
+
+        struct stat made {};
+        ASSERT_EQ(stat(result.OutputFolder.c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, c.ExpectFolder);
+        std::set<std::string> seen;
+        for (const auto& [name, bytes] : test::FilesIn(result.OutputFolder)) {
+            ASSERT_EQ(stat((result.OutputFolder + "/" + name).c_str(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, c.ExpectFile) << name;
+            seen.insert(name);
+        }
+        EXPECT_EQ(seen, (std::set<std::string>{"wide.jpg", "good.jpg", "考生证件编号.JPG"}));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -53,12 +54,18 @@ class DebPackage : public ::testing::Test {
         return run.Out.substr(0, run.Out.find_last_not_of('\n') + 1);
     }
 
-    // dpkg with its database under the throwaway root; never the machine's own.
+    // dpkg with its database under the throwaway root; never the machine's own. It
+    // insists on finding ldconfig and start-stop-daemon, which an ordinary user's
+    // PATH on Debian does not reach.
     ProgramRun Dpkg(const InstallRoot& root, const std::vector<std::string>& args) const {
-        std::vector<std::string> argv = {"/usr/bin/dpkg", "--root=" + root.Root().string(),
-                                         "--log=/dev/null", "--force-not-root", "--force-depends"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunTool(argv);
+        RunSpec request;
+        request.Argv = {"/usr/bin/dpkg", "--root=" + root.Root().string(), "--log=/dev/null",
+                        "--force-not-root", "--force-depends"};
+        request.Argv.insert(request.Argv.end(), args.begin(), args.end());
+        const char* path = std::getenv("PATH");
+        request.Env["PATH"] = std::string("/usr/local/sbin:/usr/sbin:/sbin") +
+                              (path && *path ? ":" + std::string(path) : ":/usr/bin:/bin");
+        return RunProgram(request);
     }
 
     // An empty package database under the root.

@@ -181,7 +181,7 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
         {"TryExec", "photopack"},
         {"Icon", "photopack"},
         {"Terminal", "false"},
-        {"Categories", "Office;Utility;"},
+        {"Categories", "Office;"},
         {"GenericName", "检查并压缩批量导入的相片"},
     };
     for (const auto& [key, value] : expected) {
@@ -195,11 +195,8 @@ TEST_F(Installed, DesktopEntryStartsTheWindowProgramUnderItsChineseNameWithItsIc
                         (Root.Usr() / "share/applications/photopack.desktop").string()};
         const ProgramRun run = RunProgram(request);
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        // Hints are advice (two main categories, listed in both menus on purpose);
-        // errors and warnings are not.
-        std::istringstream lines(run.Out + run.Err);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(line.find(": hint: "), std::string::npos) << line;
+        // Not even a hint: a second main category is one.
+        EXPECT_EQ(run.Out + run.Err, "");
     }
 }
 
@@ -229,6 +226,29 @@ TEST_F(Installed, ManPagesAreGzippedTroffWithThisVersion) {
         EXPECT_NE(run.Out.find(std::string("photopack ") + PROJECT_VERSION), std::string::npos);
         EXPECT_EQ(run.Out.find('@'), std::string::npos) << "an unconfigured placeholder";
         EXPECT_NE(run.Out.find(".SH NAME\n" + name + " \\- "), std::string::npos);
+    }
+}
+
+// --fix is found wherever a reader of the page looks for what the program does.
+TEST_F(Installed, ConsoleManPageNamesFixInSynopsisOptionsAndExitStatus) {
+    RunSpec request;
+    request.Argv = {"/bin/gzip", "-dc",
+                    (Root.Usr() / "share/man/man1/photopack-cli.1.gz").string()};
+    const ProgramRun run = RunProgram(request);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const struct {
+        std::string Section, Text;
+    } places[] = {
+        {"SYNOPSIS", ".B \\-\\-fix\n.I FOLDER\n"},
+        {"OPTIONS", ".BI \\-\\-fix \" FOLDER\"\n"},
+        {"EXIT STATUS", "With\n.BR \\-\\-fix :\n"},
+    };
+    for (const auto& place : places) {
+        const size_t start = run.Out.find("\n.SH " + place.Section + "\n");
+        ASSERT_NE(start, std::string::npos) << place.Section;
+        const size_t end = run.Out.find("\n.SH ", start + 1);
+        const std::string section = run.Out.substr(start, end - start);
+        EXPECT_NE(section.find(place.Text), std::string::npos) << place.Section << ":\n" << section;
     }
 }
 

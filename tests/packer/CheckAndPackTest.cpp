@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "CheckAndPackFixture.h"
+#include "packer/EarlierArchive.h"
 #include "packer/PackReasons.h"
 
 namespace qolt {
@@ -146,6 +148,39 @@ TEST_F(CheckAndPackTest, CancelAtEachPhaseEndsTheToolAndKeepsTheEarlierArchive) 
             EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
         }
         EXPECT_TRUE(EndsWithPackFailed(Report(result))) << Report(result);
+    }
+}
+
+// What a killed run left is put right first, for the window as for the console, and
+// the operator is told; the run then goes on as usual.
+TEST_F(CheckAndPackTest, WhatAKilledRunLeftIsSettledFirstAndTold) {
+    struct Case {
+        std::string Name;
+        std::optional<std::string> Unconfirmed;  // under the archive's name
+        bool PhotosFail;
+        std::string Notice;  // for Archive
+        std::string After;   // the archive afterwards
+    };
+    const std::vector<Case> cases = {
+        {"copy aside only", std::nullopt, false, LeftoverPutBackNotice(Archive), "NEW"},
+        {"copy aside and an untested archive", "UNTESTED", false, LeftoverReplacedNotice(Archive),
+         "NEW"},
+        {"and the photos now fail", "UNTESTED", true, LeftoverReplacedNotice(Archive), "EARLIER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Utf8Path(Parent));
+        MakePhotos();
+        if (c.PhotosFail) WriteFile(Folder + "坏.jpg", "no photo");
+        if (c.Unconfirmed) WriteFile(Archive, *c.Unconfirmed);
+        WriteFile(EarlierArchive::AsidePathFor(Archive), "EARLIER");
+        const CheckAndPackResult result = Run();
+        EXPECT_EQ(result.Outcome.Result,
+                  c.PhotosFail ? PackResult::NotAttempted : PackResult::Succeeded);
+        ASSERT_FALSE(result.Notices.empty());
+        EXPECT_EQ(result.Notices.front(), c.Notice);
+        EXPECT_EQ(ReadFile(Archive), c.After);
+        EXPECT_EQ(Names(Parent), (std::set<std::string>{"批次01", "批次01.uif"}));
     }
 }
 

@@ -39,7 +39,8 @@ inline std::vector<std::string> AsideCopies(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Utf8Path(dir))) {
         const std::u8string name = entry.path().filename().u8string();
-        if (name.rfind(u8".uif-earlier-", 0) == 0) names.emplace_back(name.begin(), name.end());
+        if (name.starts_with(u8".") && name.ends_with(u8"-earlier"))
+            names.emplace_back(name.begin(), name.end());
     }
     return names;
 }
@@ -73,7 +74,6 @@ struct FailureCase {
     std::string RarOutput;  // what the failing tool printed
     bool RarFails;
     int ExitCode;
-    bool NewArchiveStays;  // when there was no earlier archive
     std::string Reason;    // {tools}: the tools directory; {root}: the archive's folder; {exe}
 };
 
@@ -124,7 +124,7 @@ inline void ExpectAFailedToolRun(const FailureCase& c) {
             EXPECT_EQ(ReadFile(archive), "OLD");
             EXPECT_EQ(result.Notices, std::vector<std::string>{EarlierArchiveKeptNotice(archive)});
         } else {
-            EXPECT_EQ(Exists(archive), c.NewArchiveStays);
+            EXPECT_FALSE(Exists(archive)) << "an archive that did not pass stands";
             EXPECT_EQ(result.Notices, std::vector<std::string>{});
         }
         EXPECT_EQ(AsideCopies(bench.Root()), std::vector<std::string>{});

@@ -32,7 +32,11 @@ void WritePasswordFile(const std::string& path, const std::string& bytes, fs::pe
 
 TEST(PackStepFailures, AToolKilledByASignalIsOneLineAReasonAndKeepsTheEarlierArchive) {
     test::ExpectAFailedToolRun({"rar killed", StandIn{0, "", "kill -KILL $$"}, StandIn{}, "", true,
-                                137, false, "压包程序意外终止（退出码 137），没有生成压包文件。"});
+                                137, "压包程序意外终止（退出码 137），没有生成压包文件。"});
+    // The archive was made but its test never finished: it must not stand as the archive.
+    test::ExpectAFailedToolRun({"unrar killed", StandIn{.Output = "done\n", .ArchiveBytes = "RAR"},
+                                StandIn{0, "", "kill -KILL $$"}, "", false, 137,
+                                "测试程序意外终止（退出码 137），压包文件未能通过测试。"});
 }
 
 TEST_F(PackStepTest, AnEarlierArchiveThatCannotBeMovedStopsThePackUntouched) {

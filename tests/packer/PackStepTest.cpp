@@ -81,16 +81,16 @@ TEST_F(PackStepTest, DirectoryAtTheArchivePathIsLeftAlone) {
 TEST(PackStepFailures, EachFailedToolRunIsOneLineAReasonAndKeepsTheEarlierArchive) {
     const StandIn createArchive{.Output = "done\n", .ArchiveBytes = "RAR"};
     const std::vector<FailureCase> cases = {
-        {"rar missing", std::nullopt, StandIn{}, "", true, 65536, false,
+        {"rar missing", std::nullopt, StandIn{}, "", true, 65536,
          "找不到压包程序：{tools}rar{exe}"},
         {"rar fails", StandIn{.ExitCode = 9, .Output = "cannot create\n", .ArchiveBytes = "PART"},
-         StandIn{}, "cannot create\n", true, 9, true, "压包程序出错（退出码 9），详情见运行日志。"},
+         StandIn{}, "cannot create\n", true, 9, "压包程序出错（退出码 9），详情见运行日志。"},
         {"rar finds the disk full", StandIn{5, "Write error in x: No space left on device\n", ""},
-         StandIn{}, "Write error in x: No space left on device\n", true, 5, false,
+         StandIn{}, "Write error in x: No space left on device\n", true, 5,
          "磁盘空间不足：{root} 所在的磁盘放不下压包文件，请腾出空间后重新压包。"},
-        {"unrar missing", createArchive, std::nullopt, "", false, 65536, true,
+        {"unrar missing", createArchive, std::nullopt, "", false, 65536,
          "找不到测试程序：{tools}unrar{exe}"},
-        {"unrar fails", createArchive, StandIn{3, "bad CRC\n", ""}, "bad CRC\n", false, 3, true,
+        {"unrar fails", createArchive, StandIn{3, "bad CRC\n", ""}, "bad CRC\n", false, 3,
          "压包文件测试未通过：测试程序发现压包文件有损坏或无法打开（退出码 3），详情见运行日志。"},
     };
     for (const FailureCase& c : cases) test::ExpectAFailedToolRun(c);
@@ -224,9 +224,8 @@ TEST_F(PackStepTest, TheOldArgumentFormOnlyByExplicitChoice) {
         EXPECT_EQ(Bench.Calls("rar")->at(2), c.OnCommandLine ? "-hp" + Password : "-hp");
         EXPECT_EQ(Bench.Calls("unrar")->at(1), c.OnCommandLine ? "-hp" + Password : "-hp");
         EXPECT_EQ(Bench.Input("rar"), c.OnCommandLine ? "" : Password + "\n");
-        EXPECT_EQ(result.Notices, c.OnCommandLine
-                                      ? std::vector<std::string>{PasswordOnCommandLineNotice()}
-                                      : std::vector<std::string>{});
+        // The front ends warn before the run; nothing comes after it.
+        EXPECT_EQ(result.Notices, std::vector<std::string>{});
     }
     EXPECT_EQ(Log.Lines().find(Password), std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -376,6 +377,30 @@ TEST_F(Runner, InputArrivesWholeThenEnds) {
         const std::string argv = kChild + std::string(1, '\0') + "argv-and-stdin" + '\0';
         EXPECT_TRUE(output == argv + input) << "input of " << input.size() << " bytes";
     }
+}
+
+// A program started with its standard input and output closed: the pipes then take
+// descriptors 0 and 1, and the child must still get each where it belongs.
+TEST_F(Runner, PipesOnTheStandardDescriptorsStillReachTheChild) {
+    const int savedIn = dup(0);
+    const int savedOut = dup(1);
+    ASSERT_GE(savedIn, 0);
+    ASSERT_GE(savedOut, 0);
+    std::fflush(stdout);
+    close(0);
+    close(1);
+    RunOptions options;
+    options.Input = std::string("line\n");
+    std::string output;
+    int32_t exitCode = kPresetExit;
+    const bool ran = RunCommand(Child({"argv-and-stdin"}), 0, output, exitCode, options);
+    dup2(savedIn, 0);
+    dup2(savedOut, 1);
+    close(savedIn);
+    close(savedOut);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(output, kChild + std::string(1, '\0') + "argv-and-stdin" + '\0' + "line\n");
 }
 
 TEST_F(Runner, InputBeyondAPipeIsRefusedBeforeStarting) {
