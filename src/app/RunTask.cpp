@@ -1,5 +1,7 @@
 #include "RunTask.h"
 
+#include "FixableImages.h"
+
 #include <QThread>
 #include <stdexcept>
 #include <utility>
@@ -24,6 +26,7 @@ bool RunTask::Start(CheckAndPackRequest request) {
                       Result = Operation(request);
                       Rendered = ReportFill(Result->Session, Result->Outcome);
                       Entries = ReportEntries(Result->Session, Rendered.Text());
+                      Fixable = AnyFixableImage(Result->Folder, Entries);
                   });
 }
 
@@ -41,6 +44,7 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     Result.reset();
     Rendered = ReportFill();
     Entries.clear();
+    Fixable = false;
     Fixed.reset();
     Error = nullptr;
     {

@@ -40,6 +40,7 @@
 #include "UrlOpener.h"
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
+#include "fix/PutInPlace.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
@@ -341,6 +342,7 @@ void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
     Fill = Task->TakeReport();
     Entries = Task->TakeEntries();
+    LastRun.Fixable = Task->ReportFixable();
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -372,8 +374,9 @@ void TForm1::EndRun() {
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();
     Q_EMIT RunEnded();
-    // Once per run, after its report and any box about it.
-    if (!Closing && CanFix()) Guarded(&TForm1::OfferFix);
+    // Once per run, after its report and any box about it, when there is
+    // something the fix could correct (修正照片… in the menu stays).
+    if (!Closing && CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
 }
 
 void TForm1::ShowOutcome() {
@@ -462,6 +465,23 @@ void TForm1::ShowFixResult() {
     const QString summary = FromUtf8(WithoutFinalLineBreak(FixSummaryText(result)));
     if (result.OutputFolder.empty()) {
         Box.Show(Title, summary);
+        return;
+    }
+    // The exam system expects the archive named after the site's own folder.
+    const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
+    const QString replace =
+        summary +
+        QStringLiteral("\n\n要用修正后的照片替换原来的照片文件夹吗？原来的文件夹改名为“") + name +
+        QStringLiteral("_原始”保留，不会删除；修正后的照片放到“") + name +
+        QStringLiteral("”，然后检查并压包，生成“") + name + QStringLiteral(".uif”。");
+    if (Question->Ask(this, Title, replace)) {
+        const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
+        if (!placed.Done) {
+            Box.Show(Title, FromUtf8(placed.Reason));
+            return;
+        }
+        TakeFolder(FromFileName(result.Folder));
+        Button2Click();
         return;
     }
     if (!Question->Ask(this, Title,

@@ -189,6 +189,7 @@ class TForm1 : public QWidget {
         PackOutcome Outcome;
         bool Cancelled = false;
         bool FolderMissing = false;
+        bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;

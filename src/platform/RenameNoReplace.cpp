@@ -30,6 +30,12 @@ int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to)
     return 0;
 }
 
+int ExchangePaths(const std::string& a, const std::string& b) {
+    if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
+    const int error = errno;
+    return Failed(error == EINVAL || error == ENOTSUP ? ENOSYS : error);
+}
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
     return RenameNoReplaceAt(AT_FDCWD, from, to);
 }

@@ -9,6 +9,11 @@ namespace qolt {
 // also holds then.
 [[nodiscard]] int RenameNoReplace(const std::string& from, const std::string& to);
 
+// Swaps two existing paths in one step (renameat2 RENAME_EXCHANGE): each name
+// always exists. Returns 0, or the errno of the failure; ENOSYS where the
+// system or the file system cannot do it (then nothing has changed).
+[[nodiscard]] int ExchangePaths(const std::string& a, const std::string& b);
+
 // The same for two names in the open directory dirFd.
 [[nodiscard]] int RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
 

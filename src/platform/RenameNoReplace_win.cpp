@@ -16,4 +16,10 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return errno ? errno : EIO;
 }
 
+// Windows has no swap of two names in one step.
+int ExchangePaths(const std::string&, const std::string&) {
+    errno = ENOSYS;
+    return ENOSYS;
+}
+
 }  // namespace qolt

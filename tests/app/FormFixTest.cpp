@@ -2,6 +2,10 @@
 // worker with the progress line, its summary, and the check of the new folder.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <utility>
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +77,7 @@ class FormFix : public test::FormOverFolder {
 TEST_F(FormFix, YesToTheOfferFixesShowsTheSummaryAndYesAgainChecksTheNewFolderClean) {
     WriteBadPhotos();
     const std::string wideBefore = ReadAll(folder / "宽.jpg");
-    question.Answers = {true, true};  // fix, then check the new folder
+    question.Answers = {true, false, true};  // fix, keep the original, check the new folder
     Start();
     QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
     QSignalSpy runEnded(form.get(), &TForm1::RunEnded);
@@ -91,8 +95,10 @@ TEST_F(FormFix, YesToTheOfferFixesShowsTheSummaryAndYesAgainChecksTheNewFolderCl
     EXPECT_TRUE(form->ProgressLine->Text->text().startsWith(QStringLiteral("正在修正照片")));
 
     ASSERT_TRUE(fixEnded.wait(WaitMs));
-    ASSERT_EQ(question.Questions.size(), 2u);
-    const std::string summary = question.Questions[1].Text.toStdString();
+    ASSERT_EQ(question.Questions.size(), 3u);
+    EXPECT_TRUE(question.Questions[1].Text.contains(
+        QStringLiteral("要用修正后的照片替换原来的照片文件夹吗？原来的文件夹改名为“第一批_原始”")));
+    const std::string summary = question.Questions[2].Text.toStdString();
     EXPECT_NE(summary.find("已修正 3 张，原样复制 1 张，无法修正 1 张。"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find(fixed.string()), std::string::npos) << summary;
@@ -108,11 +114,92 @@ TEST_F(FormFix, YesToTheOfferFixesShowsTheSummaryAndYesAgainChecksTheNewFolderCl
     EXPECT_EQ(form->Session().WarnCount, 0);
     EXPECT_EQ(form->Session().PassCount, 4);
     EXPECT_NE(form->View().Text().find("压包成功！"), std::string::npos);
-    EXPECT_EQ(question.Questions.size(), 2u);  // nothing more to offer after a clean run
+    EXPECT_EQ(question.Questions.size(), 3u);  // nothing more to offer after a clean run
     EXPECT_TRUE(box.Boxes.empty());
     EXPECT_TRUE(fs::is_regular_file(photos.Path() / "第一批_修正.uif"));
     EXPECT_FALSE(fs::exists(fixed / "坏.jpg"));
     EXPECT_EQ(ReadAll(folder / "宽.jpg"), wideBefore);  // the original is untouched
+}
+
+// The offer comes only when the fix could correct something the report lists:
+// judged by what the failing files hold, not by their names.
+TEST_F(FormFix, TheOfferComesOnlyWhenSomethingCouldBeCorrected) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        bool Offered;
+    };
+    const std::vector<Case> cases = {
+        {"text files only", {{"备注.txt", "考号 0001"}, {"名单.txt", "张三"}}, false},
+        {"a file that only says it is a photo", {{"坏.jpg", "no photo in here"}}, false},
+        {"a PNG", {{"备注.txt", "考号"}, {"张三.png", test::MakePng()}}, true},
+        {"a JPEG under another name", {{"照片.txt", MakeJpeg({390, 567})}}, true},
+        {"a JPEG too large", {{"大.jpg", test::PadToSize(MakeJpeg({390, 567}), 2097152)}}, true},
+        {"a warning", {{"宽.jpg", MakeJpeg({480, 640})}}, true},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        for (const auto& [name, bytes] : c.Files) WriteFile(folder / name, bytes);
+        question.Questions.clear();
+        ASSERT_TRUE(test::RunToTheEnd(*form));
+        EXPECT_EQ(question.Questions.size(), c.Offered ? 1u : 0u);
+        // Asked for, the fix is still there.
+        const std::unique_ptr<QMenu> menu = form->ReportMenu();
+        EXPECT_NE(MenuAction(*menu, QStringLiteral("修正照片…")), nullptr);
+    }
+}
+
+// Yes to putting the corrected photos in the original's place: the original is
+// kept as 第一批_原始, the corrected photos are 第一批, and its check packs 第一批.uif.
+TEST_F(FormFix, TheCorrectedPhotosTakeTheOriginalsPlaceAndPackUnderItsName) {
+    WriteBadPhotos();
+    const std::string wideBefore = ReadAll(folder / "宽.jpg");
+    const fs::path kept = photos.Path() / "第一批_原始";
+    question.Answers = {true, true};  // fix, then put in place
+    Start();
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    QSignalSpy runEnded(form.get(), &TForm1::RunEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    if (runEnded.count() < 2) {
+        ASSERT_TRUE(runEnded.wait(WaitMs));
+    }
+    EXPECT_EQ(form->Edit1->text(), FolderText());
+    EXPECT_EQ(form->Session().FailCount, 0);
+    EXPECT_EQ(form->Session().PassCount, 4);
+    EXPECT_TRUE(fs::is_regular_file(photos.Path() / "第一批.uif"));
+    EXPECT_FALSE(fs::exists(photos.Path() / "第一批_修正.uif"));
+    EXPECT_FALSE(fs::exists(fixed));
+    // The original, byte for byte, under its new name; the unreadable one stays with it.
+    EXPECT_EQ(ReadAll(kept / "宽.jpg"), wideBefore);
+    EXPECT_TRUE(fs::exists(kept / "坏.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "坏.jpg"));
+    EXPECT_NE(ReadAll(folder / "宽.jpg"), wideBefore);
+    EXPECT_TRUE(box.Boxes.empty());
+}
+
+// A name that is taken stops it with the reason, and nothing moves.
+TEST_F(FormFix, ATakenNameIsRefusedAndNothingMoves) {
+    WriteBadPhotos();
+    const fs::path kept = photos.Path() / "第一批_原始";
+    fs::create_directory(kept);
+    WriteFile(kept / "旧.txt", "earlier");
+    question.Answers = {true, true};
+    Start();
+    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    ASSERT_TRUE(test::RunToTheEnd(*form));
+    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text,
+              QStringLiteral("无法替换：") + QString::fromUtf8(kept.string()) +
+                  QStringLiteral(" 已存在。原来的文件夹和修正后的文件夹都没有改动。"));
+    EXPECT_EQ(ReadAll(kept / "旧.txt"), "earlier");
+    EXPECT_TRUE(fs::exists(folder / "坏.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(fixed / "宽.jpg"));
+    EXPECT_FALSE(fs::exists(photos.Path() / "第一批.uif"));
+    EXPECT_FALSE(form->IsRunning());
 }
 
 TEST_F(FormFix, TheMenuOffersItAfterTheOfferWasDeclinedAndNoKeepsTheReport) {
@@ -131,7 +218,7 @@ TEST_F(FormFix, TheMenuOffersItAfterTheOfferWasDeclinedAndNoKeepsTheReport) {
     fix->trigger();
     EXPECT_TRUE(form->IsRunning());
     ASSERT_TRUE(fixEnded.wait(WaitMs));
-    ASSERT_EQ(question.Questions.size(), 2u);  // the summary, declined
+    ASSERT_EQ(question.Questions.size(), 3u);  // the summary's two offers, declined
     EXPECT_TRUE(question.Questions[1].Text.contains(QStringLiteral("已修正 1 张，原样复制 1 张")));
     EXPECT_EQ(form->Edit1->text(), FolderText());
     EXPECT_EQ(form->View().Text(), report);
