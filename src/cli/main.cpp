@@ -52,13 +52,12 @@ std::string UsageText() {
                "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n"
                "With --each, PARENT holds no photos of its own but one folder per exam site: "
                "each\n"
-               "site is checked and packed in name order (hidden folders and a fix's "
-               "<site>_修正\n"
-               "left out), each report is printed, then a summary of every site, "
-               "tab-separated.\n"
-               "A reason that would fail every site (no password, a tool missing, the disk "
-               "full)\n"
-               "stops the batch after the first site.\n") +
+               "site is checked and packed in name order (hidden folders, a fix's <site>_修正 "
+               "and\n"
+               "<site>_原始 left out); each report is printed, then a summary of every site,\n"
+               "tab-separated. A reason that would fail every site (no password, a tool "
+               "missing,\n"
+               "the disk full) stops the batch after the first site.\n") +
            FixDescription +
            "\n"
            "Options:\n"

@@ -35,12 +35,15 @@ FolderContent Look(const std::string& folder) {
     return content;
 }
 
-// A fix writes <site>_修正, then _修正2, _修正3 ... beside the site.
+// A fix writes <site>_修正, then _修正2, _修正3 ... beside the site; putting the
+// corrected photos in place keeps the original as <site>_原始.
 bool IsCorrectedCopy(const std::string& name) {
-    const std::string suffix = "_修正";
     size_t end = name.size();
     while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
-    return end > suffix.size() && name.compare(end - suffix.size(), suffix.size(), suffix) == 0;
+    const auto endsWith = [&](const std::string& suffix, size_t at) {
+        return at > suffix.size() && name.compare(at - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith("_修正", end) || endsWith("_原始", name.size());
 }
 
 void SortByName(std::vector<BatchSite>& sites) {

@@ -14,9 +14,9 @@ struct BatchSite {
 };
 
 // The sites of parent in name order: every folder directly in it except hidden
-// ones and the corrected copies a fix leaves beside a site (<site>_修正, _修正2 ...),
-// which are no sites of their own. None when parent holds a photo of its own or
-// when no site holds a photo: then parent is one folder as any other.
+// ones and what a fix leaves beside a site (<site>_修正, _修正2 ..., and the original
+// kept as <site>_原始), which are no sites of their own. None when parent holds a photo of its own
+// or when no site holds a photo: then parent is one folder as any other.
 std::vector<BatchSite> FindSites(const std::string& parent);
 
 // Several folders chosen at once (a drop), each one site, in name order;

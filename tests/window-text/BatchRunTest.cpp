@@ -14,12 +14,13 @@ std::vector<std::string> NamesOf(const std::vector<BatchSite>& sites) {
     return names;
 }
 
-TEST_F(BatchTest, FindsEverySubfolderInNameOrderButHiddenOnesAndCorrectedCopies) {
+TEST_F(BatchTest, FindsEverySubfolderInNameOrderButHiddenOnesAndWhatAFixLeaves) {
     MakeSite("b考点", 1);
     MakeSite("a考点", 2);
     MakeSite("空考点", 0);
     MakeSite("b考点_修正", 1);
     MakeSite("b考点_修正2", 1);
+    MakeSite("c考点_原始", 1);
     MakeSite(".cache", 1);
     WriteFile(Parent + "说明.txt", "x");
 
