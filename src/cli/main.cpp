@@ -45,8 +45,8 @@ constexpr int ExitSignalBase = 128;
 std::string UsageText() {
     return std::string(
                "Usage: photopack-cli [options] FOLDER...\n"
-               "       photopack-cli [options] --each PARENT\n"
                "       photopack-cli --fix FOLDER\n"
+               "       photopack-cli [options] --each PARENT\n"
                "Checks the photos in each FOLDER and, when none fails and at least one is "
                "accepted,\n"
                "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n"
