@@ -1,7 +1,5 @@
 #include "RunTask.h"
 
-#include "FixableImages.h"
-
 #include <QThread>
 #include <stdexcept>
 #include <utility>
@@ -26,7 +24,6 @@ bool RunTask::Start(CheckAndPackRequest request) {
                       Result = Operation(request);
                       Rendered = ReportFill(Result->Session, Result->Outcome);
                       Entries = ReportEntries(Result->Session, Rendered.Text());
-                      Fixable = AnyFixableImage(Result->Folder, Entries);
                   });
 }
 
@@ -44,7 +41,6 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     Result.reset();
     Rendered = ReportFill();
     Entries.clear();
-    Fixable = false;
     Fixed.reset();
     Error = nullptr;
     {

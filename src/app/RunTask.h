@@ -54,8 +54,6 @@ class RunTask : public QObject {
     ReportFill TakeReport();
     // The failure and warning entries of that report, found on the worker as well.
     std::vector<ReportEntry> TakeEntries();
-    // Whether the fix could correct anything that report lists (AnyFixableImage).
-    bool ReportFixable() const { return Fixable; }
     // The run that FixFinished announced, likewise.
     FixResult TakeFixResult();
 
@@ -88,7 +86,6 @@ class RunTask : public QObject {
     std::optional<CheckAndPackResult> Result;
     ReportFill Rendered;
     std::vector<ReportEntry> Entries;
-    bool Fixable = false;
     std::optional<FixResult> Fixed;
     std::exception_ptr Error;
 };

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "BatchPanel.h"
 #include "BatchTask.h"
 #include "ErrorBox.h"
+#include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
 #include "PackedBar.h"
@@ -342,7 +344,9 @@ void TForm1::TakeResult() {
     CheckAndPackResult result = Task->TakeResult();
     Fill = Task->TakeReport();
     Entries = Task->TakeEntries();
-    LastRun.Fixable = Task->ReportFixable();
+    // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
+    FixableScan = QtConcurrent::run(
+        [folder = result.Folder, entries = Entries] { return AnyFixableImage(folder, entries); });
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -370,6 +374,8 @@ void TForm1::FillSome() {
 
 void TForm1::EndRun() {
     Filling = false;
+    LastRun.Fixable = FixableScan && FixableScan->result();
+    FixableScan.reset();
     ShowRunning(false);
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();

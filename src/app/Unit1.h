@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,8 @@ class TForm1 : public QWidget {
     bool Filling = false;
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;
+    // Whether the report lists anything the fix could correct, found beside the fill.
+    std::optional<QFuture<bool>> FixableScan;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;
