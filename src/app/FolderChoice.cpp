@@ -21,6 +21,18 @@ std::optional<QString> DroppedFolder(const QMimeData& data) {
     return CleanFolderPath(path);
 }
 
+QStringList DroppedFolders(const QMimeData& data) {
+    if (!data.hasUrls()) return {};
+    QStringList folders;
+    const QList<QUrl> urls = data.urls();
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) return {};
+        folders << CleanFolderPath(path);
+    }
+    return folders.size() >= 2 ? folders : QStringList();
+}
+
 QString BrowseStartFolder(const QString& lastChosen) {
     if (lastChosen.isEmpty() || !QDir::isAbsolutePath(lastChosen)) return QDir::homePath();
     QString folder = CleanFolderPath(lastChosen);

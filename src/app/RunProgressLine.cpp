@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <string>
 
+#include "BatchProgressText.h"
 #include "ProgressText.h"
 
 namespace qolt {
@@ -61,8 +62,24 @@ void RunProgressLine::Begin(RunClock::time_point now, RunWork work) {
     Ticker->start();
 }
 
+void RunProgressLine::BeginBatch(RunClock::time_point now, std::vector<uint64_t> siteBytes) {
+    Begin(now);
+    Batch.emplace(std::move(siteBytes));
+}
+
+void RunProgressLine::StartSite(size_t site, size_t siteCount, const std::string& name,
+                                RunClock::time_point now) {
+    if (!Batch) return;
+    if (site > 0) Batch->EndSite(now);
+    Where = BatchProgress{site, siteCount, name, RunProgress{}};
+    Estimate.Start(now);
+    Batch->StartSite(site, now);
+    Refresh(now);
+}
+
 void RunProgressLine::Update(const RunProgress& progress, RunClock::time_point now) {
     Estimate.Update(progress, now);
+    if (Batch) Batch->Update(progress, now);
     Refresh(now);
 }
 
@@ -78,6 +95,12 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
     }
     if (Cancelling) {
         Text->setText(QStringLiteral("正在取消…"));
+        return;
+    }
+    if (Batch) {
+        Where.Run = progress;
+        Text->setText(FromUtf8(
+            BatchProgressLineText(Where, Estimate.PhaseElapsed(now), Batch->Remaining(now))));
         return;
     }
     Text->setText(FromUtf8(
@@ -102,6 +125,7 @@ void RunProgressLine::ShowFilling(size_t linesAdded, size_t lineCount) {
 }
 
 void RunProgressLine::End() {
+    Batch.reset();
     Ticker->stop();
     hide();
 }

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QFrame>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BatchEstimate.h"
+#include "BatchRun.h"
 
 #include "RunEstimate.h"
 #include "RunWork.h"
@@ -35,9 +41,16 @@ class RunProgressLine : public QFrame {
     // The run has ended and its report is being added to the view: linesAdded of lineCount.
     void ShowFilling(size_t linesAdded, size_t lineCount);
     void End();
+    // A batch of sites with these photo bytes starts now: one line for all of
+    // them, each site begun with StartSite, the time left the whole batch's.
+    void BeginBatch(RunClock::time_point now, std::vector<uint64_t> siteBytes);
+    void StartSite(size_t site, size_t siteCount, const std::string& name,
+                   RunClock::time_point now);
 
   private:
     RunEstimate Estimate;
+    std::optional<BatchEstimate> Batch;
+    BatchProgress Where;
     RunWork Work = RunWork::CheckAndPack;
     QTimer* Ticker = nullptr;
     bool Cancelling = false;

@@ -22,6 +22,8 @@
 #include <exception>
 #include <utility>
 
+#include "BatchPanel.h"
+#include "BatchTask.h"
 #include "ErrorBox.h"
 #include "FixOfferText.h"
 #include "FixableImages.h"
@@ -128,6 +130,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     }
     if (!seams.Operation) seams.Operation = CheckAndPack;
     if (!seams.Fix) seams.Fix = FixPhotos;
+    Batches = std::make_unique<BatchTask>(seams.Operation, seams.Fix);
     Task = std::make_unique<RunTask>(std::move(seams.Operation), std::move(seams.Fix));
 
     // The form file holds the families; pixel sizes cannot be written there.
@@ -190,6 +193,27 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
     connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
 
+    Sites = new BatchPanel(this);
+    Sites->setGeometry(RichEdit1->geometry());
+    connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
+        if (site < BatchSites.size())
+            ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
+                                    RunClock::now());
+    });
+    connect(Batches.get(), &BatchTask::Progressed, this, &TForm1::Progressed);
+    connect(Batches.get(), &BatchTask::Finished, this, &TForm1::BatchFinished);
+    connect(Batches.get(), &BatchTask::FixesFinished, this, &TForm1::BatchFixesFinished);
+    connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
+        if (!HasBatch()) return;
+        const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+            QAction* action = menu.addAction(text);
+            connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+        };
+        if (!Sites->FixableFolders().empty())
+            add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
+        add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+    });
+
     Guarded(&TForm1::FormCreate);
 }
 
@@ -203,7 +227,7 @@ ReportView& TForm1::View() {
 }
 
 bool TForm1::IsRunning() const {
-    return Task->IsRunning() || Filling;
+    return Task->IsRunning() || Filling || Batches->IsRunning();
 }
 
 void TForm1::FormCreate() {
@@ -226,6 +250,7 @@ void TForm1::Button1Click() {
     QString directory;
     if (!Chooser.BrowseForFolder(QStringLiteral("请指定文件夹"), start, directory)) return;
     TakeFolder(directory);
+    OfferBatch();
 }
 
 void TForm1::TakeFolder(const QString& folder) {
@@ -251,6 +276,11 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::CancelRun() {
+    if (Batches->IsRunning()) {
+        Batches->Cancel();
+        ProgressLine->ShowCancelling();
+        return;
+    }
     if (!Task->IsRunning()) return;
     Task->Cancel();
     ProgressLine->ShowCancelling();
@@ -363,6 +393,7 @@ void TForm1::ShowOutcome() {
 }
 
 void TForm1::ForgetRun() {
+    Sites->hide();
     LastRun = ShownRun{};
     Photos->Forget();
     Packed->hide();
@@ -506,7 +537,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     if (CloseWhenEnded) return;  // already stopping; it closes when the run has ended
-    const QString question = Task->Work() == RunWork::Fix
+    const QString question = Task->Work() == RunWork::Fix && !Batches->IsRunning()
                                  ? QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？")
                                  : QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？");
     const bool stop = Question->Ask(this, Title, question);
@@ -538,17 +569,20 @@ void TForm1::ArrangeControls() {
     const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
     ProgressLine->setGeometry(foot);
     Packed->setGeometry(foot);
+    if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsRunning() && DroppedFolder(*event->mimeData()))
+    if (!IsRunning() &&
+        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsRunning() && DroppedFolder(*event->mimeData()))
+    if (!IsRunning() &&
+        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -556,12 +590,114 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
     const std::optional<QString> folder = DroppedFolder(*event->mimeData());
+    if (const QStringList several = DroppedFolders(*event->mimeData());
+        !IsRunning() && !several.isEmpty()) {
+        event->acceptProposedAction();
+        std::vector<std::string> paths;
+        for (const QString& path : several) paths.push_back(QFile::encodeName(path).toStdString());
+        std::vector<BatchSite> sites = SitesOf(paths);
+        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
+            StartBatch(std::move(sites));
+        return;
+    }
     if (IsRunning() || !folder) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
     TakeFolder(*folder);
+    Guarded(&TForm1::OfferBatch);
+}
+
+void TForm1::OfferBatch() {
+    std::vector<BatchSite> sites = FindSites(QFile::encodeName(Edit1->text()).toStdString());
+    if (sites.empty()) return;
+    if (!Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size())))) return;
+    StartBatch(std::move(sites));
+}
+
+void TForm1::StartBatch(std::vector<BatchSite> sites) {
+    if (IsRunning() || sites.empty()) return;
+    ResetSession();
+    BatchSites = std::move(sites);
+    BatchRequest request;
+    request.Sites = BatchSites;
+    request.ProgramDir = ProgramDirectory;
+    std::vector<uint64_t> bytes;
+    for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
+    Batches->Start(std::move(request));
+    ShowRunning(true);
+    ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
+}
+
+bool TForm1::HasBatch() const {
+    return !Sites->isHidden() && !IsRunning();
+}
+
+void TForm1::BatchFinished() {
+    Closing = std::exchange(CloseWhenEnded, false);
+    ShowRunning(false);
+    Guarded(&TForm1::ShowBatch);
+    if (Closing) close();
+    Q_EMIT BatchEnded();
+}
+
+void TForm1::ShowBatch() {
+    BatchResult batch = Batches->TakeResult();
+    const std::string stop = batch.StopReason;
+    Sites->setGeometry(RichEdit1->geometry());
+    Sites->Show(std::move(batch), RunLogPath);
+    if (!stop.empty() && !Closing) Box.Show(Title, FromUtf8(stop));
+}
+
+void TForm1::SaveBatchReport() {
+    if (!HasBatch() || Sites->Batch().Runs.empty()) return;
+    // Beside the folder that holds the sites (a drop may leave Edit1 as it was).
+    const QFileInfo parent(
+        QFileInfo(QDir::cleanPath(FromFileName(Sites->Batch().Runs.front().Site.Folder)))
+            .absolutePath());
+    const QString suggested =
+        QDir(parent.absolutePath()).filePath(parent.fileName() + QStringLiteral("_检查报告.txt"));
+    QString path;
+    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    const QString dir = QFileInfo(path).absoluteDir().canonicalPath();
+    for (const SiteRun& run : Sites->Batch().Runs)
+        if (dir == QDir(FromFileName(run.Site.Folder)).canonicalPath()) {
+            Box.Show(Title,
+                     QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
+                                    "请选择别的文件夹。"));
+            return;
+        }
+    const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(),
+                                             BatchReportFileText(Sites->Batch(), RunLogPath));
+    if (!error.empty()) Box.Show(Title, FromUtf8(error) + QStringLiteral("：") + path);
+}
+
+void TForm1::FixBatchSites() {
+    if (!HasBatch()) return;
+    std::vector<std::string> folders = Sites->FixableFolders();
+    if (folders.empty()) return;
+    Batches->StartFixes(std::move(folders));
+    ShowRunning(true);
+    ProgressLine->Begin(RunClock::now(), RunWork::Fix);
+    Sites->raise();
+    ProgressLine->raise();
+}
+
+void TForm1::BatchFixesFinished() {
+    Closing = std::exchange(CloseWhenEnded, false);
+    ShowRunning(false);
+    Guarded(&TForm1::ShowBatchFixes);
+    if (Closing) close();
+    Q_EMIT BatchFixEnded();
+}
+
+void TForm1::ShowBatchFixes() {
+    const std::vector<FixResult> fixes = Batches->TakeFixes();
+    std::string text;
+    for (const FixResult& fix : fixes)
+        if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
+    if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
 }
 
 void TForm1::ResetSession() {

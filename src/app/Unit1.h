@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "BatchSites.h"
 #include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunOutcomeText.h"
@@ -27,6 +29,8 @@ class Form1;
 
 namespace qolt {
 
+class BatchPanel;
+class BatchTask;
 class ErrorBox;
 class FolderChooser;
 class PackedBar;
@@ -109,11 +113,22 @@ class TForm1 : public QWidget {
     bool HasReport() const;
     void SaveReport();
 
+    // A folder of exam sites, chosen or dropped: asked once, then each site's
+    // check-and-pack in name order on the worker, and the summary in the report's place.
+    BatchPanel* Sites = nullptr;
+    void StartBatch(std::vector<BatchSite> sites);
+    bool HasBatch() const;
+    void SaveBatchReport();
+    void FixBatchSites();
+
   Q_SIGNALS:
     // A run has ended and its report is written.
     void RunEnded();
     // A fix has ended and its summary has been shown.
     void FixEnded();
+    // A batch has ended and its summary is shown; likewise the fixes of its sites.
+    void BatchEnded();
+    void BatchFixEnded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,6 +161,12 @@ class TForm1 : public QWidget {
     // Runs a handler; an error it raises goes to the error box.
     void Guarded(void (TForm1::*handler)());
     void ShowError(const std::string& text);
+    // Asks whether to run the sites of the folder in Edit1, when it is a parent of them.
+    void OfferBatch();
+    void BatchFinished();
+    void ShowBatch();
+    void BatchFixesFinished();
+    void ShowBatchFixes();
 
     std::unique_ptr<Ui::Form1> Form;
     std::unique_ptr<RichEditView> Report;
@@ -183,7 +204,9 @@ class TForm1 : public QWidget {
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;
+    std::vector<BatchSite> BatchSites;
     // Last, so that a run still going ends before anything it reports to is gone.
+    std::unique_ptr<BatchTask> Batches;
     std::unique_ptr<RunTask> Task;
 };
 

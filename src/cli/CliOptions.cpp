@@ -19,6 +19,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
             options.Help = true;
         } else if (arg == "--version") {
             options.Version = true;
+        } else if (arg == "--each") {
+            options.Each = true;
         } else if (arg == "--fix") {
             options.Fix = true;
         } else if (arg == "--color" || arg == "--color=always") {
@@ -39,6 +41,10 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         options.Error = "no folder given";
     else if (options.Fix && !options.Help && !options.Version && options.Folders.size() != 1)
         options.Error = "--fix takes exactly one folder";
+    else if (options.Each && options.Fix)
+        options.Error = "--each and --fix cannot be used together";
+    else if (options.Each && !options.Help && !options.Version && options.Folders.size() != 1)
+        options.Error = "--each takes exactly one folder";
     return options;
 }
 

@@ -69,6 +69,7 @@ void ErrorConsole::Progress(const RunProgress& progress) {
     const Clock::time_point now = Clock::now();
     const bool newPhase = !AnyProgress || progress.Phase != Last.Phase;
     Estimate.Update(progress, now);
+    if (Batch) Batch->Update(progress, now);
     // A phase's start and end are always drawn, whatever came just before.
     const bool phaseDone = progress.BytesTotal > 0 ? progress.BytesDone == progress.BytesTotal
                                                    : progress.FilesTotal > 0 &&
@@ -78,8 +79,27 @@ void ErrorConsole::Progress(const RunProgress& progress) {
     if (newPhase || phaseDone || now - LastDrawn >= RedrawAtMost) DrawLocked();
 }
 
+void ErrorConsole::BeginBatch(std::vector<uint64_t> siteBytes) {
+    std::lock_guard lock(Guard);
+    Batch.emplace(std::move(siteBytes));
+}
+
+void ErrorConsole::BeginSite(size_t site, size_t siteCount, std::string_view name) {
+    std::lock_guard lock(Guard);
+    Running = true;
+    Folder = "第 " + std::to_string(site + 1) + " / " + std::to_string(siteCount) + " 个考点 " +
+             ConsoleSafe(name);
+    Last = RunProgress{};
+    AnyProgress = false;
+    const Clock::time_point now = Clock::now();
+    Estimate.Start(now);
+    if (Batch) Batch->StartSite(site, now);
+    DrawLocked();
+}
+
 void ErrorConsole::EndRun() {
     std::lock_guard lock(Guard);
+    if (Running && Batch) Batch->EndSite(Clock::now());
     Running = false;
     ClearLocked();
 }
@@ -87,8 +107,9 @@ void ErrorConsole::EndRun() {
 void ErrorConsole::DrawLocked() {
     if (!StatusLine) return;
     LastDrawn = Clock::now();
-    Write(ClearLine + ProgressText(Folder, Last, Estimate.PhaseElapsed(LastDrawn),
-                                   Estimate.Remaining(LastDrawn), UsableColumns()));
+    const auto remaining = Batch ? Batch->Remaining(LastDrawn) : Estimate.Remaining(LastDrawn);
+    Write(ClearLine +
+          ProgressText(Folder, Last, Estimate.PhaseElapsed(LastDrawn), remaining, UsableColumns()));
     Shown = true;
 }
 

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <thread>
 
+#include <optional>
+#include <vector>
+
+#include "BatchEstimate.h"
 #include "RunEstimate.h"
 #include "check/RunControl.h"
 
@@ -30,6 +34,10 @@ class ErrorConsole {
     void BeginRun(std::string_view folder);
     void Progress(const RunProgress& progress);
     void EndRun();
+    // A batch of sites with these photo bytes: each site's run is begun with
+    // BeginSite instead, and the time left is the whole batch's.
+    void BeginBatch(std::vector<uint64_t> siteBytes);
+    void BeginSite(size_t site, size_t siteCount, std::string_view name);
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -48,6 +56,7 @@ class ErrorConsole {
     RunProgress Last;
     bool AnyProgress = false;  // Last came from the run, not from BeginRun
     RunEstimate Estimate;
+    std::optional<BatchEstimate> Batch;
     Clock::time_point LastDrawn;
     std::thread Ticker;
 };

@@ -13,6 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "BatchRun.h"
+#include "BatchSites.h"
+#include "BatchSummary.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "cli/CliOptions.h"
@@ -43,12 +46,22 @@ std::string UsageText() {
     return std::string(
                "Usage: photopack-cli [options] FOLDER...\n"
                "       photopack-cli --fix FOLDER\n"
+               "       photopack-cli [options] --each PARENT\n"
                "Checks the photos in each FOLDER and, when none fails and at least one is "
                "accepted,\n"
-               "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n") +
+               "packs the folder into FOLDER.uif beside it. Prints each folder's report.\n"
+               "With --each, PARENT holds no photos of its own but one folder per exam site: "
+               "each\n"
+               "site is checked and packed in name order (hidden folders, a fix's <site>_修正 "
+               "and\n"
+               "<site>_原始 left out); each report is printed, then a summary of every site,\n"
+               "tab-separated. A reason that would fail every site (no password, a tool "
+               "missing,\n"
+               "the disk full) stops the batch after the first site.\n") +
            FixDescription +
            "\n"
            "Options:\n"
+           "  --each        run every exam site folder of PARENT, with a summary at the end\n"
            "  --color=WHEN  colour the report: auto (when standard output is a terminal),\n"
            "                always or never; --color alone is always\n" +
            FixOption +
@@ -62,9 +75,10 @@ std::string UsageText() {
            "Standard output carries the reports only; the run log's lines, the reasons and the\n"
            "progress (on a terminal) go to standard error. Ctrl-C cancels the run.\n"
            "\n"
-           "Exit status: 0 every folder packed, 1 some folder not packed because of failed or\n"
-           "missing photos, 2 some pack failed or the report could not be written, 64 usage\n"
-           "error, 130 cancelled by Ctrl-C.\n" +
+           "Exit status: 0 every folder (with --each every site) packed, 1 some folder not\n"
+           "packed because of failed or missing photos (or PARENT holds no site), 2 some pack\n"
+           "failed, the batch stopped, or the report could not be written, 64 usage error,\n"
+           "130 cancelled by Ctrl-C.\n" +
            FixExitStatus;
 }
 
@@ -107,17 +121,8 @@ struct FolderRun {
     bool Cancelled = false;
 };
 
-FolderRun PackOneFolder(const std::string& folder, const std::string& programDir, bool colour,
-                        const CancelFlag& cancel) {
-    CheckAndPackRequest request;
-    request.Folder = AbsoluteFolder(folder);
-    request.ProgramDir = programDir;
-    request.Control.Cancel = &cancel;
-    request.Control.Progress = [](const RunProgress& progress) { Console->Progress(progress); };
-    Console->BeginRun(folder);
-    const CheckAndPackResult result = CheckAndPack(request);
-    Console->EndRun();
-
+// A run's report on standard output and its reasons on standard error.
+FolderRun PrintRun(const CheckAndPackResult& result, bool colour) {
     MemoryReportView view;
     view.Clear();
     WriteReport(result.Session, result.Outcome, view);
@@ -138,6 +143,54 @@ FolderRun PackOneFolder(const std::string& folder, const std::string& programDir
             break;
     }
     return run;
+}
+
+FolderRun PackOneFolder(const std::string& folder, const std::string& programDir, bool colour,
+                        const CancelFlag& cancel) {
+    CheckAndPackRequest request;
+    request.Folder = AbsoluteFolder(folder);
+    request.ProgramDir = programDir;
+    request.Control.Cancel = &cancel;
+    request.Control.Progress = [](const RunProgress& progress) { Console->Progress(progress); };
+    Console->BeginRun(folder);
+    const CheckAndPackResult result = CheckAndPack(request);
+    Console->EndRun();
+    return PrintRun(result, colour);
+}
+
+// Every exam site of parent, one after the other, then the summary.
+int PackEachSite(const std::string& parent, const std::string& programDir, bool colour,
+                 const CancelFlag& cancel) {
+    const std::vector<BatchSite> sites = FindSites(AbsoluteFolder(parent));
+    if (sites.empty()) {
+        Say(parent + "：这个文件夹下没有考点文件夹（或它自己就有照片），没有逐个压包。");
+        return ExitNotAttempted;
+    }
+    std::vector<uint64_t> bytes;
+    for (const BatchSite& site : sites) bytes.push_back(site.PhotoBytes);
+    Console->BeginBatch(std::move(bytes));
+
+    int status = ExitPacked;
+    BatchRequest request;
+    request.Sites = sites;
+    request.ProgramDir = programDir;
+    request.Cancel = &cancel;
+    request.SiteStarting = [&](size_t site) {
+        Console->BeginSite(site, sites.size(), sites[site].Name);
+    };
+    request.Progress = [](const BatchProgress& progress) { Console->Progress(progress.Run); };
+    request.SiteEnded = [&](const SiteRun& run) {
+        Console->EndRun();
+        WriteOut("==> " + ConsoleSafe(run.Site.Name) + " <==\n");
+        status = std::max(status, PrintRun(run.Result, colour).Status);
+    };
+    const BatchResult batch = RunBatch(request);
+    std::string summary = BatchSummaryText(SummariseBatch(batch));
+    for (size_t at; (at = summary.find("\r\n")) != std::string::npos;) summary.erase(at, 1);
+    WriteOut("\n" + summary);
+    if (!batch.StopReason.empty() || batch.Runs.size() < batch.SiteCount)
+        status = std::max(status, ExitPackFailed);
+    return status;
 }
 
 // The status to exit with once the output is all written.
@@ -193,6 +246,17 @@ int Main(const std::vector<std::string>& args) {
 
     const bool colour = options.Colour == ColourMode::Always ||
                         (options.Colour == ColourMode::Auto && isatty(STDOUT_FILENO) == 1);
+    if (options.Each) {
+        const int status = PackEachSite(options.Folders.front(), programDir, colour, cancel);
+        SetConsoleLineSink(nullptr);
+        if (const int signal = interrupts.Signal()) return ExitSignalBase + signal;
+        const int final = AfterOutput(status);
+        Console = nullptr;
+        return final;
+    }
+    if (options.Folders.size() == 1)
+        if (const size_t sites = FindSites(AbsoluteFolder(options.Folders.front())).size())
+            Say(BatchQuestionText(sites) + "加上 --each 即逐个检查并压包。");
     int status = ExitPacked;
     for (const std::string& folder : options.Folders) {
         if (cancel.IsRequested()) break;

@@ -234,7 +234,8 @@ TEST_F(FormDesktop, AnythingButOneLocalFolderIsRefused) {
     };
     for (const Case& c : std::vector<Case>{
              {"a file", {QUrl::fromLocalFile(Q(places.Path() / "张三.jpg"))}},
-             {"two folders", {QUrl::fromLocalFile(Q(folder)), QUrl::fromLocalFile(Q(other))}},
+             {"a folder and a file",
+              {QUrl::fromLocalFile(Q(folder)), QUrl::fromLocalFile(Q(places.Path() / "张三.jpg"))}},
              {"a remote folder", {QUrl(QStringLiteral("sftp://host/srv/photos/"))}},
              {"a folder that is not there", {QUrl::fromLocalFile(Q(places.Path() / "无"))}},
              {"nothing", {}},

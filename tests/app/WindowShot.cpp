@@ -4,6 +4,7 @@
 //   window_shot --during-run OUTPUT.png  the progress line midway through checking a big batch
 //   window_shot --photo OUTPUT.png       a failed photo's thumbnail beside its report entry
 //   window_shot --resized OUTPUT.png     the first one in a window made larger
+//   window_shot --batch OUTPUT.png       the summary of a batch of exam sites, a failed one chosen
 #include <stdlib.h>
 
 #include <QApplication>
@@ -25,7 +26,10 @@
 #include <filesystem>
 #include <memory>
 
+#include <QTableWidget>
+
 #include "AppTestSupport.h"
+#include "BatchPanel.h"
 #include "JpegFixtures.h"
 #include "PhotoPreview.h"
 #include "ReportPhotos.h"
@@ -211,19 +215,68 @@ int DuringRunShot(const char* output) {
     return saved ? 0 : 1;
 }
 
+// A parent of six exam sites, one with a failed photo and one with a warning,
+// run as a batch; the failed site's row is chosen.
+int BatchShot(const char* output) {
+    ProgramDir program;
+    program.AddScript("rar",
+                      "for a in \"$@\"; do case \"$a\" in a|-*) ;; *) : > \"$a\"; break;; "
+                      "esac; done\n");
+    program.AddTool("unrar");
+    setenv("QOLT_ARCHIVE_PASSWORD", "k3v9q2m8x7c1z5b4n6a0sd", 1);
+    TempDir photos;
+    const std::filesystem::path parent = photos.Path() / "2026年秋季";
+    const std::string photo = MakeJpeg({390, 567});
+    for (int site = 1; site <= 6; ++site) {
+        char name[32];
+        std::snprintf(name, sizeof name, "第%02d考点", site);
+        const std::filesystem::path folder = parent / name;
+        std::filesystem::create_directories(folder);
+        for (int i = 1; i <= 30 + site * 7; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "考生%03d.jpg", i);
+            WriteFile(folder / file, photo);
+        }
+        if (site == 3) WriteFile(folder / "张三.png", MakePng());
+        if (site == 5) WriteFile(folder / "王五.jpg", MakeJpeg({480, 640}));
+    }
+
+    ScriptedFolderChooser chooser;
+    RecordingErrorBox box;
+    ScriptedQuestionBox question;
+    question.Answers.push_back(true);  // the batch
+    question.Otherwise = false;
+    FreshSettings settings;
+    qolt::FormSeams seams;
+    seams.Settings = &settings.Store();
+    seams.Question = &question;
+    qolt::TForm1 form(chooser, box, program.Str(), QStringLiteral("photopack"), seams);
+    form.show();
+    QSignalSpy ended(&form, &qolt::TForm1::BatchEnded);
+    chooser.Answers.push_back(QString::fromUtf8(parent.string()));
+    form.Button1->click();
+    if (!ended.wait(60000)) return 1;
+    form.Sites->Table->setCurrentCell(2, 0);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    return Save(form, output) && box.Boxes.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool duringRun = argc == 3 && std::strcmp(argv[1], "--during-run") == 0;
     const bool photo = argc == 3 && std::strcmp(argv[1], "--photo") == 0;
     const bool resized = argc == 3 && std::strcmp(argv[1], "--resized") == 0;
-    if (argc != 2 && !duringRun && !photo && !resized) {
-        std::fprintf(stderr,
-                     "usage: window_shot [--during-run | --photo | --resized] OUTPUT.png\n");
+    const bool batch = argc == 3 && std::strcmp(argv[1], "--batch") == 0;
+    if (argc != 2 && !duringRun && !photo && !resized && !batch) {
+        std::fprintf(
+            stderr,
+            "usage: window_shot [--during-run | --photo | --resized | --batch] OUTPUT.png\n");
         return 2;
     }
     QApplication app(argc, argv);
     if (photo) return PhotoShot(argv[2]);
     if (resized) return ReportShot(argv[2], QSize(900, 460));
+    if (batch) return BatchShot(argv[2]);
     return duringRun ? DuringRunShot(argv[2]) : ReportShot(argv[1]);
 }

@@ -149,6 +149,9 @@ TEST(CliSmoke, Help) {
         {"\n       photopack-cli --fix FOLDER\n", 0, run.Out.find('\n') + 1},
         {"\n  --fix FOLDER  ", options, run.Out.find("\n\n", options + 1)},
         {"\nExit status with --fix: ", exitStatus, run.Out.size()},
+        {"\n       photopack-cli [options] --each PARENT\n", 0, run.Out.find("\nChecks ")},
+        {"\n  --each        ", options, run.Out.find("\n\n", options + 1)},
+        {" (with --each every site) packed", exitStatus, run.Out.size()},
     };
     for (const auto& place : places) {
         const size_t at = run.Out.find(place.Text, place.From);

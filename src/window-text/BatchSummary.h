@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BatchRun.h"
+
+namespace qolt {
+
+// One site's line of the summary, its names safe to show.
+struct BatchRow {
+    std::string Site;
+    int32_t Photos = 0;  // files the check classified
+    int32_t Failures = 0;
+    int32_t Warnings = 0;
+    bool Packed = false;
+    std::string ArchivePath;  // only when packed
+};
+
+struct BatchSummary {
+    std::vector<BatchRow> Rows;  // the sites that ran, in name order
+    size_t SiteCount = 0;
+    size_t Succeeded = 0;
+    size_t Failed = 0;
+    bool Cancelled = false;
+    std::string StopReason;
+};
+
+BatchSummary SummariseBatch(const BatchResult& batch);
+
+// "压包成功" or "压包失败"; a row's colour is the report's green or red for it.
+std::string PackedText(bool packed);
+// "N 个考点：成功 a 个，失败 b 个".
+std::string TallyText(const BatchSummary& summary);
+// Why the batch ended early, with the sites left unchecked; empty when it ran to its end.
+std::string BatchEndText(const BatchSummary& summary);
+// The columns' headings, in the table's order.
+std::vector<std::string> BatchColumns();
+// A row's cells, in the columns' order.
+std::vector<std::string> RowCells(const BatchRow& row);
+
+// The summary as text, lines ending in CR LF as the report's do: the headings
+// and each row with their cells between tabs, the tally, then the end's text.
+std::string BatchSummaryText(const BatchSummary& summary);
+
+// The text below a site's report in the window: the reason and the notices.
+std::string SiteOutcomeText(const CheckAndPackResult& result, const std::string& runLogPath);
+
+// One UTF-8 file for the whole batch: the summary, then each site's heading,
+// its report byte for byte and the text below it.
+std::string BatchReportFileText(const BatchResult& batch, const std::string& runLogPath);
+
+}  // namespace qolt
