@@ -451,9 +451,8 @@ void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)
         Result.reset();
         FixDone.reset();
         Error = nullptr;
-        Latest = RunProgress{};
-        ProgressPending = false;
     }
+    Newest.Reset();
     Work = work;
     Cancelling = std::make_unique<CancelFlag>();
     ShowRunning(true);
@@ -461,10 +460,7 @@ void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)
     RunControl control;
     control.Cancel = Cancelling.get();
     control.Progress = [this, target](const RunProgress& progress) {
-        std::lock_guard lock(Guard);
-        Latest = progress;
-        // Coalesced: a window that falls behind gets the latest state, never a backlog.
-        if (!std::exchange(ProgressPending, true)) PostMessageW(target, ProgressMessage, 0, 0);
+        if (Newest.Post(progress)) PostMessageW(target, ProgressMessage, 0, 0);
     };
     Worker = std::thread([this, target, control, job = std::move(job)] {
         std::exception_ptr error;
@@ -536,14 +532,9 @@ void MainWindow::RefreshProgress() {
 }
 
 void MainWindow::ShowProgress() {
-    RunProgress progress;
-    {
-        std::lock_guard lock(Guard);
-        progress = Latest;
-        ProgressPending = false;
-    }
-    if (!IsRunning()) return;
-    Estimate.Update(progress, RunClock::now());
+    const std::optional<RunProgress> progress = Newest.Take();
+    if (!progress || !IsRunning()) return;
+    Estimate.Update(*progress, RunClock::now());
     RefreshProgress();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "LatestProgress.h"
 #include "ReportFill.h"
 #include "RunEstimate.h"
 #include "RunOutcomeText.h"
@@ -165,9 +166,8 @@ class MainWindow {
     } LastRun;
 
     std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
+    LatestProgress Newest;
     std::mutex Guard;  // the members below, shared with the worker
-    RunProgress Latest;
-    bool ProgressPending = false;
     std::optional<CheckAndPackResult> Result;
     std::optional<FixResult> FixDone;
     ReportFill Rendered;

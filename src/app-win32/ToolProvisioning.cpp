@@ -4,22 +4,11 @@
 
 #include "MissingToolText.h"
 #include "ToolWriteText.h"
+#include "platform/SystemErrorText_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
 namespace {
-
-std::string SystemMessage(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", n);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    return FromWide(text);
-}
 
 // ERROR_VIRUS_INFECTED and ERROR_VIRUS_DELETED: a scanner refused the file.
 constexpr DWORD VirusInfected = 225;
@@ -63,7 +52,7 @@ void ProvisionTool(HMODULE module, const std::string& toolsDirectory, const std:
 
     const auto fail = [&](DWORD error) {
         throw std::runtime_error(
-            ToolWriteText(ProblemOf(error), fileName, path, SystemMessage(error)));
+            ToolWriteText(ProblemOf(error), fileName, path, SystemErrorText(error)));
     };
     HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -48,10 +48,7 @@ bool BatchTask::Launch(std::function<void()> job) {
     Result.reset();
     Fixed.clear();
     Error = nullptr;
-    {
-        const std::lock_guard lock(ProgressGuard);
-        DeliveryPending = false;
-    }
+    Newest.Reset();
     Worker = QThread::create([this, job = std::move(job)] {
         try {
             job();
@@ -82,22 +79,12 @@ std::vector<FixResult> BatchTask::TakeFixes() {
 }
 
 void BatchTask::Post(const RunProgress& progress) {
-    const std::lock_guard lock(ProgressGuard);
-    Latest = progress;
-    if (DeliveryPending) return;
-    DeliveryPending = true;
-    QMetaObject::invokeMethod(this, &BatchTask::Deliver, Qt::QueuedConnection);
+    if (Newest.Post(progress))
+        QMetaObject::invokeMethod(this, &BatchTask::Deliver, Qt::QueuedConnection);
 }
 
 void BatchTask::Deliver() {
-    RunProgress progress;
-    {
-        const std::lock_guard lock(ProgressGuard);
-        if (!DeliveryPending) return;
-        progress = Latest;
-        DeliveryPending = false;
-    }
-    Q_EMIT Progressed(progress);
+    if (const std::optional<RunProgress> progress = Newest.Take()) Q_EMIT Progressed(*progress);
 }
 
 void BatchTask::Ended() {

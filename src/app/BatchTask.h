@@ -3,12 +3,12 @@
 #include <QObject>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "BatchRun.h"
+#include "LatestProgress.h"
 #include "RunTask.h"
 
 class QThread;
@@ -54,9 +54,7 @@ class BatchTask : public QObject {
     QThread* Worker = nullptr;
     std::unique_ptr<CancelFlag> Cancelling;
 
-    std::mutex ProgressGuard;
-    RunProgress Latest;
-    bool DeliveryPending = false;
+    LatestProgress Newest;
 
     // Written by the worker, read only after it has ended.
     std::optional<BatchResult> Result;

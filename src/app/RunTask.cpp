@@ -43,10 +43,7 @@ bool RunTask::Launch(RunWork work, std::function<void(const RunControl&)> job) {
     Entries.clear();
     Fixed.reset();
     Error = nullptr;
-    {
-        const std::lock_guard lock(ProgressGuard);
-        DeliveryPending = false;
-    }
+    Newest.Reset();
     Cancelling = std::make_unique<CancelFlag>();
     RunControl control;
     control.Cancel = Cancelling.get();
@@ -98,22 +95,12 @@ FixResult RunTask::TakeFixResult() {
 }
 
 void RunTask::Post(const RunProgress& progress) {
-    const std::lock_guard lock(ProgressGuard);
-    Latest = progress;
-    if (DeliveryPending) return;
-    DeliveryPending = true;
-    QMetaObject::invokeMethod(this, &RunTask::Deliver, Qt::QueuedConnection);
+    if (Newest.Post(progress))
+        QMetaObject::invokeMethod(this, &RunTask::Deliver, Qt::QueuedConnection);
 }
 
 void RunTask::Deliver() {
-    RunProgress progress;
-    {
-        const std::lock_guard lock(ProgressGuard);
-        if (!DeliveryPending) return;
-        progress = Latest;
-        DeliveryPending = false;
-    }
-    Q_EMIT Progressed(progress);
+    if (const std::optional<RunProgress> progress = Newest.Take()) Q_EMIT Progressed(*progress);
 }
 
 void RunTask::Ended() {

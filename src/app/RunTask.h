@@ -4,9 +4,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
+#include "LatestProgress.h"
 #include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunWork.h"
@@ -78,9 +78,7 @@ class RunTask : public QObject {
     QThread* Worker = nullptr;
     std::unique_ptr<CancelFlag> Cancelling;
 
-    std::mutex ProgressGuard;
-    RunProgress Latest;
-    bool DeliveryPending = false;
+    LatestProgress Newest;
 
     // Written by the worker, read only after it has ended.
     std::optional<CheckAndPackResult> Result;

@@ -6,7 +6,7 @@
 
 #include "log/qoltLogger.h"
 #include "platform/SharingRetry_win.h"
-#include "platform/WidePath_win.h"
+#include "platform/SystemErrorText_win.h"
 
 namespace qolt {
 namespace {
@@ -31,18 +31,6 @@ bool IsLasting(DWORD error) {
     }
 }
 
-std::string SystemMessage(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer ? buffer : L"", n);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.pop_back();
-    return FromWide(text);
-}
-
 }  // namespace
 
 bool StartWithRetries(const std::function<bool()>& start, const std::string& program,
@@ -57,7 +45,7 @@ bool StartWithRetries(const std::function<bool()>& start, const std::string& pro
         // A start refused for good at once is the caller's to report, as before.
         if (again || attempt > 1)
             RunLogError("RunCommand Program:[%s], Attempt:[%d], StartError:[%d], Message:[%s]%s",
-                        {program, attempt, static_cast<int>(error), SystemMessage(error),
+                        {program, attempt, static_cast<int>(error), SystemErrorText(error),
                          std::string(again ? ", trying again" : "")});
         if (!again) {
             SetLastError(error);
