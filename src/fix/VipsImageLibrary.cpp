@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Orientation.h"
 #include "VipsPhotoLoading.h"
@@ -35,19 +34,6 @@ PixelRect ScaleRect(const PixelRect& rect, double fx, double fy, uint32_t width,
     out.Height =
         std::clamp(static_cast<uint32_t>(std::lround(rect.Height * fy)), 1u, height - out.Y);
     return out;
-}
-
-PhotoPixels PixelsOf(const VImage& image) {
-    PhotoPixels pixels;
-    size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    pixels.Width = static_cast<uint32_t>(image.width());
-    pixels.Height = static_cast<uint32_t>(image.height());
-    pixels.Channels = image.bands();
-    pixels.Bytes.resize(size);
-    std::memcpy(pixels.Bytes.data(), memory, size);
-    g_free(memory);
-    return pixels;
 }
 
 template <typename Work>

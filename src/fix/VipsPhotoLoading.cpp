@@ -1,6 +1,7 @@
 #include "VipsPhotoLoading.h"
 
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -128,6 +129,19 @@ vips::VImage ToPhotoColours(vips::VImage image) {
             image.flatten(vips::VImage::option()->set("background", std::vector<double>{255.0}));
     if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
     return image;
+}
+
+PhotoPixels PixelsOf(const vips::VImage& image) {
+    PhotoPixels pixels;
+    size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    pixels.Width = static_cast<uint32_t>(image.width());
+    pixels.Height = static_cast<uint32_t>(image.height());
+    pixels.Channels = image.bands();
+    pixels.Bytes.resize(size);
+    std::memcpy(pixels.Bytes.data(), memory, size);
+    g_free(memory);
+    return pixels;
 }
 
 }  // namespace qolt

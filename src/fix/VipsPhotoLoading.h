@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "ImageLibrary.h"
+
 namespace qolt {
 
 // Starts libvips once per process, for use from many threads: each image is
@@ -43,5 +45,8 @@ int JpegShrinkFor(double factor);
 // through a press profile; 16 bits, alpha and Lab are handled. Throws
 // ColourConversionError when an embedded profile cannot be applied.
 vips::VImage ToPhotoColours(vips::VImage image);
+
+// The image's pixels, decoded, as the rest of the fix takes them.
+PhotoPixels PixelsOf(const vips::VImage& image);
 
 }  // namespace qolt

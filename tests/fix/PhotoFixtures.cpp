@@ -1,11 +1,11 @@
 #include "PhotoFixtures.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt::test {
 namespace {
@@ -233,16 +233,7 @@ bool HasMetadataSegment(const std::string& jpeg) {
 }
 
 PhotoPixels PixelsOf(const VImage& image) {
-    PhotoPixels pixels;
-    size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    pixels.Width = static_cast<uint32_t>(image.width());
-    pixels.Height = static_cast<uint32_t>(image.height());
-    pixels.Channels = image.bands();
-    pixels.Bytes.resize(size);
-    std::memcpy(pixels.Bytes.data(), memory, size);
-    g_free(memory);
-    return pixels;
+    return qolt::PixelsOf(image);
 }
 
 }  // namespace qolt::test
