@@ -195,11 +195,8 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
-    connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
-        if (site < BatchSites.size())
-            ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                    RunClock::now());
-    });
+    connect(Batches.get(), &BatchTask::SiteStarting, this,
+            [this](size_t site) { ProgressLine->StartSite(site, RunClock::now()); });
     connect(Batches.get(), &BatchTask::Progressed, this, &TForm1::Progressed);
     connect(Batches.get(), &BatchTask::Finished, this, &TForm1::BatchFinished);
     connect(Batches.get(), &BatchTask::FixesFinished, this, &TForm1::BatchFixesFinished);
@@ -623,11 +620,9 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = BatchSites;
     request.ProgramDir = ProgramDirectory;
-    std::vector<uint64_t> bytes;
-    for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
     Batches->Start(std::move(request));
     ShowRunning(true);
-    ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
+    ProgressLine->BeginBatch(RunClock::now(), BatchSites);
 }
 
 bool TForm1::HasBatch() const {
