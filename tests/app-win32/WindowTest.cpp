@@ -35,6 +35,7 @@
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
+#include "WindowTestSupport.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "fix/ReportFile.h"
@@ -47,68 +48,24 @@
 namespace qolt {
 namespace {
 
+using test::AnsweringPicker;
+using test::AnsweringQuestion;
+using test::CentreInDialog;
+using test::Click;
+using test::Command;
+using test::ExpectSameColours;
+using test::MakeDrop;
 using test::MakeJpeg;
 using test::MakeWinDirectory;
+using test::MenuItems;
+using test::PumpUntil;
+using test::PumpWithin;
+using test::ReadWholeFile;
+using test::RecordingBox;
+using test::Shown;
+using test::WindowTextUtf8;
 using test::WinTempDir;
 using test::WriteWinFile;
-
-class AnsweringPicker : public FolderPicker {
-  public:
-    bool PickFolder(HWND, const std::wstring& title, const std::string& startFolder,
-                    std::string& folder) override {
-        Titles.push_back(title);
-        Starts.push_back(startFolder);
-        if (!Answer) return false;
-        folder = *Answer;
-        return true;
-    }
-    std::optional<std::string> Answer;
-    std::vector<std::wstring> Titles;
-    std::vector<std::string> Starts;
-};
-
-class AnsweringQuestion : public QuestionBox {
-  public:
-    bool Ask(HWND, const std::wstring& title, const std::string& text) override {
-        Asked.push_back({title, text});
-        if (DuringAsk) DuringAsk();
-        if (!Answers.empty()) {
-            const bool answer = Answers.front();
-            Answers.erase(Answers.begin());
-            return answer;
-        }
-        return Answer;
-    }
-    bool Answer = false;
-    std::vector<bool> Answers;  // given first, one a question
-    std::function<void()> DuringAsk;
-    std::vector<std::pair<std::wstring, std::string>> Asked;
-};
-
-class RecordingBox : public ErrorBox {
-  public:
-    void Show(HWND, const std::wstring& title, const std::string& text) override {
-        Shown.push_back({title, text});
-    }
-    std::vector<std::pair<std::wstring, std::string>> Shown;
-};
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(std::filesystem::path(ToWide(path)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string WindowTextUtf8(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(
-        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return FromWide(text);
-}
-
-// Whether the control itself is shown (the dialog stays hidden in these tests).
-bool Shown(HWND control) {
-    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
 
 // What the core gives back for a run that was cancelled.
 CheckAndPackResult CancelledResult() {
@@ -116,79 +73,6 @@ CheckAndPackResult CancelledResult() {
     result.Cancelled = true;
     result.Outcome.Result = PackResult::Failed;
     return result;
-}
-
-void Click(const MainWindow& window, int id) {
-    SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
-}
-
-// Dispatches the window's messages until done() holds; false if nothing arrives
-// for a long while (a hung run fails instead of blocking the test run).
-bool PumpUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT) == WAIT_TIMEOUT)
-            return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-bool PumpUntil(const bool& done) {
-    return PumpUntil([&done] { return done; });
-}
-
-// As PumpUntil, but gives up after milliseconds even while messages keep coming.
-bool PumpWithin(const std::function<bool()>& done, ULONGLONG milliseconds) {
-    const ULONGLONG until = GetTickCount64() + milliseconds;
-    while (!done()) {
-        if (GetTickCount64() >= until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-// Walks the UTF-8 report and the control's own text (one CR per line end, UTF-16)
-// side by side, and compares the colour of every character with the one the
-// in-memory view recorded for its first byte.
-void ExpectSameColours(HWND richEdit, const MemoryReportView& expected) {
-    const std::string text = expected.Text();
-    size_t checked = 0;
-    LONG position = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = 1;
-        LONG width = 1;
-        if (text.compare(i, 2, "\r\n") == 0) {
-            n = 2;
-        } else {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            width = n == 4 ? 2 : 1;
-        }
-        Rgb shown;
-        const bool coloured = RichEditColourAt(richEdit, position, shown);
-        const std::optional<Rgb> wanted = expected.ColourAt(i);
-        if (text.compare(i, 2, "\r\n") != 0) {  // a line end's colour is not shown
-            ASSERT_EQ(coloured, wanted.has_value())
-                << "at byte " << i << " (control " << position << ")";
-            if (wanted) {
-                ASSERT_EQ(shown, *wanted) << "at byte " << i;
-            }
-            ++checked;
-        }
-        i += n;
-        position += width;
-    }
-    EXPECT_GT(checked, 0u);
 }
 
 class Win32Window : public testing::Test {
@@ -713,23 +597,6 @@ TEST(BrowseStart, ParentFoldersOfWindowsPaths) {
     EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", onlyD), "D:\\");
 }
 
-// An HDROP as the shell hands one over: DROPFILES, then the wide paths, each
-// ending with a NUL, and one more NUL.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-    std::wstring list;
-    for (const std::string& path : paths) list += ToWide(path) + L'\0';
-    list += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
-           list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return memory;
-}
-
 TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) {
     const std::string folder = Photos / "考生 照片";
     MakeWinDirectory(folder);
@@ -742,7 +609,7 @@ TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) 
     };
     const std::vector<Case> cases = {
         {"a file", {Photos / "张三.jpg"}, "拖入的是文件，不是文件夹：" + (Photos / "张三.jpg")},
-        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹。"},
+        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹，或几个考点文件夹。"},
         {"missing", {Photos / "不在了"}, "拖入的文件夹不存在：" + (Photos / "不在了")},
         {"a folder", {folder}, ""},
     };
@@ -817,14 +684,6 @@ TEST_F(Win32Window, ReturnAndSpacePressTheFocusedButton) {
         EXPECT_TRUE(PressKey(window->Form1, window->Button1, key));
         EXPECT_EQ(Picker.Titles.size(), before + 1) << "浏览 was not pressed";
     }
-}
-
-// The centre of control in its dialog's client area, where a mouse would click it.
-POINT CentreInDialog(HWND form, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 TEST_F(Win32Window, AMouseAtTheCentreOfEachProgressControlReachesThatControlAndClicksCancel) {
@@ -1094,35 +953,11 @@ void RemoveBeside(const std::string& folder) {
         std::filesystem::remove_all(std::filesystem::path(ToWide(folder + suffix)), ignored);
 }
 
-// The menu's items: "-" for a separator, " (grey)" after one that cannot be chosen.
-std::vector<std::string> MenuItems(HMENU menu) {
-    std::vector<std::string> items;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        wchar_t text[64] = {};
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 64;
-        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-        if (info.fType & MFT_SEPARATOR) {
-            items.push_back("-");
-            continue;
-        }
-        items.push_back(FromWide(text) + ((info.fState & MFS_GRAYED) ? " (grey)" : ""));
-    }
-    return items;
-}
-
 std::vector<std::string> ReportMenuNow(const MainWindow& window) {
     HMENU menu = window.MakeReportMenu();
     std::vector<std::string> items = MenuItems(menu);
     DestroyMenu(menu);
     return items;
-}
-
-void Command(const MainWindow& window, int id) {
-    SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
 std::string ClipboardText() {
