@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "KeepEscapeFromClosing.h"
 #include "RichEditReportView.h"
@@ -18,6 +19,8 @@ constexpr int ResultColumn = 4;
 constexpr int TallyHeight = 18;
 constexpr int Gap = 4;
 constexpr int SitesHeight = 110;
+// What a cell needs beside its text: the list's margins on both sides.
+constexpr int CellPadding = 16;
 // The chosen row, drawn by us so that its result keeps its colour.
 constexpr COLORREF ChosenBackground = RGB(204, 232, 255);
 
@@ -81,6 +84,8 @@ BatchView::BatchView(HWND dialog, HWND above) {
 BatchView::~BatchView() = default;
 
 void BatchView::Layout(const RECT& area, UINT dpi, HFONT formFont, HFONT viewFont) {
+    Dpi = dpi;
+    ListFont = formFont;
     const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
     const int width = area.right - area.left;
     const int sitesTop = area.top + scaled(TallyHeight + Gap);
@@ -92,6 +97,34 @@ void BatchView::Layout(const RECT& area, UINT dpi, HFONT formFont, HFONT viewFon
     SendMessageW(Tally, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
     SendMessageW(Sites, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
     SendMessageW(SiteReport, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont), TRUE);
+    if (Shown) FitColumns();
+}
+
+void BatchView::FitColumns() {
+    // Measured here: the list's own sizing to the headings cuts Chinese ones short.
+    std::vector<std::vector<std::string>> texts = {BatchColumns()};
+    for (const BatchRow& row : Summary.Rows) texts.push_back(RowCells(row));
+    HDC dc = GetDC(Sites);
+    const HGDIOBJ old = SelectObject(dc, ListFont);
+    const int padding = MulDiv(CellPadding, static_cast<int>(Dpi), 96);
+    std::vector<int> widths(texts.front().size(), 0);
+    for (const std::vector<std::string>& line : texts)
+        for (size_t column = 0; column < line.size() && column < widths.size(); ++column) {
+            const std::wstring text = ToWide(line[column]);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+            widths[column] = std::max(widths[column], static_cast<int>(extent.cx) + padding);
+        }
+    SelectObject(dc, old);
+    ReleaseDC(Sites, dc);
+    // The archive's path takes what is left of the list's width.
+    RECT client;
+    GetClientRect(Sites, &client);
+    int used = 0;
+    for (size_t column = 0; column + 1 < widths.size(); ++column) used += widths[column];
+    widths.back() = std::max(widths.back(), static_cast<int>(client.right) - used);
+    for (size_t column = 0; column < widths.size(); ++column)
+        SendMessageW(Sites, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(widths[column], 0));
 }
 
 void BatchView::Show(BatchResult batch, std::string runLogPath) {
@@ -118,11 +151,9 @@ void BatchView::Show(BatchResult batch, std::string runLogPath) {
                          reinterpret_cast<LPARAM>(&item));
         }
     }
-    for (int column = 0; column < static_cast<int>(BatchColumns().size()); ++column)
-        SendMessageW(Sites, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                     LVSCW_AUTOSIZE_USEHEADER);
     View->Clear();
     Shown = true;
+    FitColumns();
     for (HWND control : {Tally, Sites, SiteReport}) ShowWindow(control, SW_SHOW);
     if (!summary.Rows.empty()) {
         LVITEMW item{};

@@ -61,6 +61,7 @@ class BatchView {
 
   private:
     LRESULT CustomDraw(NMLVCUSTOMDRAW& draw) const;
+    void FitColumns();
 
     BatchResult Ended;
     BatchSummary Summary;
@@ -68,6 +69,8 @@ class BatchView {
     std::unique_ptr<RichEditReportView> View;
     bool Shown = false;
     int Chosen = -1;
+    UINT Dpi = 96;
+    HFONT ListFont = nullptr;
 };
 
 }  // namespace qolt
