@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchSummary.h"
@@ -391,6 +393,38 @@ TEST_F(Win32Batch, CancelByTheMouseStopsInTheCurrentSiteAndKeepsEveryArchive) {
         "已取消：压包没有完成，没有生成新的压包文件。\r\n之前生成的压包文件已保留：" + Parent +
         "\\第02考点.uif\r\n"))
         << summary.Report().Text();
+}
+
+TEST_F(Win32Batch, ClosingDuringABatchAsksThenCancelsAndClosesOnceTheSiteHasStopped) {
+    for (const char* name : {"第01考点", "第02考点"}) MakeSite(name, 1);
+    std::vector<std::string> ran;
+    std::atomic<bool> started{false};
+    bool sawCancel = false;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        ran.push_back(request.Folder);
+        started = true;
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        sawCancel = true;
+        CheckAndPackResult result;
+        result.Cancelled = true;
+        result.Outcome.Result = PackResult::Failed;
+        return result;
+    };
+    const auto window = Open(std::move(seams));
+    const HWND form = window->Form1;
+    Question.Answers = {true, true};  // the batch, then the close
+    Picker.Answer = Parent;
+    Click(*window, IDC_BUTTON1);
+    ASSERT_TRUE(test::PumpWithin([&] { return started.load(); }, 60000));
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(Question.Asked.size(), 2u);
+    EXPECT_EQ(Question.Asked[1].second, "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    EXPECT_TRUE(IsWindow(form)) << "closed with the batch still going";
+    ASSERT_TRUE(test::PumpWithin([&] { return !IsWindow(form); }, 60000));
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(ran, std::vector<std::string>{Parent + "\\第01考点\\"});
+    EXPECT_TRUE(Box.Shown.empty());
 }
 
 // No password would fail every site: the batch stops with the first and says why.
