@@ -45,10 +45,10 @@ HMENU BuildBatchMenu(const BatchMenuState& state) {
     if (state.OverReport) {
         AppendMenuW(menu, MF_STRING | (state.HasSelection ? 0 : MF_GRAYED), IDM_BATCHCOPY, L"复制");
         AppendMenuW(menu, MF_STRING, IDM_BATCHSELECTALL, L"全选");
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        if (state.CanFix || state.CanSave) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
     if (state.CanFix) AppendMenuW(menu, MF_STRING, IDM_BATCHFIX, L"修正照片…");
-    AppendMenuW(menu, MF_STRING, IDM_BATCHSAVE, L"保存报告…");
+    if (state.CanSave) AppendMenuW(menu, MF_STRING, IDM_BATCHSAVE, L"保存报告…");
     return menu;
 }
 

@@ -19,9 +19,10 @@ struct BatchMenuState {
     bool OverReport = false;  // over the chosen site's report: 复制 and 全选 too
     bool HasSelection = false;
     bool CanFix = false;
+    bool CanSave = false;  // not while a fix of the sites runs
 };
 
-// [复制, 全选,] 修正照片… as the state allows, and 保存报告…, with the IDM_BATCH* commands.
+// [复制, 全选,] 修正照片… and 保存报告… as the state allows, with the IDM_BATCH* commands.
 HMENU BuildBatchMenu(const BatchMenuState& state);
 
 // A batch's summary in the report's place: the tally, a list of the sites (one

@@ -111,7 +111,8 @@ HMENU MainWindow::MakeBatchMenu(HWND control) const {
     CHARRANGE selection{};
     SendMessageW(Batch->SiteReport, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     state.HasSelection = selection.cpMax > selection.cpMin;
-    state.CanFix = HasBatch() && !FixableSites(Batch->Batch()).empty();
+    state.CanSave = HasBatch() && !Batch->Batch().Runs.empty();
+    state.CanFix = state.CanSave && !FixableSites(Batch->Batch()).empty();
     return BuildBatchMenu(state);
 }
 

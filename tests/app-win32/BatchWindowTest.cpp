@@ -314,6 +314,9 @@ TEST_F(Win32Batch, TheSummarysMenuSavesEveryReportInOneFileAndFixesTheFailedSite
     Command(*window, IDM_BATCHFIX);
     EXPECT_TRUE(window->IsRunning());
     EXPECT_TRUE(test::Shown(window->CancelButton));
+    // While it runs the menu offers nothing that would start another or save.
+    EXPECT_EQ(menu(summary.Sites), std::vector<std::string>{});
+    EXPECT_EQ(menu(summary.SiteReport), (std::vector<std::string>{"复制 (grey)", "全选"}));
     ASSERT_TRUE(PumpUntil([&] { return FixesEnded == 1; }));
     EXPECT_TRUE(Exists(Parent + "\\第02考点_修正\\考生0.jpg"));
     EXPECT_TRUE(Exists(Parent + "\\第03考点_修正\\宽0.jpg"));
