@@ -98,8 +98,8 @@ EntrySpot EntryPhotos::SpotOf(int index, POINT client) const {
     const auto line = static_cast<LONG>(SendMessageW(Edit, EM_EXLINEFROMCHAR, 0, last));
     const auto lines = static_cast<LONG>(SendMessageW(Edit, EM_GETLINECOUNT, 0, 0));
     const LONG lastTop = LineTop(Edit, last);
-    // The entry's foot is where the next line starts; the report always has
-    // lines after its entries, but a line's height does as well.
+    // The entry ends where the line after it starts; were it the last line, a
+    // line's height below its top.
     LONG foot = lastTop;
     if (line + 1 < lines)
         foot = LineTop(Edit, static_cast<LONG>(SendMessageW(Edit, EM_LINEINDEX, line + 1, 0)));
