@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KeepEscapeFromClosing.h"
+#include "MenuKeys.h"
 #include "RichEditReportView.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
@@ -78,14 +79,23 @@ BatchView::BatchView(HWND dialog, HWND above) {
                      reinterpret_cast<LPARAM>(&column));
     }
     KeepEscapeFromClosing(SiteReport);
+    OpenMenuFromKeyboard(Sites);
+    OpenMenuFromKeyboard(SiteReport);
     View = std::make_unique<RichEditReportView>(SiteReport);
 }
 
 BatchView::~BatchView() = default;
 
-void BatchView::Layout(const RECT& area, UINT dpi, HFONT formFont, HFONT viewFont) {
-    Dpi = dpi;
+void BatchView::SetFonts(HFONT formFont, HFONT viewFont) {
     ListFont = formFont;
+    SendMessageW(Tally, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
+    SendMessageW(Sites, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
+    SendMessageW(SiteReport, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont), TRUE);
+    if (Shown) FitColumns();
+}
+
+void BatchView::Arrange(const RECT& area, UINT dpi) {
+    Dpi = dpi;
     const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
     const int width = area.right - area.left;
     const int sitesTop = area.top + scaled(TallyHeight + Gap);
@@ -94,9 +104,6 @@ void BatchView::Layout(const RECT& area, UINT dpi, HFONT formFont, HFONT viewFon
     MoveWindow(Sites, area.left, sitesTop, width, scaled(SitesHeight), TRUE);
     MoveWindow(SiteReport, area.left, reportTop, width,
                std::max(0, static_cast<int>(area.bottom) - reportTop), TRUE);
-    SendMessageW(Tally, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
-    SendMessageW(Sites, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
-    SendMessageW(SiteReport, WM_SETFONT, reinterpret_cast<WPARAM>(viewFont), TRUE);
     if (Shown) FitColumns();
 }
 

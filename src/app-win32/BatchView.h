@@ -41,8 +41,10 @@ class BatchView {
     HWND Sites = nullptr;       // a report-style ListView
     HWND SiteReport = nullptr;  // a read-only RichEdit
 
-    // Fills area (dialog client pixels) at the dialog's dpi.
-    void Layout(const RECT& area, UINT dpi, HFONT formFont, HFONT viewFont);
+    // The list and tally in the form's font, the site's report in the report's.
+    void SetFonts(HFONT formFont, HFONT viewFont);
+    // Fills area (dialog client pixels, the report's place) at the dialog's dpi.
+    void Arrange(const RECT& area, UINT dpi);
     // Shows the ended batch, the first row chosen.
     void Show(BatchResult batch, std::string runLogPath);
     void Hide();

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "BatchProgressState.h"
 #include "BatchRun.h"
 #include "LatestProgress.h"
+#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunEstimate.h"
 #include "RunOutcomeText.h"
@@ -132,7 +134,9 @@ class MainWindow {
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
+    // The fonts at the window's dpi, then Arrange.
     void Layout();
+    void Arrange();
     void Place();
     void AskToClose();
     void TakeFolder(const std::string& folder);
@@ -180,9 +184,13 @@ class MainWindow {
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
-    // The report of the run that ended, still being added to the view.
+    PlaceSize Smallest;  // the window's at its dpi, frame included
+    // The report of the run that ended, still being added to the view, and its entries.
     ReportFill Fill;
+    std::vector<ReportEntry> Entries;
     bool Filling = false;
+    // Whether the report lists anything the fix could correct, found beside the fill.
+    std::future<bool> FixableScan;
     RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;
@@ -197,6 +205,7 @@ class MainWindow {
         PackOutcome Outcome;
         bool Cancelled = false;
         bool FolderMissing = false;
+        bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
 
     // The worker runs a batch (BatchLine its progress line) or the fixes of its sites.
@@ -210,6 +219,7 @@ class MainWindow {
     std::optional<CheckAndPackResult> Result;
     std::optional<FixResult> FixDone;
     ReportFill Rendered;
+    std::vector<ReportEntry> RenderedEntries;
     std::optional<BatchResult> BatchDone;
     std::vector<FixResult> SiteFixes;
     std::exception_ptr Error;

@@ -118,7 +118,7 @@ HMENU MainWindow::MakeBatchMenu(HWND control) const {
 
 void MainWindow::ShowBatchMenu(HWND control, LPARAM at) {
     POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {  // from the keyboard: at the control's top left corner
+    if (point.x == -1 && point.y == -1) {  // from the keyboard: at the control's top left corner
         point = {0, 0};
         ClientToScreen(control, &point);
     }

@@ -35,19 +35,7 @@
 namespace qolt {
 namespace {
 
-using test::AnsweringPicker;
-using test::AnsweringQuestion;
-using test::Click;
-using test::ClickAt;
-using test::Command;
-using test::MakeJpeg;
-using test::MakeWinDirectory;
-using test::PumpUntil;
-using test::ReadWholeFile;
-using test::RecordingBox;
-using test::WindowTextUtf8;
-using test::WinTempDir;
-using test::WriteWinFile;
+using namespace wintest;
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -135,16 +123,9 @@ MemoryReportView SingleRunShown(const std::string& folder, const std::string& pr
     return view;
 }
 
-class Win32Batch : public testing::Test {
+class Win32Batch : public Win32Window {
   protected:
-    Win32Batch() : Program("程序"), Photos("照片") {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", L"考试-Pa55 \"word\"");
-        MakeWinDirectory(Parent);
-    }
-    ~Win32Batch() override {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", nullptr);
-        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey.c_str());
-    }
+    Win32Batch() { MakeWinDirectory(Parent); }
 
     // good photos that pass, wide ones that only warn, and files that fail.
     std::string MakeSite(const std::string& name, int good, int wide = 0, int bad = 0) {
@@ -160,13 +141,9 @@ class Win32Batch : public testing::Test {
     }
 
     std::unique_ptr<MainWindow> Open(WindowSeams seams = {}) {
-        seams.Question = &Question;
-        seams.SettingsKey = SettingsKey;
-        seams.Home = [this] { return Program.Path(); };
         seams.BatchEnded = [this] { ++BatchesEnded; };
         seams.BatchFixEnded = [this] { ++FixesEnded; };
-        auto window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, Box,
-                                                   ProgramDir, L"Photopack", std::move(seams));
+        auto window = Win32Window::Open(std::move(seams));
         // Shown, so that a mouse can reach its controls.
         ShowWindow(window->Form1, SW_SHOWNOACTIVATE);
         return window;
@@ -191,18 +168,9 @@ class Win32Batch : public testing::Test {
         ASSERT_TRUE(PumpUntil([&] { return window.Summary().ChosenRow() == row; }));
     }
 
-    WinTempDir Program;
-    WinTempDir Photos;
-    std::string ProgramDir = Program.Path() + "\\";
     std::string Parent = Photos / "2026年秋季";
-    AnsweringPicker Picker;
-    RecordingBox Box;
-    AnsweringQuestion Question;
     int BatchesEnded = 0;
     int FixesEnded = 0;
-    const std::wstring SettingsKey =
-        L"Software\\photopack-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-        ToWide(testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(Win32Batch, MixedSitesGiveTheirRowsTallyAndArchivesAndEachRowItsSitesOwnReport) {
@@ -221,7 +189,7 @@ TEST_F(Win32Batch, MixedSitesGiveTheirRowsTallyAndArchivesAndEachRowItsSitesOwnR
     EXPECT_TRUE(Box.Shown.empty()) << Box.Shown.front().second;
     const BatchView& summary = window->Summary();
     ASSERT_TRUE(summary.IsShown());
-    EXPECT_FALSE(test::Shown(window->RichEdit1));
+    EXPECT_FALSE(Shown(window->RichEdit1));
     EXPECT_EQ(WindowTextUtf8(summary.Tally), "4 个考点：成功 2 个，失败 2 个");
     const std::string archive1 = Parent + "\\第01考点.uif", archive3 = Parent + "\\第03考点.uif";
     const std::vector<std::vector<std::string>> rows = {
@@ -258,7 +226,7 @@ TEST_F(Win32Batch, MixedSitesGiveTheirRowsTallyAndArchivesAndEachRowItsSitesOwnR
         const MemoryReportView single = SingleRunShown(Parent + "\\" + rows[row][0], ProgramDir);
         EXPECT_EQ(RichEditText(summary.SiteReport), single.Text());
         EXPECT_EQ(summary.Report().Text(), single.Text());
-        test::ExpectSameColours(summary.SiteReport, single);
+        ExpectSameColours(summary.SiteReport, single);
     }
 }
 
@@ -278,7 +246,7 @@ TEST_F(Win32Batch, TheSummarysMenuSavesEveryReportInOneFileAndFixesTheFailedSite
     const BatchView& summary = window->Summary();
     const auto menu = [&](HWND over) {
         HMENU made = window->MakeBatchMenu(over);
-        std::vector<std::string> items = test::MenuItems(made);
+        std::vector<std::string> items = MenuItems(made);
         DestroyMenu(made);
         return items;
     };
@@ -313,7 +281,7 @@ TEST_F(Win32Batch, TheSummarysMenuSavesEveryReportInOneFileAndFixesTheFailedSite
     // The fix: each failed site into its own copy, the packed one left alone.
     Command(*window, IDM_BATCHFIX);
     EXPECT_TRUE(window->IsRunning());
-    EXPECT_TRUE(test::Shown(window->CancelButton));
+    EXPECT_TRUE(Shown(window->CancelButton));
     // While it runs the menu offers nothing that would start another or save.
     EXPECT_EQ(menu(summary.Sites), std::vector<std::string>{});
     EXPECT_EQ(menu(summary.SiteReport), (std::vector<std::string>{"复制 (grey)", "全选"}));
@@ -328,8 +296,67 @@ TEST_F(Win32Batch, TheSummarysMenuSavesEveryReportInOneFileAndFixesTheFailedSite
     EXPECT_NE(fixed.find("第03考点_修正"), std::string::npos) << fixed;
     // The summary stays, still choosable.
     EXPECT_TRUE(summary.IsShown());
-    EXPECT_FALSE(test::Shown(window->CancelButton));
+    EXPECT_FALSE(Shown(window->CancelButton));
     ChooseRow(*window, 1);
+}
+
+// Resized, the summary keeps to the report's place: the tally, the list and the
+// chosen site's report fill it, each where a mouse finds it, a row is still
+// chosen by a click, and the archive's column reaches the list's edge.
+TEST_F(Win32Batch, ResizedTheSummaryFollowsTheReportsPlaceAndStillTakesTheMouse) {
+    MakeSite("第01考点", 1);
+    MakeSite("第02考点", 1, 0, 1);
+    const int dpi = ExpectedDpi();
+    const PlaceRect area{0, 0, 1920, 1080 - MulDiv(40, dpi, 96)};
+    WindowSeams seams;
+    seams.WorkAreas = [area] { return std::vector<PlaceRect>{area}; };
+    const auto window = Open(std::move(seams));
+    RunParent(*window);
+    const BatchView& summary = window->Summary();
+    ASSERT_TRUE(summary.IsShown());
+    RECT opened;
+    GetWindowRect(window->Form1, &opened);
+    struct Step {
+        const char* Name;
+        PlaceRect To;
+        int Row;  // chosen by a click there
+    };
+    const Step steps[] = {
+        {"as opened", {}, 1},
+        {"grown to the work area", area, 0},
+        {"made smaller again",
+         {opened.left, opened.top, opened.right - opened.left, opened.bottom - opened.top},
+         1},
+    };
+    LONG reportWidth = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.To.Width > 0) GrowTo(window->Form1, step.To);
+        const RECT report = InClient(window->Form1, window->RichEdit1);
+        EXPECT_NE(report.right - report.left, reportWidth) << "the window kept its size";
+        reportWidth = report.right - report.left;
+        const RECT tally = InClient(window->Form1, summary.Tally);
+        const RECT list = InClient(window->Form1, summary.Sites);
+        const RECT site = InClient(window->Form1, summary.SiteReport);
+        for (const RECT& r : {tally, list, site}) {
+            EXPECT_TRUE(Inside(report, r));
+            EXPECT_EQ(r.left, report.left);
+            EXPECT_EQ(r.right, report.right);
+        }
+        EXPECT_EQ(tally.top, report.top);
+        EXPECT_LE(tally.bottom, list.top);
+        EXPECT_LE(list.bottom, site.top);
+        EXPECT_EQ(site.bottom, report.bottom) << "the site's report does not take the room";
+        ExpectEachAnswersTheMouse(window->Form1,
+                                  {summary.Tally, summary.Sites, summary.SiteReport});
+        RECT listClient;
+        GetClientRect(summary.Sites, &listClient);
+        EXPECT_GE(CellRect(summary.Sites, 0, 5).right, listClient.right);
+        ChooseRow(*window, step.Row);
+        MemoryReportView chosen;
+        WriteSiteReport(summary.Batch().Runs[static_cast<size_t>(step.Row)].Result, "", chosen);
+        EXPECT_EQ(RichEditText(summary.SiteReport), chosen.Text());
+    }
 }
 
 // 取消, reached by the mouse while the second site's archiver runs: the first
@@ -365,13 +392,12 @@ TEST_F(Win32Batch, CancelByTheMouseStopsInTheCurrentSiteAndKeepsEveryArchive) {
                bench.StillRunning("rar");
     };
     // Within a bound: the progress line's timer keeps the queue busy however long it waits.
-    ASSERT_TRUE(test::PumpWithin(secondSitePacking, 60000)) << WindowTextUtf8(window->ProgressLine);
+    ASSERT_TRUE(PumpWithin(secondSitePacking, 60000)) << WindowTextUtf8(window->ProgressLine);
     EXPECT_FALSE(IsWindowEnabled(window->Button1));
 
-    const HWND hit =
-        ClickAt(window->Form1, test::CentreInDialog(window->Form1, window->CancelButton));
+    const HWND hit = ClickAt(window->Form1, CentreInDialog(window->Form1, window->CancelButton));
     EXPECT_EQ(hit, window->CancelButton);
-    const bool ended = test::PumpWithin([&] { return BatchesEnded == 1; }, 60000);
+    const bool ended = PumpWithin([&] { return BatchesEnded == 1; }, 60000);
     if (!ended) {  // ends the batch the way the keyboard can
         Click(*window, IDC_CANCEL);
         ASSERT_TRUE(PumpUntil([&] { return BatchesEnded == 1; }));
@@ -419,12 +445,12 @@ TEST_F(Win32Batch, ClosingDuringABatchAsksThenCancelsAndClosesOnceTheSiteHasStop
     Question.Answers = {true, true};  // the batch, then the close
     Picker.Answer = Parent;
     Click(*window, IDC_BUTTON1);
-    ASSERT_TRUE(test::PumpWithin([&] { return started.load(); }, 60000));
+    ASSERT_TRUE(PumpWithin([&] { return started.load(); }, 60000));
     SendMessageW(form, WM_CLOSE, 0, 0);
     ASSERT_EQ(Question.Asked.size(), 2u);
     EXPECT_EQ(Question.Asked[1].second, "正在检查并压包。要取消这次运行并关闭窗口吗？");
     EXPECT_TRUE(IsWindow(form)) << "closed with the batch still going";
-    ASSERT_TRUE(test::PumpWithin([&] { return !IsWindow(form); }, 60000));
+    ASSERT_TRUE(PumpWithin([&] { return !IsWindow(form); }, 60000));
     EXPECT_TRUE(sawCancel);
     EXPECT_EQ(ran, std::vector<std::string>{Parent + "\\第01考点\\"});
     EXPECT_TRUE(Box.Shown.empty());
@@ -467,8 +493,8 @@ TEST_F(Win32Batch, DroppedSitesRunAsABatchAndADroppedParentAnsweredNoIsOneFolder
     seams.RunEnded = [&ended] { ended = true; };
     const auto window = Open(std::move(seams));
     Question.Answers = {true, false};
-    SendMessageW(window->Form1, WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(test::MakeDrop({second, first})), 0);
+    SendMessageW(window->Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({second, first})),
+                 0);
     ASSERT_EQ(Question.Asked.size(), 1u);
     EXPECT_EQ(Question.Asked[0].second, "这个文件夹下有 2 个考点文件夹。要逐个检查并压包吗？");
     ASSERT_TRUE(PumpUntil([&] { return BatchesEnded == 1; }));
@@ -479,13 +505,12 @@ TEST_F(Win32Batch, DroppedSitesRunAsABatchAndADroppedParentAnsweredNoIsOneFolder
     EXPECT_TRUE(Exists(first + ".uif"));
     EXPECT_TRUE(Exists(second + ".uif"));
 
-    SendMessageW(window->Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(test::MakeDrop({Parent})),
-                 0);
+    SendMessageW(window->Form1, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Parent})), 0);
     ASSERT_EQ(Question.Asked.size(), 2u);
     EXPECT_EQ(Question.Asked[1].second, "这个文件夹下有 2 个考点文件夹。要逐个检查并压包吗？");
     EXPECT_FALSE(window->IsRunning());
     EXPECT_FALSE(summary.IsShown());
-    EXPECT_TRUE(test::Shown(window->RichEdit1));
+    EXPECT_TRUE(Shown(window->RichEdit1));
     EXPECT_EQ(WindowTextUtf8(window->Edit1), Parent);
     Click(*window, IDC_BUTTON2);
     ASSERT_TRUE(PumpUntil(ended));

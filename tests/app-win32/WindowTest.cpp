@@ -48,74 +48,7 @@
 namespace qolt {
 namespace {
 
-using test::AnsweringPicker;
-using test::AnsweringQuestion;
-using test::CentreInDialog;
-using test::Click;
-using test::Command;
-using test::ExpectSameColours;
-using test::MakeDrop;
-using test::MakeJpeg;
-using test::MakeWinDirectory;
-using test::MenuItems;
-using test::PumpUntil;
-using test::PumpWithin;
-using test::ReadWholeFile;
-using test::RecordingBox;
-using test::Shown;
-using test::WindowTextUtf8;
-using test::WinTempDir;
-using test::WriteWinFile;
-
-// What the core gives back for a run that was cancelled.
-CheckAndPackResult CancelledResult() {
-    CheckAndPackResult result;
-    result.Cancelled = true;
-    result.Outcome.Result = PackResult::Failed;
-    return result;
-}
-
-class Win32Window : public testing::Test {
-  protected:
-    Win32Window() : Program("程序"), Photos("照片"), ProgramDir(Program.Path() + "\\") {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", L"考试-Pa55 \"word\"");
-    }
-    ~Win32Window() override {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", nullptr);
-        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey.c_str());
-    }
-
-    std::unique_ptr<MainWindow> Open(WindowSeams seams = {}) {
-        if (!seams.Question) seams.Question = &Question;
-        seams.SettingsKey = SettingsKey;
-        if (!seams.Home) seams.Home = [this] { return Program.Path(); };
-        return std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, Box, ProgramDir,
-                                            L"Photopack", std::move(seams));
-    }
-
-    // Opens the window, chooses folder with 浏览 and presses 检查并压包; ended turns
-    // true when the run has ended.
-    std::unique_ptr<MainWindow> StartRun(WindowSeams seams, bool& ended,
-                                         const std::string& folder) {
-        seams.RunEnded = [&ended] { ended = true; };
-        auto window = Open(std::move(seams));
-        Picker.Answer = folder;
-        Click(*window, IDC_BUTTON1);
-        Click(*window, IDC_BUTTON2);
-        return window;
-    }
-
-    WinTempDir Program;
-    WinTempDir Photos;
-    std::string ProgramDir;
-    AnsweringPicker Picker;
-    RecordingBox Box;
-    AnsweringQuestion Question;
-    // A key of each test's own, so that no remembered folder leaks between tests.
-    const std::wstring SettingsKey =
-        L"Software\\photopack-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-        ToWide(testing::UnitTest::GetInstance()->current_test_info()->name());
-};
+using namespace wintest;
 
 TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     const auto window = Open();
@@ -138,51 +71,30 @@ TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     EXPECT_EQ(_wcsicmp(className, L"RICHEDIT50W"), 0);
 }
 
-// The dpi the run was started with (QOLT_EXPECT_DPI, set by the ctest entry
-// that gives the prefix its LogPixels), 96 by default.
-int ExpectedDpi() {
-    wchar_t value[16] = {};
-    if (GetEnvironmentVariableW(L"QOLT_EXPECT_DPI", value, 16) == 0) return 96;
-    return _wtoi(value);
-}
-
+// On a desktop large enough for it at every scaling (small ones are WindowFitTest's).
 TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAtTheMonitorsDpi) {
     const int dpi = ExpectedDpi();
-    const auto window = Open();
+    WindowSeams seams;
+    seams.WorkAreas = [] { return std::vector<PlaceRect>{{0, 0, 3840, 2120}}; };
+    const auto window = Open(std::move(seams));
     ASSERT_EQ(static_cast<int>(GetDpiForWindow(window->Form1)), dpi)
         << "wine did not take the prefix's LogPixels";
     const auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
     RECT outer;
     GetWindowRect(window->Form1, &outer);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window->Form1, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    RECT designed{scaled(235), scaled(316), scaled(235) + outer.right - outer.left,
-                  scaled(316) + outer.bottom - outer.top};
-    RECT inside;
-    const bool fits =
-        IntersectRect(&inside, &designed, &monitor.rcWork) && EqualRect(&inside, &designed);
-    if (fits) {
-        EXPECT_EQ(outer.left, scaled(235));
-        EXPECT_EQ(outer.top, scaled(316));
-    } else {
-        // Centred on the work area, caption on it.
-        const RECT& work = monitor.rcWork;
-        EXPECT_EQ(outer.left,
-                  std::max(work.left,
-                           work.left + (work.right - work.left - (outer.right - outer.left)) / 2));
-        EXPECT_EQ(outer.top,
-                  std::max(work.top,
-                           work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2));
-    }
+    EXPECT_EQ(outer.left, scaled(235));
+    EXPECT_EQ(outer.top, scaled(316));
     RECT client;
     GetClientRect(window->Form1, &client);
     EXPECT_EQ(client.right, scaled(696));
     EXPECT_EQ(client.bottom, scaled(344));
+    // Caption, maximise and close box, and a frame that sizes it.
     const LONG_PTR style = GetWindowLongPtrW(window->Form1, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
 
     struct Designed {
         HWND Control;
@@ -940,26 +852,6 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     DestroyWindow(edit);
 }
 
-// A folder of one passing photo and one that fails: text under a JPEG name.
-void PhotosWithAFailure(const std::string& folder) {
-    WriteWinFile(folder + "\\good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
-    WriteWinFile(folder + "\\wrong.jpg", "no photo, only text");
-}
-
-// What a fix or a pack leaves beside the test's photo folder.
-void RemoveBeside(const std::string& folder) {
-    std::error_code ignored;
-    for (const char* suffix : {"_修正", "_修正.uif", ".uif"})
-        std::filesystem::remove_all(std::filesystem::path(ToWide(folder + suffix)), ignored);
-}
-
-std::vector<std::string> ReportMenuNow(const MainWindow& window) {
-    HMENU menu = window.MakeReportMenu();
-    std::vector<std::string> items = MenuItems(menu);
-    DestroyMenu(menu);
-    return items;
-}
-
 std::string ClipboardText() {
     std::string text;
     if (!OpenClipboard(nullptr)) return text;
@@ -999,7 +891,7 @@ TEST_F(Win32Window, AfterFailuresTheFixIsOfferedAndOnYesItsNewFolderIsChecked) {
     EXPECT_EQ(window->Session().PassCount, 1);
     EXPECT_EQ(window->Session().FailCount, 0);
     EXPECT_TRUE(Box.Shown.empty());
-    EXPECT_EQ(ReadWholeFile(Photos / "wrong.jpg"), "no photo, only text");
+    EXPECT_EQ(ReadWholeFile(Photos / "wrong.jpg"), DamagedPhoto);
     RemoveBeside(Photos.Path());
 }
 
@@ -1161,8 +1053,10 @@ TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
     EXPECT_EQ(popup.Name, "李四.jpg");
     EXPECT_TRUE(popup.Facts.starts_with("JPEG 480×640 像素，")) << popup.Facts;
     EXPECT_NE(popup.Facts.find("比例不符。"), std::string::npos) << popup.Facts;
-    EXPECT_EQ(popup.ImageWidth, 150u);
-    EXPECT_EQ(popup.ImageHeight, 200u);
+    // Its 200-pixel box at the monitor's scaling.
+    const int dpi = static_cast<int>(GetDpiForWindow(window->Form1));
+    EXPECT_EQ(popup.ImageWidth, static_cast<uint32_t>(MulDiv(150, dpi, 96)));
+    EXPECT_EQ(popup.ImageHeight, static_cast<uint32_t>(MulDiv(200, dpi, 96)));
 
     // Off the entries it goes; resting on the failure brings that one.
     SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
@@ -1179,6 +1073,36 @@ TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
     EXPECT_FALSE(popup.IsShown());
     SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, 0));
     EXPECT_FALSE(popup.IsShown());
+}
+
+// The offer comes only when the fix could correct something the report lists,
+// judged by what the failing files hold; 修正照片… stays in the menu.
+TEST_F(Win32Window, TheFixIsOfferedOnlyWhenItCouldCorrectSomething) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        bool Offered;
+    };
+    const std::vector<Case> cases = {
+        {"text files only", {{"备注.txt", "考号 0001"}, {"名单.txt", "张三"}}, false},
+        {"a file that only says it is a photo", {{"坏.jpg", "no photo in here"}}, false},
+        {"a PNG", {{"备注.txt", "考号"}, {"张三.png", test::MakePng()}}, true},
+        {"a JPEG under another name", {{"照片.txt", MakeJpeg({390, 567})}}, true},
+        {"a warning", {{"宽.jpg", MakeJpeg({480, 640})}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WinTempDir folder("考场");
+        for (const auto& [name, bytes] : c.Files) WriteWinFile(folder / name, bytes);
+        Question.Asked.clear();
+        bool ended = false;
+        const auto window = StartRun({}, ended, folder.Path());
+        ASSERT_TRUE(PumpUntil(ended));
+        ASSERT_TRUE(window->CanFix());
+        EXPECT_EQ(Question.Asked.size(), c.Offered ? 1u : 0u);
+        const std::vector<std::string> menu = ReportMenuNow(*window);
+        EXPECT_NE(std::find(menu.begin(), menu.end(), "修正照片…"), menu.end());
+    }
 }
 
 }  // namespace

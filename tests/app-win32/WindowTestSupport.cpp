@@ -1,10 +1,12 @@
 #include "WindowTestSupport.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +15,7 @@
 #include "RichEditReportView.h"
 #include "platform/WidePath_win.h"
 
-namespace qolt::test {
+namespace qolt::wintest {
 
 bool AnsweringPicker::PickFolder(HWND, const std::wstring& title, const std::string& startFolder,
                                  std::string& folder) {
@@ -53,6 +55,13 @@ std::string WindowTextUtf8(HWND window) {
 
 bool Shown(HWND control) {
     return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+CheckAndPackResult CancelledResult() {
+    CheckAndPackResult result;
+    result.Cancelled = true;
+    result.Outcome.Result = PackResult::Failed;
+    return result;
 }
 
 void Click(const MainWindow& window, int id) {
@@ -141,10 +150,14 @@ HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
     return memory;
 }
 
+int ExpectedDpi() {
+    wchar_t value[16] = {};
+    if (GetEnvironmentVariableW(L"QOLT_EXPECT_DPI", value, 16) == 0) return 96;
+    return _wtoi(value);
+}
+
 POINT CentreInDialog(HWND form, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    const RECT r = InClient(form, control);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -155,6 +168,67 @@ HWND ClickAt(HWND form, POINT at) {
     PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inHit.x, inHit.y));
     PostMessageW(hit, WM_LBUTTONUP, 0, MAKELPARAM(inHit.x, inHit.y));
     return hit;
+}
+
+RECT InClient(HWND form, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+void ExpectEachAnswersTheMouse(HWND form, const std::vector<HWND>& controls) {
+    RECT client;
+    GetClientRect(form, &client);
+    for (HWND control : controls) {
+        SCOPED_TRACE(GetDlgCtrlID(control));
+        EXPECT_TRUE(Inside(client, InClient(form, control)));
+        EXPECT_EQ(ChildWindowFromPointEx(form, CentreInDialog(form, control),
+                                         CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT),
+                  control);
+    }
+}
+
+namespace {
+
+// wine's headless desktop is smaller than the screens under test, and the
+// system keeps a window within its screen by the largest size it offers: while
+// resizing, that size is the screen's the seam stands for.
+LRESULT CALLBACK ScreenOfTheSeam(HWND form, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR data) {
+    const LRESULT result = DefSubclassProc(form, message, wParam, lParam);
+    if (message == WM_GETMINMAXINFO) {
+        const auto& area = *reinterpret_cast<const PlaceRect*>(data);
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        limits.ptMaxTrackSize = {std::max<LONG>(limits.ptMaxTrackSize.x, area.Width),
+                                 std::max<LONG>(limits.ptMaxTrackSize.y, area.Height)};
+    }
+    return result;
+}
+
+}  // namespace
+
+void GrowTo(HWND form, const PlaceRect& area) {
+    SetWindowSubclass(form, ScreenOfTheSeam, 1, reinterpret_cast<DWORD_PTR>(&area));
+    SetWindowPos(form, nullptr, area.Left, area.Top, area.Width, area.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RemoveWindowSubclass(form, ScreenOfTheSeam, 1);
+}
+
+void PhotosWithAFailure(const std::string& folder) {
+    WriteWinFile(folder + "\\good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
+    WriteWinFile(folder + "\\wrong.jpg", DamagedPhoto);
+}
+
+void RemoveBeside(const std::string& folder) {
+    std::error_code ignored;
+    for (const char* suffix : {"_修正", "_修正.uif", ".uif"})
+        std::filesystem::remove_all(std::filesystem::path(ToWide(folder + suffix)), ignored);
 }
 
 std::vector<std::string> MenuItems(HMENU menu) {
@@ -176,4 +250,11 @@ std::vector<std::string> MenuItems(HMENU menu) {
     return items;
 }
 
-}  // namespace qolt::test
+std::vector<std::string> ReportMenuNow(const MainWindow& window) {
+    HMENU menu = window.MakeReportMenu();
+    std::vector<std::string> items = MenuItems(menu);
+    DestroyMenu(menu);
+    return items;
+}
+
+}  // namespace qolt::wintest
