@@ -416,7 +416,7 @@ void MainWindow::DropPaths(const std::vector<std::string>& paths) {
                          attributes != INVALID_FILE_ATTRIBUTES &&
                              (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     }
-    const DropVerdict verdict = JudgeDrop(items, IsRunning());
+    const DropVerdict verdict = JudgeDrop(items, IsRunning(), WindowSafeName);
     if (!verdict.Accepted()) {
         Box.Show(Form1, Title, verdict.Refusal);
     } else if (!verdict.Folders.empty()) {

@@ -4,7 +4,8 @@
 
 namespace qolt {
 
-DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running) {
+DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running,
+                      const std::function<std::string(std::string_view)>& showName) {
     DropVerdict verdict;
     const auto isFolder = [](const DroppedItem& item) { return item.Exists && item.IsDirectory; };
     if (running)
@@ -16,9 +17,9 @@ DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running) {
     else if (items.size() > 1)
         for (const DroppedItem& item : items) verdict.Folders.push_back(item.Path);
     else if (!items.front().Exists)
-        verdict.Refusal = "拖入的文件夹不存在：" + items.front().Path;
+        verdict.Refusal = "拖入的文件夹不存在：" + showName(items.front().Path);
     else if (!items.front().IsDirectory)
-        verdict.Refusal = "拖入的是文件，不是文件夹：" + items.front().Path;
+        verdict.Refusal = "拖入的是文件，不是文件夹：" + showName(items.front().Path);
     else
         verdict.Folder = items.front().Path;
     return verdict;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qolt {
@@ -23,7 +25,9 @@ struct DropVerdict {
 
 // Exactly one existing folder is taken, as if chosen with 浏览; several items
 // that are all existing folders are offered as sites; files, missing paths and
-// drops during a run are refused with their reason.
-DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running);
+// drops during a run are refused with their reason, a path in it as showName
+// renders it for the window.
+DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running,
+                      const std::function<std::string(std::string_view)>& showName);
 
 }  // namespace qolt
