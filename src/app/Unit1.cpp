@@ -696,7 +696,10 @@ void TForm1::ShowBatchFixes() {
     const std::vector<FixResult> fixes = Batches->TakeFixes();
     std::string text;
     for (const FixResult& fix : fixes)
-        if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
+        if (!fix.Cancelled) {
+            if (!text.empty()) text += '\n';
+            text += FixSummaryText(fix);
+        }
     if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
 }
 

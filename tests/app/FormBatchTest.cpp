@@ -64,8 +64,10 @@ class FormBatchTest : public test::FormOverFolder {
     void MakeSite(const std::string& name, int good, bool failing) {
         const fs::path dir = parent / test::Utf8Path(name);
         fs::create_directories(dir);
-        for (int i = 0; i < good; ++i)
-            WriteFile(dir / ("p" + std::to_string(i) + ".jpg"), MakeJpeg({}));
+        for (int i = 0; i < good; ++i) {
+            const std::string number = std::to_string(i);
+            WriteFile(dir / ("p" + number + ".jpg"), MakeJpeg({}));
+        }
         if (failing) WriteFile(dir / "bad.jpg", MakePng());
     }
 
