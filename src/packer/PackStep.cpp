@@ -89,7 +89,7 @@ std::string ConfirmTested(TQoltCompress& packer, const std::string& archive,
     if (!confirmation.Reported) {
         result.Notices.push_back(NoChecksumsNotice());
         RunLog().LogWrite(LogLevelWan, "Tester reports no checksums; names and sizes compared", {});
-        if (packer.ListArchive(archive)) confirmation.Reported = ParseListing(packer.LastOutput);
+        if (packer.ListArchive(archive)) confirmation.Reported = ParseListing(packer.LastOutput());
     }
     confirmation.Tested = ArchiveIdentity(archive);
     return ArchiveMismatch(confirmation);
@@ -180,7 +180,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
 
     TQoltCompress packer(password);
     packer.SetPath(request.ProgramDir);
-    const PackPlace place{dir, DirectoryPartOf(archive), packer.RarPath, packer.UnRarPath,
+    const PackPlace place{dir, DirectoryPartOf(archive), packer.RarPath(), packer.UnRarPath(),
                           photoBytes};
 
     EarlierArchive earlier(archive);
