@@ -1,6 +1,6 @@
 #include "PicCompress.h"
 
-#include <exception>
+#include <system_error>
 #include <utility>
 
 #include "log/qoltLogger.h"
@@ -87,9 +87,10 @@ bool TQoltCompress::Compress(std::string folderPath, const std::string& archiveP
 
 bool TQoltCompress::ArchiveAndTest(const std::string& command, const ProcessCommand& switches,
                                    const std::string& archivePath, const std::string& folderPath) {
-    // An error that escapes a tool run (raised while its failure was being logged,
-    // say) ends the run as a failure: the archiver's success alone never stands for
-    // an archive whose test did not finish. It is kept for the operator's reason.
+    // A system error that escapes a tool run (the run log's console failing while the
+    // run's failure was logged, say) ends the run as a failure: the archiver's success
+    // alone never stands for an archive whose test did not finish. It is kept for the
+    // operator's reason. Anything else (a bug, memory running out) is for the caller's edge.
     std::string escaped;
     try {
         if (!RunRar(command, switches, archivePath, folderPath)) return false;
@@ -99,10 +100,8 @@ bool TQoltCompress::ArchiveAndTest(const std::string& command, const ProcessComm
         LastTestOutput = Output;
         Output = std::move(archiverOutput) + Output;
         return tested;
-    } catch (const std::exception& error) {
+    } catch (const std::system_error& error) {
         escaped = error.what();
-    } catch (...) {
-        escaped = "an error of unknown kind";
     }
     if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
     Failure.Error = Masked(escaped);
@@ -195,7 +194,8 @@ bool TQoltCompress::RunTool(ToolFailure::Tool tool, const std::string& command,
                 RunLogError(format, args);
             }
         }
-    } catch (const std::exception& error) {
+    } catch (const std::system_error& error) {
+        // The system failed around the run, not the tool: the run failed all the same.
         if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
         Failure.Error = Masked(error.what());
         RunLogError("TQoltCompress." + name + " Command:[%s], Message:[%s]",

@@ -51,7 +51,8 @@ struct ToolFailure {
 
 // Packs a folder into a password-protected RAR archive with bin/rar and tests it
 // with bin/unrar. A failed tool run returns false and writes one run-log line with
-// the password masked; the exit code alone decides.
+// the password masked; the exit code alone decides. A system error around a run
+// (the run log's console output failing) fails it too; any other exception passes.
 class TQoltCompress {
   public:
     // The password goes into both switch texts and is never changed.
