@@ -132,6 +132,7 @@ class MainWindow {
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     HINSTANCE Module;
     FolderPicker& Picker;

@@ -477,6 +477,30 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
     EXPECT_TRUE(Box.Shown.empty());
 }
 
+TEST_F(Win32Window, AnErrorWhileClosingGoesToTheBoxAndTheWindowCarriesOn) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        return CancelledResult();
+    };
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    HWND form = window->Form1;
+    Question.DuringAsk = [] { throw std::runtime_error("无法显示问题"); };
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(Box.Shown.size(), 1u);
+    EXPECT_EQ(Box.Shown[0].second, "无法显示问题.");
+    EXPECT_TRUE(IsWindow(form));
+    EXPECT_TRUE(window->IsRunning());
+    // The failed question is over: the next close asks again.
+    Question.DuringAsk = nullptr;
+    Question.Answer = true;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Question.Asked.size(), 2u);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_FALSE(IsWindow(form));
+}
+
 struct RunCase {
     const char* Name;
     std::vector<std::pair<std::string, std::string>> Files;
