@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BatchRun.h"
-#include "LatestProgress.h"
 #include "RunTask.h"
+#include "window-text/BatchRun.h"
+#include "window-text/LatestProgress.h"
 
 class QThread;
 

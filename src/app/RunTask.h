@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "LatestProgress.h"
-#include "ReportEntries.h"
-#include "ReportFill.h"
-#include "RunWork.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "window-text/LatestProgress.h"
+#include "window-text/ReportEntries.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunWork.h"
 
 class QThread;
 

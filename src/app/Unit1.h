@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "BatchSites.h"
-#include "ReportEntries.h"
-#include "ReportFill.h"
-#include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
+#include "window-text/BatchSites.h"
+#include "window-text/ReportEntries.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunOutcomeText.h"
 
 class QLabel;
 class QLineEdit;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "RunEstimate.h"
 #include "check/RunControl.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/RunEstimate.h"
 
 namespace qolt {
 

@@ -25,17 +25,17 @@
 #include <thread>
 #include <vector>
 
-#include "BrowseStart.h"
-#include "FixOfferText.h"
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
-#include "PackedBar.h"
-#include "PhotoPopup.h"
-#include "RichEditReportView.h"
-#include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
+#include "app-win32/BrowseStart.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/PackedBar.h"
+#include "app-win32/PhotoPopup.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/ToolProvisioning.h"
+#include "app-win32/resource.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "fix/ReportFile.h"
@@ -43,7 +43,7 @@
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
+#include "window-text/FixOfferText.h"
 
 namespace qolt {
 namespace {

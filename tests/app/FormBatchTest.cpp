@@ -20,13 +20,13 @@
 #include <stdexcept>
 
 #include "AppTestSupport.h"
-#include "BatchPanel.h"
-#include "BatchSummary.h"
 #include "JpegFixtures.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/BatchPanel.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
+#include "window-text/BatchSummary.h"
 
 namespace qolt {
 namespace {

@@ -20,9 +20,9 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "ReportTextEdit.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "check/ReportView.h"
 
 namespace qolt {
