@@ -12,8 +12,7 @@ const char* const kPosixOnly[] = {
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
     // A pseudo terminal, a '"' in a folder's name, "/" as the root; see the cli-*.sh tests.
     "CliTest.OnATerminalColoursAndAStatusLineClearedBeforeTheReport",
-    "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory",
-    "CliTest.RootFolderIsRefused",
+    "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory", "CliTest.RootFolderIsRefused",
     "CliTest.AReportThatCannotBeWrittenIsNoSuccess",
     "*/CliHostileNames.StatusLineOnATerminal/*",  // a pseudo terminal
 };
