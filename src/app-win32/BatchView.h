@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "BatchRun.h"
-#include "BatchSummary.h"
+#include "window-text/BatchRun.h"
+#include "window-text/BatchSummary.h"
 
 namespace qolt {
 

@@ -8,8 +8,6 @@
 
 #include <utility>
 
-#include "BatchSites.h"
-#include "BatchSummary.h"
 #include "BatchView.h"
 #include "EntryPhotos.h"
 #include "FolderPicker.h"
@@ -20,6 +18,8 @@
 #include "packer/ArchivePassword.h"
 #include "platform/Path.h"
 #include "resource.h"
+#include "window-text/BatchSites.h"
+#include "window-text/BatchSummary.h"
 
 namespace qolt {
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <string>
 
-#include "ProgressText.h"
+#include "window-text/ProgressText.h"
 
 namespace qolt {
 namespace {

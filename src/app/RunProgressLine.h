@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "BatchProgressState.h"
-#include "BatchSites.h"
-#include "RunEstimate.h"
-#include "RunWork.h"
 #include "check/RunControl.h"
+#include "window-text/BatchProgressState.h"
+#include "window-text/BatchSites.h"
+#include "window-text/RunEstimate.h"
+#include "window-text/RunWork.h"
 
 class QLabel;
 class QProgressBar;

@@ -17,20 +17,20 @@
 #include <thread>
 #include <vector>
 
-#include "BatchSummary.h"
-#include "BatchView.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
 #include "PackerFixtures.h"
-#include "RichEditReportView.h"
-#include "RunOutcomeText.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
+#include "app-win32/BatchView.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/resource.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
+#include "window-text/BatchSummary.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BatchView.h"
 #include "WindowTestSupport.h"
+#include "app-win32/BatchView.h"
 
 namespace qolt {
 namespace {

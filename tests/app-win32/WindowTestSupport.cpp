@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "RichEditReportView.h"
+#include "app-win32/RichEditReportView.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt::wintest {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "BatchEstimate.h"
-#include "BatchProgressState.h"
-#include "BatchProgressText.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/BatchProgressState.h"
+#include "window-text/BatchProgressText.h"
 
 namespace qolt::test {
 namespace {

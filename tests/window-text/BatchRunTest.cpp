@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "BatchFixture.h"
-#include "BatchSummary.h"
-#include "RunOutcomeText.h"
+#include "window-text/BatchSummary.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FolderDrop.h"
-#include "MissingToolText.h"
+#include "window-text/FolderDrop.h"
+#include "window-text/MissingToolText.h"
 
 namespace qolt {
 namespace {
