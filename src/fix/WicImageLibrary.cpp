@@ -179,8 +179,8 @@ PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
     WICPixelFormatGUID format;
     Check(decoding.Frame->GetPixelFormat(&format), "no pixel format");
     const bool grey = IsGreyFormat(format);
-    // WIC turns CMYK without a profile into light plainly; the Linux edition
-    // assumes a press profile, and so the copies are made here.
+    // WIC would turn CMYK without a profile into light plainly; the Linux
+    // edition assumes a press profile, and so does this one.
     const bool pressCmyk = IsCmykFormat(format) && !EmbeddedProfile(decoding);
     const WICPixelFormatGUID wanted = grey        ? GUID_WICPixelFormat8bppGray
                                       : pressCmyk ? GUID_WICPixelFormat32bppCMYK
