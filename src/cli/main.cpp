@@ -31,6 +31,7 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
+#include "platform/Utf8Main.h"
 
 namespace qolt {
 namespace {
@@ -282,7 +283,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace qolt
 
-int main(int argc, char** argv) {
+// The console's code page is left to PrepareConsoleOutput, which puts the one it
+// found back at exit: a switch to UTF-8 made here first would be what it found.
+int qolt::Utf8Main(int argc, char** argv) {
     // Before the password is read: no core file may hold it.
     qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a

@@ -5,7 +5,7 @@
 # already passes): the same summary, the same names, the same sizes in pixels,
 # close pixels (PSNR of at least 35 dB), the passing photo copied byte for byte,
 # and every corrected copy passing the Linux check.
-#   fix-matches-linux.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
+#   fix-matches-linux-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
 set -euo pipefail
 wine_run=$1 prefix=$2 cli_exe=$3 cli_linux=$4
 fail() {
