@@ -28,7 +28,6 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
-#include "platform/Utf8Console.h"
 #include "platform/Utf8Main.h"
 #include "window-text/BatchRun.h"
 #include "window-text/BatchSites.h"
@@ -290,9 +289,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace qolt
 
+// The console's code page is left to PrepareConsoleOutput, which puts the one it
+// found back at exit: a switch to UTF-8 made here first would be what it found.
 int qolt::Utf8Main(int argc, char** argv) {
-    // Names are printed in UTF-8; a Windows console shows them right only when told so.
-    const Utf8Console console;
     // Before the password is read: no core file may hold it.
     qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a
