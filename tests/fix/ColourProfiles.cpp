@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace qolt::test {
@@ -103,8 +104,31 @@ std::string MakeTurnedRgbProfile() {
     return Saved(profile);
 }
 
+std::string MakeSrgbProfile(int chosenIntent) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetHeaderRenderingIntent(profile, static_cast<cmsUInt32Number>(chosenIntent));
+    return Saved(profile);
+}
+
 std::string MakeRgbProfileWithoutInput() {
     return Saved(NewProfile(cmsSigDisplayClass, cmsSigRgbData, "No input"));
+}
+
+std::string WithTagBytes(std::string profile, const char* tag, size_t into, const char* what) {
+    const auto big = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(profile[at + i]);
+        return value;
+    };
+    const uint32_t count = big(128);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = 132 + size_t{i} * 12;
+        if (profile.compare(entry, 4, tag) == 0) {
+            std::memcpy(profile.data() + big(entry + 4) + into, what, 4);
+            return profile;
+        }
+    }
+    throw std::runtime_error(std::string("no tag ") + tag);
 }
 
 std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_t>& pixels,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,9 +22,17 @@ std::string MakeWarmCmykProfile();
 // colours.
 std::string MakeTurnedRgbProfile();
 
+// LittleCMS's sRGB (primaries and curves) with the given ICC intent chosen in
+// its header.
+std::string MakeSrgbProfile(int chosenIntent);
+
 // An RGB profile with neither a table nor primaries for reading pixels: no
 // intent can convert from it.
 std::string MakeRgbProfileWithoutInput();
+
+// profile with the four bytes at offset into the data of its tag named tag
+// replaced by what (its type signature at 0, a table's contents from 8).
+std::string WithTagBytes(std::string profile, const char* tag, size_t into, const char* what);
 
 // Converts 8-bit pixels (RGB, or CMYK as ink amounts, 255 full ink) through
 // profile to 8-bit sRGB with the given ICC intent.
