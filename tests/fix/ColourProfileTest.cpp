@@ -2,6 +2,9 @@
 
 #include <lcms2.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ColourProfiles.h"
 #include "fix/ColourProfile.h"
 
@@ -122,6 +125,26 @@ TEST(ColourProfile, TheFirstIntentThatConvertsIsTakenAndNoneMeansRefusal) {
         EXPECT_THROW((void)ConvertThroughProfile(c.Bytes, c.Pixels, convertsFrom(Relative)),
                      ColourConversionError);
         EXPECT_EQ(tried, c.Asked);
+    }
+}
+
+// The Windows edition's comparison with this one embeds profiles from files:
+// they must be the ones made here, but for the date in their header.
+TEST(ColourProfile, TheCommittedProfilesAreTheOnesMadeHere) {
+    const std::pair<const char*, std::string> made[] = {
+        {"warm-cmyk.icc", test::MakeWarmCmykProfile()},
+        {"turned-rgb.icc", test::MakeTurnedRgbProfile()},
+        {"no-input-rgb.icc", test::MakeRgbProfileWithoutInput()},
+    };
+    constexpr size_t DateAt = 24, DateBytes = 12;
+    for (auto [name, bytes] : made) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(QOLT_SOURCE_DIR "/tests/fix/profiles/") + name,
+                           std::ios::binary);
+        ASSERT_TRUE(file) << "missing";
+        const std::string committed{std::istreambuf_iterator<char>(file), {}};
+        bytes.replace(DateAt, DateBytes, DateBytes, '\0');
+        EXPECT_TRUE(committed == bytes);
     }
 }
 

@@ -8,7 +8,8 @@
 namespace qolt::test {
 
 // ICC profiles made here with LittleCMS, and LittleCMS as the colour-managed
-// reference the corrected copies are measured against.
+// reference the corrected copies are measured against; photos that carry
+// them, made by libjpeg (for both systems' tests: no libvips here).
 
 // A CMYK printer profile (Lab connection space, a 9-point table for the
 // perceptual intent only) unlike any press standard: plain subtractive ink
@@ -38,5 +39,17 @@ std::string WithTagBytes(std::string profile, const char* tag, size_t into, cons
 // profile to 8-bit sRGB with the given ICC intent.
 std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_t>& pixels,
                             int channels, int intent);
+
+// Patches of many inks, width x height: CMYK samples, 0 for no ink.
+std::vector<uint8_t> CmykPatchInks(int width, int height);
+
+// Patches of many colours, light and dark: RGB samples, red across, green
+// down, blue in a checker.
+std::vector<uint8_t> RgbPatches(int width, int height);
+
+// samples (RGB, or CMYK inks, which go in inverted as Adobe stores them)
+// saved by libjpeg at quality 95, with icc embedded as it is unless empty.
+std::string MakeProfiledJpeg(const std::vector<uint8_t>& samples, int width, int height,
+                             int channels, const std::string& icc);
 
 }  // namespace qolt::test
