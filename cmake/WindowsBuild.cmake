@@ -21,6 +21,7 @@ endif()
 include(cmake/WindowsVersion.cmake)
 
 add_subdirectory(src/platform)
+add_subdirectory(src/checksum)
 add_subdirectory(src/log)
 add_subdirectory(src/check)
 add_subdirectory(src/packer)

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Crc32.h"
 #include "JpegStructure.h"
+#include "checksum/Crc32.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Text.h"

@@ -1,4 +1,4 @@
-#include "DataCrc.h"
+#include "Crc32.h"
 
 #if QOLT_HAVE_LIBDEFLATE
 #include <libdeflate.h>
@@ -120,7 +120,7 @@ bool ProcessorFoldsWide() {
 
 }  // namespace
 
-uint32_t DataCrc32(uint32_t crc, const uint8_t* data, size_t size) {
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 #ifdef QOLT_WIDE_CRC
     static const bool wide = ProcessorFoldsWide();
     constexpr size_t kWideFrom = 512;
