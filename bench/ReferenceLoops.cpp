@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,27 @@ LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int read
     return total;
 }
 
+// A read buffer that starts on a page, as the page cache's pages do: the
+// kernel copies into a buffer at another offset within its page at half the
+// pace on AMD's Zen 3, and the floor is the fastest plain read.
+class PageAlignedBuffer {
+  public:
+    void Reserve(size_t size) {
+        if (size <= Size) return;
+        Bytes.reset(static_cast<unsigned char*>(::operator new[](size, Alignment)));
+        Size = size;
+    }
+    unsigned char* Data() { return Bytes.get(); }
+
+  private:
+    static constexpr std::align_val_t Alignment{4096};
+    struct Free {
+        void operator()(unsigned char* bytes) const { ::operator delete[](bytes, Alignment); }
+    };
+    std::unique_ptr<unsigned char[], Free> Bytes;
+    size_t Size = 0;
+};
+
 LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
     std::vector<std::string> paths;
     ForEachFile(dir, [&](const std::string& path) { paths.push_back(path); });
@@ -144,7 +167,7 @@ LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
     std::atomic<size_t> next{0};
     std::vector<LoopTally> tallies(std::max(1u, threads));
     auto work = [&](LoopTally& tally) {
-        std::vector<unsigned char> buffer;
+        PageAlignedBuffer buffer;
         for (size_t first; (first = next.fetch_add(Batch)) < paths.size();) {
             const size_t last = std::min(paths.size(), first + Batch);
             for (size_t i = first; i < last; ++i) {
@@ -154,14 +177,14 @@ LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
                 if (fstat(fd, &st) == 0) {
                     ++tally.Files;
                     const auto size = static_cast<size_t>(st.st_size);
-                    if (buffer.size() < size + 1) buffer.resize(size + 1);
+                    buffer.Reserve(size + 1);
                     size_t done = 0;
-                    for (ssize_t n; done <= size &&
-                                    (n = pread(fd, buffer.data() + done, size + 1 - done,
-                                               static_cast<off_t>(done))) > 0;)
+                    for (ssize_t n;
+                         done <= size && (n = pread(fd, buffer.Data() + done, size + 1 - done,
+                                                    static_cast<off_t>(done))) > 0;)
                         done += static_cast<size_t>(n);
                     tally.Bytes += done;
-                    if (done > 0) tally.Checksum += buffer[done - 1];
+                    if (done > 0) tally.Checksum += buffer.Data()[done - 1];
                 }
                 close(fd);
             }

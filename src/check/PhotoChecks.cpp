@@ -1,6 +1,7 @@
 #include "PhotoChecks.h"
 
 #include <memory>
+#include <new>
 
 #include "JpegStructure.h"
 #include "checksum/Crc32.h"
@@ -65,10 +66,20 @@ bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes)
 // beyond that. Never grown, it is never freed and allocated again, which
 // would leave freed blocks in the threads' heaps; only the pages a read
 // reached are ever resident.
+//
+// Page-aligned, as the page cache's pages are: the kernel's copy into a
+// buffer at another offset within its page ran at half the pace on AMD's
+// Zen 3 (the allocator's large blocks start 16 bytes into a page).
 constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
+constexpr std::align_val_t ReadBufferAlignment{4096};
+
+struct AlignedFree {
+    void operator()(uint8_t* bytes) const { ::operator delete[](bytes, ReadBufferAlignment); }
+};
 
 uint8_t* ReadBuffer() {
-    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[ReadBufferBytes]);
+    thread_local const std::unique_ptr<uint8_t[], AlignedFree> buffer(
+        static_cast<uint8_t*>(::operator new[](ReadBufferBytes, ReadBufferAlignment)));
     return buffer.get();
 }
 
