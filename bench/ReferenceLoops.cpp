@@ -1,5 +1,7 @@
 #include "ReferenceLoops.h"
 
+#include "PageAlignedBuffer.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,27 +140,6 @@ LoopTally StatAndReadParallel(const std::string& dir, unsigned threads, int read
     }
     return total;
 }
-
-// A read buffer that starts on a page, as the page cache's pages do: the
-// kernel copies into a buffer at another offset within its page at half the
-// pace on AMD's Zen 3, and the floor is the fastest plain read.
-class PageAlignedBuffer {
-  public:
-    void Reserve(size_t size) {
-        if (size <= Size) return;
-        Bytes.reset(static_cast<unsigned char*>(::operator new[](size, Alignment)));
-        Size = size;
-    }
-    unsigned char* Data() { return Bytes.get(); }
-
-  private:
-    static constexpr std::align_val_t Alignment{4096};
-    struct Free {
-        void operator()(unsigned char* bytes) const { ::operator delete[](bytes, Alignment); }
-    };
-    std::unique_ptr<unsigned char[], Free> Bytes;
-    size_t Size = 0;
-};
 
 LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
     std::vector<std::string> paths;

@@ -67,9 +67,10 @@ bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes)
 // would leave freed blocks in the threads' heaps; only the pages a read
 // reached are ever resident.
 //
-// Page-aligned, as the page cache's pages are: the kernel's copy into a
-// buffer at another offset within its page ran at half the pace on AMD's
-// Zen 3 (the allocator's large blocks start 16 bytes into a page).
+// It starts on a page, as the file offset 0 it is read from does: the
+// kernel's copy runs at a fifth of its pace on AMD's Zen 3 when the buffer's
+// place within its page is 1 to 31 bytes past the offset's (its stores alias
+// the loads that follow), and the allocator's large blocks start 16 bytes in.
 constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
 constexpr std::align_val_t ReadBufferAlignment{4096};
 
