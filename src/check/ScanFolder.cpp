@@ -133,20 +133,27 @@ class Scan {
         std::vector<size_t> keyEnds;
         keyEnds.reserve(Entries().size());
         for (const SnapshotEntry& entry : Entries()) {
-            keys += NameOrderKey(entry.Name);
+            AppendNameOrderKey(keys, entry.Name);
             keyEnds.push_back(keys.size());
         }
-        const auto key = [&](size_t i) {
-            const size_t begin = i == 0 ? 0 : keyEnds[i - 1];
-            return std::u16string_view(keys).substr(begin, keyEnds[i] - begin);
+        // Each key beside its entry's place, so that a comparison reads one
+        // element and the two keys' units, not three arrays.
+        struct Keyed {
+            std::u16string_view Key;
+            size_t Entry;
         };
-        std::vector<size_t> order(Entries().size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const std::u16string_view keyA = key(a), keyB = key(b);
-            if (keyA != keyB) return keyA < keyB;
-            return Entries()[a].Name < Entries()[b].Name;
+        std::vector<Keyed> keyed;
+        keyed.reserve(Entries().size());
+        for (size_t i = 0, begin = 0; i < keyEnds.size(); begin = keyEnds[i++])
+            keyed.push_back({std::u16string_view(keys).substr(begin, keyEnds[i] - begin), i});
+        keyEnds = {};
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.Key != b.Key) return a.Key < b.Key;
+            return Entries()[a.Entry].Name < Entries()[b.Entry].Name;
         });
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].Entry;
+        keyed = {};
         PermuteInPlace(order);
     }
 
