@@ -12,11 +12,7 @@
 namespace qolt {
 
 // Leaves bytes added by resize() unset: a data buffer is read into whole, so
-// zeroing it first would only be one more pass over the data. Its blocks start
-// on a page, as a file read from offset 0 does: the kernel's copy runs at a
-// fifth of its pace on AMD's Zen 3 when the buffer's place within its page is
-// 1 to 31 bytes past the offset's, and the allocator's large blocks start 16
-// bytes into a page.
+// zeroing it first would only be one more pass over the data.
 template <typename T>
 struct UnsetOnResize : std::allocator<T> {
     template <typename U>
@@ -26,12 +22,6 @@ struct UnsetOnResize : std::allocator<T> {
     UnsetOnResize() = default;
     template <typename U>
     UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
-
-    static constexpr std::align_val_t PageAlignment{4096};
-    T* allocate(size_t count) {
-        return static_cast<T*>(::operator new(count * sizeof(T), PageAlignment));
-    }
-    void deallocate(T* p, size_t) noexcept { ::operator delete(p, PageAlignment); }
 
     template <typename U>
     void construct(U* p) noexcept {
