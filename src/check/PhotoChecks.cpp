@@ -1,7 +1,7 @@
 #include "PhotoChecks.h"
 
+#include <cstdint>
 #include <memory>
-#include <new>
 
 #include "JpegStructure.h"
 #include "checksum/Crc32.h"
@@ -71,17 +71,20 @@ bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes)
 // kernel's copy runs at a fifth of its pace on AMD's Zen 3 when the buffer's
 // place within its page is 1 to 31 bytes past the offset's (its stores alias
 // the loads that follow), and the allocator's large blocks start 16 bytes in.
+// The page is found inside a block one page larger: the Windows build's
+// aligned operator delete crashed on such a buffer at its thread's end.
 constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
-constexpr std::align_val_t ReadBufferAlignment{4096};
+constexpr uintptr_t PageBytes = 4096;
 
-struct AlignedFree {
-    void operator()(uint8_t* bytes) const { ::operator delete[](bytes, ReadBufferAlignment); }
-};
+uint8_t* FirstPageIn(uint8_t* block) {
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    return block + ((PageBytes - at % PageBytes) % PageBytes);
+}
 
 uint8_t* ReadBuffer() {
-    thread_local const std::unique_ptr<uint8_t[], AlignedFree> buffer(
-        static_cast<uint8_t*>(::operator new[](ReadBufferBytes, ReadBufferAlignment)));
-    return buffer.get();
+    thread_local const std::unique_ptr<uint8_t[]> block(new uint8_t[ReadBufferBytes + PageBytes]);
+    thread_local uint8_t* const start = FirstPageIn(block.get());
+    return start;
 }
 
 // One byte beyond the size at the open, so that a file that grew is seen to.
