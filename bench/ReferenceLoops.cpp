@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
