@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -191,6 +192,12 @@ bool RunToTheEnd(TForm1& form, int timeoutMs) {
         ADD_FAILURE() << "the run did not end within " << timeoutMs << " ms";
         return false;
     }
+    // The scan behind the offer to fix may end after the run; its end is a posted event.
+    if (!QThreadPool::globalInstance()->waitForDone(timeoutMs)) {
+        ADD_FAILURE() << "the pool's work did not end within " << timeoutMs << " ms";
+        return false;
+    }
+    QCoreApplication::processEvents();
     return true;
 }
 
