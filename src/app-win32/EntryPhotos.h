@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "PopupPlacement.h"
-#include "ReportEntries.h"
+#include "window-text/PopupPlacement.h"
+#include "window-text/ReportEntries.h"
 
 namespace qolt {
 

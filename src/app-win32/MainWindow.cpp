@@ -13,21 +13,14 @@
 
 #include "BrowseStart.h"
 #include "EntryPhotos.h"
-#include "ErrorBoxText.h"
-#include "FixOfferText.h"
-#include "FixableImages.h"
-#include "FolderDrop.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
 #include "MenuKeys.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
-#include "ProgressText.h"
 #include "ReportCommands.h"
-#include "ReportEntries.h"
 #include "RichEditReportView.h"
-#include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
@@ -36,6 +29,13 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "window-text/ErrorBoxText.h"
+#include "window-text/FixOfferText.h"
+#include "window-text/FixableImages.h"
+#include "window-text/FolderDrop.h"
+#include "window-text/ProgressText.h"
+#include "window-text/ReportEntries.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
@@ -142,14 +142,18 @@ MainWindow::~MainWindow() {
 }
 
 INT_PTR CALLBACK MainWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // No error may unwind through the system's dialog code.
     if (message == WM_INITDIALOG) {
         auto* window = reinterpret_cast<MainWindow*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        window->Initialise(dialog);
+        window->Guarded([&] { window->Initialise(dialog); });
         return FALSE;
     }
     auto* window = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return window ? window->Handle(message, wParam, lParam) : FALSE;
+    if (!window) return FALSE;
+    INT_PTR handled = FALSE;
+    window->Guarded([&] { handled = window->Handle(message, wParam, lParam); });
+    return handled;
 }
 
 void MainWindow::Initialise(HWND dialog) {
@@ -401,11 +405,14 @@ void MainWindow::AskToClose() {
     // Already stopping, or already asking: it closes when the run has ended.
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
+    struct Asked {
+        bool& Asking;
+        ~Asked() { Asking = false; }  // also when the question fails
+    } asked{AskingToClose};
     const bool stop =
         Seams.Question->Ask(Form1, Title,
                             Work == RunWork::Fix ? "正在修正照片。要取消修正并关闭窗口吗？"
                                                  : "正在检查并压包。要取消这次运行并关闭窗口吗？");
-    AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         DestroyWindow(Form1);
@@ -628,8 +635,12 @@ void MainWindow::ShowOutcome() {
 }
 
 void MainWindow::Guarded(void (MainWindow::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         // At start-up the window is not shown yet: the box stands alone.
         Box.Show(IsWindowVisible(Form1) ? Form1 : nullptr, Title, ErrorBoxText(error.what()));

@@ -12,17 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "LatestProgress.h"
-#include "ReportEntries.h"
-#include "ReportFill.h"
-#include "RunEstimate.h"
-#include "RunOutcomeText.h"
-#include "RunWork.h"
-#include "WindowPlacement.h"
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "window-text/LatestProgress.h"
+#include "window-text/ReportEntries.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunEstimate.h"
+#include "window-text/RunOutcomeText.h"
+#include "window-text/RunWork.h"
+#include "window-text/WindowPlacement.h"
 
 namespace qolt {
 
@@ -136,6 +136,7 @@ class MainWindow {
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     HINSTANCE Module;
     FolderPicker& Picker;

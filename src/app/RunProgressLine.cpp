@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <string>
 
-#include "BatchProgressText.h"
-#include "ProgressText.h"
+#include "window-text/BatchProgressText.h"
+#include "window-text/ProgressText.h"
 
 namespace qolt {
 namespace {

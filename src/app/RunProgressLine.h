@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "BatchRun.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/BatchRun.h"
 
-#include "RunEstimate.h"
-#include "RunWork.h"
 #include "check/RunControl.h"
+#include "window-text/RunEstimate.h"
+#include "window-text/RunWork.h"
 
 class QLabel;
 class QProgressBar;

@@ -27,18 +27,13 @@
 #include "BatchPanel.h"
 #include "BatchTask.h"
 #include "ErrorBox.h"
-#include "FixOfferText.h"
-#include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
-#include "FormStretch.h"
 #include "PackedBar.h"
 #include "QuestionBox.h"
-#include "ReportEntries.h"
 #include "ReportPhotos.h"
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
-#include "RunOutcomeText.h"
 #include "RunProgressLine.h"
 #include "SaveFileChooser.h"
 #include "ScreenLayout.h"
@@ -51,6 +46,11 @@
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
+#include "window-text/FixOfferText.h"
+#include "window-text/FixableImages.h"
+#include "window-text/FormStretch.h"
+#include "window-text/ReportEntries.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
@@ -183,14 +183,12 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     Report = std::make_unique<RichEditView>(*RichEdit1);
     Photos = new ReportPhotos(*RichEdit1, *Report, this);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        Photos->Hide();
-        const std::unique_ptr<QMenu> menu = ReportMenu();
-        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
-    });
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { Guarded([&] { ShowContextMenu(at); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button2Click); });
-    connect(ProgressLine->CancelButton, &QPushButton::clicked, this, &TForm1::CancelRun);
+    connect(ProgressLine->CancelButton, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::CancelRun); });
     connect(Packed->OpenFolderButton, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::OpenArchiveFolder); });
     connect(Packed->CopyPathButton, &QPushButton::clicked, this,
@@ -198,32 +196,40 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     FillTimer = new QTimer(this);
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(0);
-    connect(FillTimer, &QTimer::timeout, this, &TForm1::FillSome);
+    connect(FillTimer, &QTimer::timeout, this, [this] { Guarded(&TForm1::FillSome); });
     FixableWait = new QFutureWatcher<bool>(this);
-    connect(FixableWait, &QFutureWatcherBase::finished, this, &TForm1::FixableScanned);
-    connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
-    connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
-    connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
+    connect(FixableWait, &QFutureWatcherBase::finished, this,
+            [this] { Guarded(&TForm1::FixableScanned); });
+    connect(Task.get(), &RunTask::Progressed, this,
+            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
+    connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
+    connect(Task.get(), &RunTask::FixFinished, this, [this] { Guarded(&TForm1::FixFinished); });
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
     connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
-        if (site < BatchSites.size())
-            ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                    RunClock::now());
+        Guarded([&] {
+            if (site < BatchSites.size())
+                ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
+                                        RunClock::now());
+        });
     });
-    connect(Batches.get(), &BatchTask::Progressed, this, &TForm1::Progressed);
-    connect(Batches.get(), &BatchTask::Finished, this, &TForm1::BatchFinished);
-    connect(Batches.get(), &BatchTask::FixesFinished, this, &TForm1::BatchFixesFinished);
+    connect(Batches.get(), &BatchTask::Progressed, this,
+            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
+    connect(Batches.get(), &BatchTask::Finished, this, [this] { Guarded(&TForm1::BatchFinished); });
+    connect(Batches.get(), &BatchTask::FixesFinished, this,
+            [this] { Guarded(&TForm1::BatchFixesFinished); });
     connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
-        if (!HasBatch()) return;
-        const auto add = [&](const QString& text, void (TForm1::*handler)()) {
-            QAction* action = menu.addAction(text);
-            connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-        };
-        if (!Sites->FixableFolders().empty())
-            add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
-        add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+        Guarded([&] {
+            if (!HasBatch()) return;
+            const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+                QAction* action = menu.addAction(text);
+                connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+            };
+            if (!Sites->FixableFolders().empty())
+                add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
+            add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+        });
     });
 
     Guarded(&TForm1::FormCreate);
@@ -283,7 +289,7 @@ void TForm1::Button2Click() {
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Title, FromUtf8(PasswordOnCommandLineNotice()));
-    Task->Start(std::move(request));
+    if (!Task->Start(std::move(request))) return;
     ShowRunning(true);
 }
 
@@ -474,7 +480,7 @@ void TForm1::FixPhotosClick() {
     if (!CanFix()) return;
     FixRequest request;
     request.Folder = LastRun.Folder;
-    Task->StartFix(std::move(request));
+    if (!Task->StartFix(std::move(request))) return;
     ShowRunning(true);
 }
 
@@ -555,7 +561,17 @@ void TForm1::SaveReport() {
     if (!error.empty()) Box.Show(Title, FromUtf8(error) + QStringLiteral("：") + path);
 }
 
+void TForm1::ShowContextMenu(QPoint at) {
+    Photos->Hide();
+    const std::unique_ptr<QMenu> menu = ReportMenu();
+    menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([&] { CloseAsked(event); });
+}
+
+void TForm1::CloseAsked(QCloseEvent* event) {
     if (Filling && !Task->IsRunning()) {
         // The run has ended; what is left of its report is not worth a question.
         FillTimer->stop();
@@ -586,7 +602,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ArrangeControls();
+    Guarded(&TForm1::ArrangeControls);
 }
 
 void TForm1::ArrangeControls() {
@@ -612,22 +628,23 @@ void TForm1::ArrangeControls() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    event->ignore();
+    Guarded([&] {
+        if (!IsRunning() &&
+            (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
+            event->acceptProposedAction();
+    });
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+    Guarded([&] { TakeDrop(event); });
+}
+
+void TForm1::TakeDrop(QDropEvent* event) {
     const std::optional<QString> folder = DroppedFolder(*event->mimeData());
     if (const QStringList several = DroppedFolders(*event->mimeData());
         !IsRunning() && !several.isEmpty()) {
@@ -664,7 +681,7 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     request.ProgramDir = ProgramDirectory;
     std::vector<uint64_t> bytes;
     for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
-    Batches->Start(std::move(request));
+    if (!Batches->Start(std::move(request))) return;
     ShowRunning(true);
     ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
 }
@@ -716,7 +733,7 @@ void TForm1::FixBatchSites() {
     if (!HasBatch()) return;
     std::vector<std::string> folders = Sites->FixableFolders();
     if (folders.empty()) return;
-    Batches->StartFixes(std::move(folders));
+    if (!Batches->StartFixes(std::move(folders))) return;
     ShowRunning(true);
     ProgressLine->Begin(RunClock::now(), RunWork::Fix);
     Sites->raise();
@@ -735,7 +752,10 @@ void TForm1::ShowBatchFixes() {
     const std::vector<FixResult> fixes = Batches->TakeFixes();
     std::string text;
     for (const FixResult& fix : fixes)
-        if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
+        if (!fix.Cancelled) {
+            if (!text.empty()) text += '\n';
+            text += FixSummaryText(fix);
+        }
     if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
 }
 
@@ -746,8 +766,12 @@ void TForm1::ResetSession() {
 }
 
 void TForm1::Guarded(void (TForm1::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         ShowError(error.what());
     }

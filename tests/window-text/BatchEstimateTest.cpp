@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "BatchEstimate.h"
-#include "BatchProgressText.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/BatchProgressText.h"
 
 namespace qolt::test {
 namespace {

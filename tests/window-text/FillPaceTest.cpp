@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "FillPace.h"
+#include "window-text/FillPace.h"
 
 namespace qolt {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "FolderDrop.h"
-#include "MissingToolText.h"
+#include "window-text/FolderDrop.h"
+#include "window-text/MissingToolText.h"
 
 namespace qolt {
 namespace {
