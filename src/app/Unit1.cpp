@@ -208,11 +208,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
     connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
-        Guarded([&] {
-            if (site < BatchSites.size())
-                ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                        RunClock::now());
-        });
+        Guarded([&] { ProgressLine->StartSite(site, RunClock::now()); });
     });
     connect(Batches.get(), &BatchTask::Progressed, this,
             [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
@@ -679,11 +675,9 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = BatchSites;
     request.ProgramDir = ProgramDirectory;
-    std::vector<uint64_t> bytes;
-    for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
     if (!Batches->Start(std::move(request))) return;
     ShowRunning(true);
-    ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
+    ProgressLine->BeginBatch(RunClock::now(), BatchSites);
 }
 
 bool TForm1::HasBatch() const {
