@@ -46,6 +46,7 @@
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
 #include "ui_Form1.h"
+#include "window-text/AfterFixQuestions.h"
 #include "window-text/FixOfferText.h"
 #include "window-text/FixableImages.h"
 #include "window-text/FormStretch.h"
@@ -499,15 +500,15 @@ void TForm1::ShowFixResult() {
     }
     // The exam system expects the archive named after the site's own folder.
     const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
-    const QString replace =
-        summary +
-        QStringLiteral("\n\n要用修正后的照片替换原来的照片文件夹吗？原来的文件夹改名为“") + name +
-        QStringLiteral("_原始”保留，不会删除；修正后的照片放到“") + name +
-        QStringLiteral("”，然后检查并压包，生成“") + name + QStringLiteral(".uif”。");
+    const QString kept = QFileInfo(FromFileName(OriginalFolderName(result.Folder))).fileName();
+    const QString replace = summary + QStringLiteral("\n\n") +
+                            FromUtf8(PutInPlaceQuestion(name.toStdString(), kept.toStdString()));
     if (Question->Ask(this, Title, replace)) {
         const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
         if (!placed.Done) {
-            Box.Show(Title, FromUtf8(placed.Reason));
+            Box.Show(Title, FromUtf8(PutInPlaceReason(placed, [](std::string_view path) {
+                         return FromFileName(std::string(path)).toStdString();
+                     })));
             return;
         }
         TakeFolder(FromFileName(result.Folder));
@@ -515,7 +516,7 @@ void TForm1::ShowFixResult() {
         return;
     }
     if (!Question->Ask(this, Title,
-                       summary + QStringLiteral("\n\n要现在检查并压包修正后的照片文件夹吗？")))
+                       summary + QStringLiteral("\n\n") + FromUtf8(CheckCorrectedQuestion())))
         return;
     TakeFolder(FromFileName(result.OutputFolder));
     Button2Click();
