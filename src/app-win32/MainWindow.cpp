@@ -278,10 +278,8 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 case IDM_FIX:
                     Guarded(&MainWindow::FixPhotosClick);
                     return TRUE;
-                case IDM_OPENFOLDER:
-                    Guarded(&MainWindow::OpenArchiveFolder);
-                    return TRUE;
                 case IDC_OPENFOLDER:
+                case IDM_OPENFOLDER:
                     Guarded(&MainWindow::OpenArchiveFolder);
                     return TRUE;
                 case IDC_COPYPATH:
