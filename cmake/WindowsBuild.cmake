@@ -26,7 +26,7 @@ add_subdirectory(src/check)
 add_subdirectory(src/packer)
 add_subdirectory(src/fix)
 add_subdirectory(src/cli)
-add_subdirectory(src/window-text)
+add_subdirectory(src/run-front)
 add_subdirectory(tools/rar)
 add_subdirectory(src/app-win32)
 

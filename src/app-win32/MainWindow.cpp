@@ -11,18 +11,12 @@
 
 #include "BrowseStart.h"
 #include "EntryPhotos.h"
-#include "ErrorBoxText.h"
-#include "FixOfferText.h"
-#include "FolderDrop.h"
 #include "FolderPicker.h"
 #include "KeepEscapeFromClosing.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
-#include "ProgressText.h"
 #include "ReportCommands.h"
-#include "ReportEntries.h"
 #include "RichEditReportView.h"
-#include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
 #include "fix/FixSummary.h"
@@ -31,6 +25,12 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-front/ErrorBoxText.h"
+#include "run-front/FixOfferText.h"
+#include "run-front/FolderDrop.h"
+#include "run-front/ProgressText.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/RunOutcomeText.h"
 
 namespace qolt {
 namespace {

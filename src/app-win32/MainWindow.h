@@ -11,16 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "LatestProgress.h"
-#include "ReportFill.h"
-#include "RunEstimate.h"
-#include "RunOutcomeText.h"
-#include "RunWork.h"
-#include "WindowPlacement.h"
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-front/LatestProgress.h"
+#include "run-front/ReportFill.h"
+#include "run-front/RunEstimate.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-front/RunWork.h"
+#include "run-front/WindowPlacement.h"
 
 namespace qolt {
 

@@ -11,8 +11,8 @@
 
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
-#include "RunOutcomeText.h"
 #include "check/WriteReport.h"
+#include "run-front/RunOutcomeText.h"
 
 namespace qolt {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BatchRun.h"
-#include "LatestProgress.h"
 #include "RunTask.h"
+#include "run-front/BatchRun.h"
+#include "run-front/LatestProgress.h"
 
 class QThread;
 

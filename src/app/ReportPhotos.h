@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportEntries.h"
+#include "run-front/ReportEntries.h"
 
 class QTimer;
 class QWidget;

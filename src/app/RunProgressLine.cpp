@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <string>
 
-#include "BatchProgressText.h"
-#include "ProgressText.h"
+#include "run-front/BatchProgressText.h"
+#include "run-front/ProgressText.h"
 
 namespace qolt {
 namespace {

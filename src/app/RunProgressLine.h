@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "BatchRun.h"
+#include "run-front/BatchEstimate.h"
+#include "run-front/BatchRun.h"
 
-#include "RunEstimate.h"
-#include "RunWork.h"
 #include "check/RunControl.h"
+#include "run-front/RunEstimate.h"
+#include "run-front/RunWork.h"
 
 class QLabel;
 class QProgressBar;

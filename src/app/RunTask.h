@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "LatestProgress.h"
-#include "ReportEntries.h"
-#include "ReportFill.h"
-#include "RunWork.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-front/LatestProgress.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/ReportFill.h"
+#include "run-front/RunWork.h"
 
 class QThread;
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "BatchSites.h"
-#include "ReportEntries.h"
-#include "ReportFill.h"
-#include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
+#include "run-front/BatchSites.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/ReportFill.h"
+#include "run-front/RunOutcomeText.h"
 
 class QLabel;
 class QLineEdit;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "RunEstimate.h"
 #include "check/RunControl.h"
+#include "run-front/BatchEstimate.h"
+#include "run-front/RunEstimate.h"
 
 namespace qolt {
 

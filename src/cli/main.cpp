@@ -13,9 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include "BatchRun.h"
-#include "BatchSites.h"
-#include "BatchSummary.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "cli/CliOptions.h"
@@ -31,6 +28,9 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
+#include "run-front/BatchRun.h"
+#include "run-front/BatchSites.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt {
 namespace {

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "BrowseStart.h"
-#include "FixOfferText.h"
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
 #include "MainWindow.h"
@@ -43,6 +42,7 @@
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-front/FixOfferText.h"
 
 namespace qolt {
 namespace {

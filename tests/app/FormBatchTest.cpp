@@ -20,12 +20,12 @@
 
 #include "AppTestSupport.h"
 #include "BatchPanel.h"
-#include "BatchSummary.h"
 #include "JpegFixtures.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt {
 namespace {

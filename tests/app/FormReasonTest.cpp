@@ -9,9 +9,9 @@
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
 #include "ReportTextEdit.h"
-#include "RunOutcomeText.h"
 #include "Unit1.h"
 #include "check/ReportView.h"
+#include "run-front/RunOutcomeText.h"
 
 namespace qolt {
 namespace {

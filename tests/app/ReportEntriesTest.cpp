@@ -5,13 +5,13 @@
 #include <filesystem>
 
 #include "JpegFixtures.h"
-#include "ReportEntries.h"
 #include "ShownPhotoFile.h"
 #include "TempDir.h"
 #include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
 #include "check/WriteReport.h"
 #include "platform/Text.h"
+#include "run-front/ReportEntries.h"
 
 namespace qolt {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ProgressText.h"
-#include "RunEstimate.h"
 #include "cli/ProgressText.h"
+#include "run-front/ProgressText.h"
+#include "run-front/RunEstimate.h"
 
 namespace qolt {
 namespace {

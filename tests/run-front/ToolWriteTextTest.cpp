@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ErrorBoxText.h"
-#include "ToolWriteText.h"
+#include "run-front/ErrorBoxText.h"
+#include "run-front/ToolWriteText.h"
 
 namespace qolt {
 namespace {

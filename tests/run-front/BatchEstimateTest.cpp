@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "BatchEstimate.h"
-#include "BatchProgressText.h"
+#include "run-front/BatchEstimate.h"
+#include "run-front/BatchProgressText.h"
 
 namespace qolt::test {
 namespace {

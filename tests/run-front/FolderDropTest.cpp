@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "FolderDrop.h"
-#include "MissingToolText.h"
+#include "run-front/FolderDrop.h"
+#include "run-front/MissingToolText.h"
 
 namespace qolt {
 namespace {

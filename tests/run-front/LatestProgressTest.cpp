@@ -1,4 +1,4 @@
-#include "LatestProgress.h"
+#include "run-front/LatestProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ReportFill.h"
 #include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
 #include "check/WriteReport.h"
+#include "run-front/ReportFill.h"
 
 namespace qolt {
 namespace {

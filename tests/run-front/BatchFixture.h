@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "BatchRun.h"
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
+#include "run-front/BatchRun.h"
 
 namespace qolt::test {
 

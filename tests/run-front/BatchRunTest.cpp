@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "BatchFixture.h"
-#include "BatchSummary.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt::test {
 namespace {

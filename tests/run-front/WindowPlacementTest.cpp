@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "WindowPlacement.h"
+#include "run-front/WindowPlacement.h"
 
 namespace qolt {
 namespace {

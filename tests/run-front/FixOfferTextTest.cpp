@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FixOfferText.h"
+#include "run-front/FixOfferText.h"
 
 namespace qolt {
 namespace {
