@@ -117,8 +117,6 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(title)),
       Seams(std::move(seams)) {
-    if (!Seams.Operation) Seams.Operation = CheckAndPack;
-    if (!Seams.Fix) Seams.Fix = FixPhotos;
     if (!Seams.ChooseSavePath) Seams.ChooseSavePath = ChooseReportSavePath;
     if (!Seams.OpenFolder) Seams.OpenFolder = OpenFolderInExplorer;
     if (!Seams.Question) {
@@ -137,8 +135,7 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
 }
 
 MainWindow::~MainWindow() {
-    Cancelling->Request();
-    if (Worker.joinable()) Worker.join();
+    Runs.reset();
     // Before the control they watch.
     Photos.reset();
     Popup.reset();
@@ -171,6 +168,10 @@ void MainWindow::Initialise(HWND dialog) {
     ProgressBar = GetDlgItem(dialog, IDC_PROGRESSBAR);
     ProgressLine = GetDlgItem(dialog, IDC_PROGRESS);
     CancelButton = GetDlgItem(dialog, IDC_CANCEL);
+    Runs = std::make_unique<WindowRuns>(
+        Seams.Operation, Seams.Fix,
+        WorkerWakes{[dialog] { PostMessageW(dialog, ProgressMessage, 0, 0); },
+                    [dialog] { PostMessageW(dialog, EndedMessage, 0, 0); }});
     SetWindowTextW(dialog, L"检查并压缩批量导入的相片");
     for (WPARAM size : {ICON_BIG, ICON_SMALL}) {
         const int pixels = GetSystemMetrics(size == ICON_BIG ? SM_CXICON : SM_CXSMICON);
@@ -331,7 +332,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CLOSE:
-            if (Filling && !Worker.joinable()) {
+            if (Filling && !Runs->IsRunning()) {
                 // The run has ended; what is left of its report is not worth a question.
                 KillTimer(Form1, FillTimer);
                 CloseWhenEnded = true;
@@ -405,10 +406,10 @@ void MainWindow::AskToClose() {
     // Already stopping, or already asking: it closes when the run has ended.
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
-    const bool stop =
-        Seams.Question->Ask(Form1, Title,
-                            Work == RunWork::Fix ? "正在修正照片。要取消修正并关闭窗口吗？"
-                                                 : "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    const bool stop = Seams.Question->Ask(Form1, Title,
+                                          Runs->Job() == WindowJob::Fix
+                                              ? "正在修正照片。要取消修正并关闭窗口吗？"
+                                              : "正在检查并压包。要取消这次运行并关闭窗口吗？");
     AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
@@ -433,53 +434,13 @@ void MainWindow::Button2Click() {
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Form1, Title, PasswordOnCommandLineNotice());
-    StartWorker(RunWork::CheckAndPack,
-                [this, request = std::move(request)](const RunControl& control) mutable {
-                    request.Control = control;
-                    CheckAndPackResult result = Seams.Operation(request);
-                    // Rendered here; the window's thread only adds the lines.
-                    ReportFill rendered(result.Session, result.Outcome);
-                    std::lock_guard lock(Guard);
-                    Result = std::move(result);
-                    Rendered = std::move(rendered);
-                });
-}
-
-void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)> job) {
-    {
-        std::lock_guard lock(Guard);
-        Result.reset();
-        FixDone.reset();
-        Error = nullptr;
-    }
-    Newest.Reset();
-    Work = work;
-    Cancelling = std::make_unique<CancelFlag>();
+    if (!Runs->StartCheck(std::move(request))) return;
     ShowRunning(true);
-    HWND target = Form1;
-    RunControl control;
-    control.Cancel = Cancelling.get();
-    control.Progress = [this, target](const RunProgress& progress) {
-        if (Newest.Post(progress)) PostMessageW(target, ProgressMessage, 0, 0);
-    };
-    Worker = std::thread([this, target, control, job = std::move(job)] {
-        std::exception_ptr error;
-        try {
-            job(control);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            std::lock_guard lock(Guard);
-            Error = error;
-        }
-        PostMessageW(target, EndedMessage, 0, 0);
-    });
 }
 
 void MainWindow::CancelRun() {
-    if (!Worker.joinable()) return;
-    Cancelling->Request();
+    if (!Runs->IsRunning()) return;
+    Runs->Cancel();
     EnableWindow(CancelButton, FALSE);
     RefreshProgress();
 }
@@ -512,7 +473,7 @@ void MainWindow::RefreshProgress() {
         Filling
             ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
                                                   static_cast<double>(Fill.LineCount()) * 1000.0))
-            : ProgressPermille(progress, Work);
+            : ProgressPermille(progress, Runs->Work());
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -523,31 +484,31 @@ void MainWindow::RefreshProgress() {
         SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
     }
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
-    const std::string text =
-        Filling ? std::string(ReportFillText)
-        : Cancelling->IsRequested()
-            ? "正在取消…"
-            : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
+    const std::string text = Filling ? std::string(ReportFillText)
+                             : Runs->CancelRequested()
+                                 ? "正在取消…"
+                                 : ProgressLineText(progress, Estimate.PhaseElapsed(now),
+                                                    Estimate.Remaining(now), Runs->Work());
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
 void MainWindow::ShowProgress() {
-    const std::optional<RunProgress> progress = Newest.Take();
+    const std::optional<RunProgress> progress = Runs->TakeProgress();
     if (!progress || !IsRunning()) return;
     Estimate.Update(*progress, RunClock::now());
     RefreshProgress();
 }
 
 void MainWindow::Finished() {
-    if (!Worker.joinable()) return;
-    Worker.join();
-    if (Work == RunWork::Fix) {
+    if (!Runs->Finish()) return;
+    if (Runs->Job() == WindowJob::Fix) {
         ShowRunning(false);
         Guarded(&MainWindow::ShowFixResult);
         if (CloseWhenEnded && Form1) DestroyWindow(Form1);
         return;
     }
     Fill = ReportFill();
+    Entries.clear();
     Outcome = RunOutcomeText();
     Guarded(&MainWindow::TakeResult);
     Filling = true;
@@ -557,17 +518,11 @@ void MainWindow::Finished() {
 }
 
 void MainWindow::TakeResult() {
-    std::optional<CheckAndPackResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::move(Result);
-        Fill = std::exchange(Rendered, ReportFill());
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    CheckAndPackResult& result = *taken;
-    Check = std::move(result.Session);
+    CheckedRun run = Runs->TakeCheck();
+    const CheckAndPackResult& result = run.Result;
+    Fill = std::move(run.Report);
+    Entries = std::move(run.Entries);
+    Check = std::move(run.Result.Session);
     LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
     Outcome = DescribeOutcome(result, Seams.RunLogPath);
 }
@@ -594,7 +549,8 @@ void MainWindow::EndRun() {
     ShowRunning(false);
     // The bar's room is kept before the outcome's lines scroll the report.
     ShowPacked(HasArchive());
-    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
+    // Found on the worker in the same text, which the view now holds from its start.
+    Photos->Take(LastRun.Folder, std::move(Entries));
     Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
     if (CloseWhenEnded && Form1) {
@@ -675,25 +631,12 @@ void MainWindow::FixPhotosClick() {
     if (!CanFix()) return;
     FixRequest request;
     request.Folder = LastRun.Folder;
-    StartWorker(RunWork::Fix,
-                [this, request = std::move(request)](const RunControl& control) mutable {
-                    request.Control = control;
-                    FixResult result = Seams.Fix(request);
-                    std::lock_guard lock(Guard);
-                    FixDone = std::move(result);
-                });
+    if (!Runs->StartFix(std::move(request))) return;
+    ShowRunning(true);
 }
 
 void MainWindow::ShowFixResult() {
-    std::optional<FixResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::move(FixDone);
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    const FixResult& result = *taken;
+    const FixResult result = Runs->TakeFix();
     // The operator asked for the stop; the report stays as it was.
     if (!CloseWhenEnded && !result.Cancelled) {
         std::string summary = FixSummaryText(result, WindowSafeName);

@@ -2,25 +2,23 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
-#include "run-front/LatestProgress.h"
+#include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunEstimate.h"
 #include "run-front/RunOutcomeText.h"
 #include "run-front/RunWork.h"
 #include "run-front/WindowPlacement.h"
+#include "run-front/WindowRuns.h"
 
 namespace qolt {
 
@@ -31,9 +29,6 @@ class PackedBar;
 class PhotoPopup;
 class QuestionBox;
 class RichEditReportView;
-
-using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
-using FixOperation = std::function<FixResult(const FixRequest&)>;
 
 // What the window asks of its surroundings; empty members take the program's own.
 struct WindowSeams {
@@ -87,7 +82,7 @@ class MainWindow {
     RichEditReportView& View() { return *Report; }
     PackedBar& Packed() { return *Bar; }
     const PhotoPopup& Preview() const { return *Popup; }
-    bool IsRunning() const { return Worker.joinable() || Filling; }
+    bool IsRunning() const { return (Runs && Runs->IsRunning()) || Filling; }
 
     void FormCreate();
     void ProvisionTools();
@@ -120,7 +115,6 @@ class MainWindow {
     void ShowRunning(bool running);
     void RefreshProgress();
     void ShowProgress();
-    void StartWorker(RunWork work, std::function<void(const RunControl&)> job);
     void Finished();
     void TakeResult();
     // Adds the next part of the report; a timer brings the rest after the queue has turned.
@@ -148,6 +142,7 @@ class MainWindow {
     HFONT ViewFont = nullptr;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
+    std::vector<ReportEntry> Entries;
     bool Filling = false;
     RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
@@ -155,7 +150,6 @@ class MainWindow {
     RunEstimate Estimate;
     bool BarIsBusy = false;
     std::unique_ptr<QuestionBox> OwnQuestion;
-    RunWork Work = RunWork::CheckAndPack;
     // The last check's report, as the menu and the offer need it.
     struct ShownRun {
         bool Shown = false;
@@ -165,15 +159,9 @@ class MainWindow {
         bool FolderMissing = false;
     } LastRun;
 
-    std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
-    LatestProgress Newest;
-    std::mutex Guard;  // the members below, shared with the worker
-    std::optional<CheckAndPackResult> Result;
-    std::optional<FixResult> FixDone;
-    ReportFill Rendered;
-    std::exception_ptr Error;
-    // Last, so that it is joined before anything it reports to is gone.
-    std::thread Worker;
+    // Made with the dialog, whose messages wake the window; last, so that a run
+    // still going ends before anything it reports to is gone.
+    std::unique_ptr<WindowRuns> Runs;
 };
 
 }  // namespace qolt

@@ -23,7 +23,6 @@
 #include <utility>
 
 #include "BatchPanel.h"
-#include "BatchTask.h"
 #include "ErrorBox.h"
 #include "FixableImages.h"
 #include "FolderChoice.h"
@@ -130,7 +129,6 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     }
     if (!seams.Operation) seams.Operation = CheckAndPack;
     if (!seams.Fix) seams.Fix = FixPhotos;
-    Batches = std::make_unique<BatchTask>(seams.Operation, seams.Fix);
     Task = std::make_unique<RunTask>(std::move(seams.Operation), std::move(seams.Fix));
 
     // The form file holds the families; pixel sizes cannot be written there.
@@ -195,14 +193,13 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
-    connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
+    connect(Task.get(), &RunTask::SiteStarting, this, [this](size_t site) {
         if (site < BatchSites.size())
             ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
                                     RunClock::now());
     });
-    connect(Batches.get(), &BatchTask::Progressed, this, &TForm1::Progressed);
-    connect(Batches.get(), &BatchTask::Finished, this, &TForm1::BatchFinished);
-    connect(Batches.get(), &BatchTask::FixesFinished, this, &TForm1::BatchFixesFinished);
+    connect(Task.get(), &RunTask::BatchFinished, this, &TForm1::BatchFinished);
+    connect(Task.get(), &RunTask::SiteFixesFinished, this, &TForm1::BatchFixesFinished);
     connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
         if (!HasBatch()) return;
         const auto add = [&](const QString& text, void (TForm1::*handler)()) {
@@ -227,7 +224,7 @@ ReportView& TForm1::View() {
 }
 
 bool TForm1::IsRunning() const {
-    return Task->IsRunning() || Filling || Batches->IsRunning();
+    return Task->IsRunning() || Filling;
 }
 
 void TForm1::FormCreate() {
@@ -271,16 +268,11 @@ void TForm1::Button2Click() {
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Title, FromUtf8(PasswordOnCommandLineNotice()));
-    Task->Start(std::move(request));
+    if (!Task->Start(std::move(request))) return;
     ShowRunning(true);
 }
 
 void TForm1::CancelRun() {
-    if (Batches->IsRunning()) {
-        Batches->Cancel();
-        ProgressLine->ShowCancelling();
-        return;
-    }
     if (!Task->IsRunning()) return;
     Task->Cancel();
     ProgressLine->ShowCancelling();
@@ -309,7 +301,7 @@ void TForm1::ShowRunning(bool running) {
 void TForm1::UpdateFoot() {
     // A check starts from an empty view; a fix keeps the report under its line.
     const bool overReport = !Packed->isHidden() || (!ProgressLine->isHidden() &&
-                                                    (Filling || Task->Work() == RunWork::Fix));
+                                                    (Filling || Task->Job() == WindowJob::Fix));
     RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
@@ -328,9 +320,10 @@ void TForm1::Finished() {
 }
 
 void TForm1::TakeResult() {
-    CheckAndPackResult result = Task->TakeResult();
-    Fill = Task->TakeReport();
-    Entries = Task->TakeEntries();
+    CheckedRun run = Task->TakeCheck();
+    CheckAndPackResult& result = run.Result;
+    Fill = std::move(run.Report);
+    Entries = std::move(run.Entries);
     // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
     FixableScan = QtConcurrent::run(
         [folder = result.Folder, entries = Entries] { return AnyFixableImage(folder, entries); });
@@ -440,7 +433,7 @@ void TForm1::FixPhotosClick() {
     if (!CanFix()) return;
     FixRequest request;
     request.Folder = LastRun.Folder;
-    Task->StartFix(std::move(request));
+    if (!Task->StartFix(std::move(request))) return;
     ShowRunning(true);
 }
 
@@ -537,7 +530,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     if (CloseWhenEnded) return;  // already stopping; it closes when the run has ended
-    const QString question = Task->Work() == RunWork::Fix && !Batches->IsRunning()
+    const QString question = Task->Job() == WindowJob::Fix
                                  ? QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？")
                                  : QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？");
     const bool stop = Question->Ask(this, Title, question);
@@ -625,7 +618,7 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     request.ProgramDir = ProgramDirectory;
     std::vector<uint64_t> bytes;
     for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
-    Batches->Start(std::move(request));
+    if (!Task->StartBatch(std::move(request))) return;
     ShowRunning(true);
     ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
 }
@@ -643,7 +636,7 @@ void TForm1::BatchFinished() {
 }
 
 void TForm1::ShowBatch() {
-    BatchResult batch = Batches->TakeResult();
+    BatchResult batch = Task->TakeBatch();
     const std::string stop = batch.StopReason;
     Sites->setGeometry(RichEdit1->geometry());
     Sites->Show(std::move(batch), RunLogPath);
@@ -677,7 +670,7 @@ void TForm1::FixBatchSites() {
     if (!HasBatch()) return;
     std::vector<std::string> folders = Sites->FixableFolders();
     if (folders.empty()) return;
-    Batches->StartFixes(std::move(folders));
+    if (!Task->StartSiteFixes(std::move(folders))) return;
     ShowRunning(true);
     ProgressLine->Begin(RunClock::now(), RunWork::Fix);
     Sites->raise();
@@ -693,7 +686,7 @@ void TForm1::BatchFixesFinished() {
 }
 
 void TForm1::ShowBatchFixes() {
-    const std::vector<FixResult> fixes = Batches->TakeFixes();
+    const std::vector<FixResult> fixes = Task->TakeSiteFixes();
     std::string text;
     for (const FixResult& fix : fixes)
         if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);

@@ -30,7 +30,6 @@ class Form1;
 namespace qolt {
 
 class BatchPanel;
-class BatchTask;
 class ErrorBox;
 class FolderChooser;
 class PackedBar;
@@ -206,7 +205,6 @@ class TForm1 : public QWidget {
     bool RefocusCheck = false;
     std::vector<BatchSite> BatchSites;
     // Last, so that a run still going ends before anything it reports to is gone.
-    std::unique_ptr<BatchTask> Batches;
     std::unique_ptr<RunTask> Task;
 };
 
