@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,7 +109,9 @@ class MainWindow {
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
+    // The fonts at the window's dpi, then Arrange.
     void Layout();
+    void Arrange();
     void Place();
     void AskToClose();
     void TakeFolder(const std::string& folder);
@@ -140,10 +143,13 @@ class MainWindow {
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
-    // The report of the run that ended, still being added to the view.
+    PlaceSize Smallest;  // the window's at its dpi, frame included
+    // The report of the run that ended, still being added to the view, and its entries.
     ReportFill Fill;
     std::vector<ReportEntry> Entries;
     bool Filling = false;
+    // Whether the report lists anything the fix could correct, found beside the fill.
+    std::future<bool> FixableScan;
     RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;
@@ -157,6 +163,7 @@ class MainWindow {
         PackOutcome Outcome;
         bool Cancelled = false;
         bool FolderMissing = false;
+        bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
 
     // Made with the dialog, whose messages wake the window; last, so that a run

@@ -16,7 +16,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -24,7 +23,6 @@
 
 #include "BatchPanel.h"
 #include "ErrorBox.h"
-#include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
 #include "PackedBar.h"
@@ -44,6 +42,7 @@
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
 #include "run-front/FixOfferText.h"
+#include "run-front/FormStretch.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
 #include "ui_Form1.h"
@@ -324,9 +323,7 @@ void TForm1::TakeResult() {
     CheckAndPackResult& result = run.Result;
     Fill = std::move(run.Report);
     Entries = std::move(run.Entries);
-    // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
-    FixableScan = QtConcurrent::run(
-        [folder = result.Folder, entries = Entries] { return AnyFixableImage(folder, entries); });
+    FixableScan = std::move(run.Fixable);
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -354,8 +351,7 @@ void TForm1::FillSome() {
 
 void TForm1::EndRun() {
     Filling = false;
-    LastRun.Fixable = FixableScan && FixableScan->result();
-    FixableScan.reset();
+    LastRun.Fixable = FixableScan.valid() && FixableScan.get();
     ShowRunning(false);
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();
@@ -555,13 +551,18 @@ void TForm1::ArrangeControls() {
     const int dx = width() - ClientSize.width();
     const int dy = height() - ClientSize.height();
     constexpr int Least = 40;
-    Edit1->setGeometry(168, 16, std::max(Least, 345 + dx), 21);
-    Button1->setGeometry(520 + dx, 16, 57, 25);
-    Button2->setGeometry(584 + dx, 16, 89, 25);
-    RichEdit1->setGeometry(8, 48, std::max(Least, 681 + dx), std::max(Least, 289 + dy));
-    const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
-    ProgressLine->setGeometry(foot);
-    Packed->setGeometry(foot);
+    const auto place = [dx, dy](QWidget* control, QRect designed, unsigned follow) {
+        const PlaceRect r =
+            Stretched({designed.x(), designed.y(), designed.width(), designed.height()}, follow, dx,
+                      dy, Least);
+        control->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    };
+    place(Edit1, {168, 16, 345, 21}, Widens);
+    place(Button1, {520, 16, 57, 25}, KeepsRight);
+    place(Button2, {584, 16, 89, 25}, KeepsRight);
+    place(RichEdit1, {8, 48, 681, 289}, Widens | Lengthens);
+    place(ProgressLine, ProgressLineGeometry, KeepsFoot | Widens);
+    place(Packed, ProgressLineGeometry, KeepsFoot | Widens);
     if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QFuture>
 #include <QString>
 #include <QWidget>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,7 +199,7 @@ class TForm1 : public QWidget {
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;
     // Whether the report lists anything the fix could correct, found beside the fill.
-    std::optional<QFuture<bool>> FixableScan;
+    std::future<bool> FixableScan;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct CheckedRun {
     ReportFill Report;
     // The report's failure and warning entries, found in the same text.
     std::vector<ReportEntry> Entries;
+    // Whether the fix could correct anything the report lists, found on a thread
+    // of its own (it reads a few bytes of each failing file) while the window
+    // adds the report's lines.
+    std::future<bool> Fixable;
 };
 
 // A window's runs on its worker, one at a time. Progress and the end wake the

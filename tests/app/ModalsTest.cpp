@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "AppTestSupport.h"
 #include "ApplicationTitle.h"
@@ -135,6 +137,31 @@ TEST(DialogChooser, OpensInTheFolderGivenAsRootAndSelectsNothingThere) {
     EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(
         QStringLiteral("请指定文件夹"), QString::fromUtf8(dir.Path().string()), directory));
     EXPECT_TRUE(seen);
+}
+
+// The type column speaks Chinese too: Qt's own translations leave "Folder" in English.
+TEST(DialogChooser, NamesFoldersInChineseInItsTypeColumn) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "第一批");
+    const QString folder = QString::fromUtf8((dir.Path() / "第一批").string());
+    QString type;
+    test::OnNextModal([&type, &folder](QWidget* modal) {
+        auto* model = modal->findChild<QFileSystemModel*>();
+        if (model) {
+            // The model learns a file's type on a thread of its own.
+            (void)QTest::qWaitFor(
+                [&] {
+                    type = model->type(model->index(folder));
+                    return !type.isEmpty();
+                },
+                5000);
+        }
+        modal->close();
+    });
+    QString directory;
+    EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(
+        QStringLiteral("请指定文件夹"), QString::fromUtf8(dir.Path().string()), directory));
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
 }
 
 struct QuestionCase {
