@@ -560,18 +560,8 @@ void MainWindow::EndRun() {
 }
 
 void MainWindow::ShowOutcome() {
-    // Below the report's own lines, which stay as they are.
-    if (!Outcome.Reason.empty()) {
-        const size_t start = Report->Text().size();
-        Report->AddLine(Outcome.Reason);
-        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
-    }
-    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
-    if (Outcome.ShowInBox && !CloseWhenEnded) {
-        std::string text = Outcome.Reason;
-        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
-        Box.Show(Form1, Title, text);
-    }
+    AddOutcome(*Report, Outcome);
+    if (Outcome.ShowInBox && !CloseWhenEnded) Box.Show(Form1, Title, OutcomeBoxText(Outcome));
 }
 
 void MainWindow::Guarded(void (MainWindow::*handler)()) {

@@ -366,19 +366,8 @@ void TForm1::ShowOutcome() {
     // Found on the worker from the same text, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
 
-    // Below the report's own lines, which stay as they are.
-    if (!Outcome.Reason.empty()) {
-        const size_t start = Report->Text().size();
-        Report->AddLine(Outcome.Reason);
-        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
-    }
-    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
-
-    if (Outcome.ShowInBox && !Closing) {
-        std::string text = Outcome.Reason;
-        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
-        Box.Show(Title, FromUtf8(text));
-    }
+    AddOutcome(*Report, Outcome);
+    if (Outcome.ShowInBox && !Closing) Box.Show(Title, FromUtf8(OutcomeBoxText(Outcome)));
 }
 
 void TForm1::ForgetRun() {

@@ -19,4 +19,19 @@ RunOutcomeText DescribeOutcome(const CheckAndPackResult& result, const std::stri
     return text;
 }
 
+void AddOutcome(ReportView& view, const RunOutcomeText& outcome) {
+    if (!outcome.Reason.empty()) {
+        const size_t start = view.Text().size();
+        view.AddLine(outcome.Reason);
+        view.ColourRange(start, outcome.Reason.size(), ReportRed);
+    }
+    for (const std::string& notice : outcome.Notices) view.AddLine(notice);
+}
+
+std::string OutcomeBoxText(const RunOutcomeText& outcome) {
+    std::string text = outcome.Reason;
+    for (const std::string& notice : outcome.Notices) text += "\n" + notice;
+    return text;
+}
+
 }  // namespace qolt

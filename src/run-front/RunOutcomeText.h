@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "check/ReportView.h"
 #include "packer/CheckAndPack.h"
 
 namespace qolt {
@@ -19,6 +20,14 @@ struct RunOutcomeText {
 };
 
 // runLogPath: the open run log that keeps the tools' output, empty when there is none.
-RunOutcomeText DescribeOutcome(const CheckAndPackResult& result, const std::string& runLogPath);
+[[nodiscard]] RunOutcomeText DescribeOutcome(const CheckAndPackResult& result,
+                                             const std::string& runLogPath);
+
+// The report's tail: below the report's own lines, which stay as they are, the
+// reason in red, then each notice.
+void AddOutcome(ReportView& view, const RunOutcomeText& outcome);
+
+// What the error box says when ShowInBox asks for one: the reason, then each notice.
+[[nodiscard]] std::string OutcomeBoxText(const RunOutcomeText& outcome);
 
 }  // namespace qolt
