@@ -35,6 +35,7 @@
 #include "run-front/ProgressText.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 namespace {
@@ -368,7 +369,7 @@ void MainWindow::Button1Click() {
     const std::string start =
         BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home(), IsFolder);
     std::string folder;
-    if (!Picker.PickFolder(Form1, L"请指定文件夹", start, folder)) return;
+    if (!Picker.PickFolder(Form1, ToWide(BrowseTitle), start, folder)) return;
     TakeFolder(folder);
 }
 
@@ -401,10 +402,7 @@ void MainWindow::AskToClose() {
     // Already stopping, or already asking: it closes when the run has ended.
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
-    const bool stop = Seams.Question->Ask(Form1, Title,
-                                          Runs->Job() == WindowJob::Fix
-                                              ? "正在修正照片。要取消修正并关闭窗口吗？"
-                                              : "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    const bool stop = Seams.Question->Ask(Form1, Title, CloseQuestion(Runs->Job()));
     AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
@@ -481,7 +479,7 @@ void MainWindow::RefreshProgress() {
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
     const std::string text = Filling ? std::string(ReportFillText)
                              : Runs->CancelRequested()
-                                 ? "正在取消…"
+                                 ? CancellingText
                                  : ProgressLineText(progress, Estimate.PhaseElapsed(now),
                                                     Estimate.Remaining(now), Runs->Work());
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
@@ -519,7 +517,7 @@ void MainWindow::TakeResult() {
     Entries = std::move(run.Entries);
     FixableScan = std::move(run.Fixable);
     Check = std::move(run.Result.Session);
-    LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
+    LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, Seams.RunLogPath);
 }
 
@@ -573,29 +571,26 @@ void MainWindow::Guarded(void (MainWindow::*handler)()) {
     }
 }
 
+ReportActions MainWindow::Actions() const {
+    return ActionsOn(LastRun, Check, IsRunning());
+}
+
 bool MainWindow::HasReport() const {
-    return LastRun.Shown && !IsRunning();
+    return Actions().HasReport;
 }
 
 bool MainWindow::CanFix() const {
-    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
-           (Check.FailCount > 0 || Check.WarnCount > 0);
+    return Actions().CanFix;
 }
 
 bool MainWindow::HasArchive() const {
-    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
-           !LastRun.Outcome.ArchivePath.empty();
+    return Actions().HasArchive;
 }
 
 HMENU MainWindow::MakeReportMenu() const {
     CHARRANGE selection{};
     SendMessageW(RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    ReportMenuState state;
-    state.HasSelection = selection.cpMax > selection.cpMin;
-    state.CanFix = CanFix();
-    state.HasArchive = HasArchive();
-    state.HasReport = HasReport();
-    return BuildReportMenu(state);
+    return BuildReportMenu({selection.cpMax > selection.cpMin, Actions()});
 }
 
 void MainWindow::ShowReportMenu(LPARAM at) {
@@ -631,8 +626,7 @@ void MainWindow::ShowFixResult() {
         while (!summary.empty() && summary.back() == '\n') summary.pop_back();
         if (result.OutputFolder.empty()) {
             Box.Show(Form1, Title, summary);
-        } else if (Seams.Question->Ask(Form1, Title,
-                                       summary + "\n\n要现在检查并压包修正后的照片文件夹吗？")) {
+        } else if (Seams.Question->Ask(Form1, Title, CheckCorrectedQuestion(summary))) {
             TakeFolder(result.OutputFolder);
             if (Seams.FixEnded) Seams.FixEnded();
             Button2Click();
@@ -646,7 +640,7 @@ void MainWindow::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const std::string folder = WithoutTrailingSlashes(ExtractFileDir(LastRun.Outcome.ArchivePath));
     if (!Seams.OpenFolder(folder))
-        Box.Show(Form1, Title, "无法打开文件夹 " + WindowSafeName(folder));
+        Box.Show(Form1, Title, FolderNotOpenedText(WindowSafeName(folder)));
 }
 
 void MainWindow::CopyArchivePath() {
@@ -678,12 +672,11 @@ void MainWindow::SaveReport() {
     if (!HasReport()) return;
     const std::string photoFolder = WithoutTrailingSlashes(LastRun.Folder);
     const std::optional<std::string> path =
-        Seams.ChooseSavePath(Form1, photoFolder + "_检查报告.txt");
+        Seams.ChooseSavePath(Form1, photoFolder + ReportNameSuffix);
     if (!path) return;
     // The next check would count the report as a photo that fails, and it would stop the pack.
     if (IsInFolder(*path, photoFolder)) {
-        Box.Show(Form1, Title,
-                 "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。请选择别的文件夹。");
+        Box.Show(Form1, Title, ReportInPhotoFolderRefusal);
         return;
     }
     const std::string error = SaveReportFile(*path, Report->Text());

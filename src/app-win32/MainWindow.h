@@ -18,6 +18,7 @@
 #include "run-front/RunEstimate.h"
 #include "run-front/RunOutcomeText.h"
 #include "run-front/RunWork.h"
+#include "run-front/ShownRun.h"
 #include "run-front/WindowPlacement.h"
 #include "run-front/WindowRuns.h"
 
@@ -129,6 +130,7 @@ class MainWindow {
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
+    ReportActions Actions() const;
 
     HINSTANCE Module;
     FolderPicker& Picker;
@@ -157,14 +159,7 @@ class MainWindow {
     bool BarIsBusy = false;
     std::unique_ptr<QuestionBox> OwnQuestion;
     // The last check's report, as the menu and the offer need it.
-    struct ShownRun {
-        bool Shown = false;
-        std::string Folder;
-        PackOutcome Outcome;
-        bool Cancelled = false;
-        bool FolderMissing = false;
-        bool Fixable = false;  // the report lists something the fix could correct
-    } LastRun;
+    ShownRun LastRun;
 
     // Made with the dialog, whose messages wake the window; last, so that a run
     // still going ends before anything it reports to is gone.

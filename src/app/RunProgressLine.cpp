@@ -94,7 +94,7 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
         Bar->setRange(0, 0);  // a busy bar
     }
     if (Cancelling) {
-        Text->setText(QStringLiteral("正在取消…"));
+        Text->setText(QString::fromUtf8(CancellingText));
         return;
     }
     if (Batch) {

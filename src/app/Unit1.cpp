@@ -45,6 +45,7 @@
 #include "run-front/FormStretch.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
+#include "run-front/WindowTexts.h"
 #include "ui_Form1.h"
 
 namespace qolt {
@@ -206,8 +207,8 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
             connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
         };
         if (!Sites->FixableFolders().empty())
-            add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
-        add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+            add(FromUtf8(ReportCommandText(ReportCommand::Fix)), &TForm1::FixBatchSites);
+        add(FromUtf8(ReportCommandText(ReportCommand::SaveReport)), &TForm1::SaveBatchReport);
     });
 
     Guarded(&TForm1::FormCreate);
@@ -244,7 +245,7 @@ void TForm1::Button1Click() {
     // Opens beside the last choice, but never preselects a folder.
     const QString start = BrowseStartFolder(Settings->value(LastFolderKey).toString());
     QString directory;
-    if (!Chooser.BrowseForFolder(QStringLiteral("请指定文件夹"), start, directory)) return;
+    if (!Chooser.BrowseForFolder(FromUtf8(BrowseTitle), start, directory)) return;
     TakeFolder(directory);
     OfferBatch();
 }
@@ -325,11 +326,7 @@ void TForm1::TakeResult() {
     Entries = std::move(run.Entries);
     FixableScan = std::move(run.Fixable);
     Check = std::move(result.Session);
-    LastRun.Shown = true;
-    LastRun.Folder = result.Folder;
-    LastRun.Outcome = result.Outcome;
-    LastRun.Cancelled = result.Cancelled;
-    LastRun.FolderMissing = result.FolderMissing;
+    LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, RunLogPath);
 }
 
@@ -379,33 +376,40 @@ void TForm1::ForgetRun() {
 }
 
 bool TForm1::HasReport() const {
-    return LastRun.Shown && !IsRunning();
+    return ActionsOn(LastRun, Check, IsRunning()).HasReport;
 }
 
 bool TForm1::CanFix() const {
-    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
-           (Check.FailCount > 0 || Check.WarnCount > 0);
+    return ActionsOn(LastRun, Check, IsRunning()).CanFix;
 }
 
 bool TForm1::HasArchive() const {
-    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
-           !LastRun.Outcome.ArchivePath.empty();
+    return ActionsOn(LastRun, Check, IsRunning()).HasArchive;
 }
 
 std::unique_ptr<QMenu> TForm1::ReportMenu() {
     std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu());
     bool first = true;
-    const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+    const auto add = [&](ReportCommand command, void (TForm1::*handler)()) {
         if (std::exchange(first, false)) menu->addSeparator();
-        QAction* action = menu->addAction(text);
+        QAction* action = menu->addAction(FromUtf8(ReportCommandText(command)));
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    if (CanFix()) add(QStringLiteral("修正照片…"), &TForm1::FixPhotosClick);
-    if (HasArchive()) {
-        add(QStringLiteral("打开所在文件夹"), &TForm1::OpenArchiveFolder);
-        add(QStringLiteral("复制路径"), &TForm1::CopyArchivePath);
-    }
-    if (HasReport()) add(QStringLiteral("保存报告…"), &TForm1::SaveReport);
+    for (const ReportCommand command : ReportMenuCommands(ActionsOn(LastRun, Check, IsRunning())))
+        switch (command) {
+            case ReportCommand::Fix:
+                add(command, &TForm1::FixPhotosClick);
+                break;
+            case ReportCommand::OpenFolder:
+                add(command, &TForm1::OpenArchiveFolder);
+                break;
+            case ReportCommand::CopyPath:
+                add(command, &TForm1::CopyArchivePath);
+                break;
+            case ReportCommand::SaveReport:
+                add(command, &TForm1::SaveReport);
+                break;
+        }
     return menu;
 }
 
@@ -434,19 +438,16 @@ void TForm1::ShowFixResult() {
     const FixResult result = Task->TakeFixResult();
     // The operator asked for the stop; the report stays as it was.
     if (Closing || result.Cancelled) return;
-    const QString summary = FromUtf8(WithoutFinalLineBreak(FixSummaryText(result)));
+    const std::string summary = WithoutFinalLineBreak(FixSummaryText(result));
     if (result.OutputFolder.empty()) {
-        Box.Show(Title, summary);
+        Box.Show(Title, FromUtf8(summary));
         return;
     }
     // The exam system expects the archive named after the site's own folder.
     const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
-    const QString replace =
-        summary +
-        QStringLiteral("\n\n要用修正后的照片替换原来的照片文件夹吗？原来的文件夹改名为“") + name +
-        QStringLiteral("_原始”保留，不会删除；修正后的照片放到“") + name +
-        QStringLiteral("”，然后检查并压包，生成“") + name + QStringLiteral(".uif”。");
-    if (Question->Ask(this, Title, replace)) {
+    if (Question->Ask(
+            this, Title,
+            FromUtf8(ReplaceWithCorrectedQuestion(summary, name.toUtf8().toStdString())))) {
         const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
         if (!placed.Done) {
             Box.Show(Title, FromUtf8(placed.Reason));
@@ -456,9 +457,7 @@ void TForm1::ShowFixResult() {
         Button2Click();
         return;
     }
-    if (!Question->Ask(this, Title,
-                       summary + QStringLiteral("\n\n要现在检查并压包修正后的照片文件夹吗？")))
-        return;
+    if (!Question->Ask(this, Title, FromUtf8(CheckCorrectedQuestion(summary)))) return;
     TakeFolder(FromFileName(result.OutputFolder));
     Button2Click();
 }
@@ -467,7 +466,7 @@ void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
     if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder +
+        Box.Show(Title, FromUtf8(FolderNotOpenedText(folder.toUtf8().toStdString())) +
                             QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
                                            "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
 }
@@ -483,16 +482,13 @@ void TForm1::SaveReport() {
     const QString photoFolder = QDir::cleanPath(FromFileName(LastRun.Folder));
     const QFileInfo folderInfo(photoFolder);
     // Beside the photo folder, never in it.
-    const QString suggested =
-        QDir(folderInfo.absolutePath())
-            .filePath(folderInfo.fileName() + QStringLiteral("_检查报告.txt"));
+    const QString suggested = QDir(folderInfo.absolutePath())
+                                  .filePath(folderInfo.fileName() + FromUtf8(ReportNameSuffix));
     QString path;
-    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    if (!SaveChooser->ChooseSaveFile(this, FromUtf8(SaveReportTitle), suggested, path)) return;
     // The next check would count the report as a photo that fails, and it would stop the pack.
     if (QFileInfo(path).absoluteDir().canonicalPath() == QDir(photoFolder).canonicalPath()) {
-        Box.Show(Title,
-                 QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
-                                "请选择别的文件夹。"));
+        Box.Show(Title, FromUtf8(ReportInPhotoFolderRefusal));
         return;
     }
     const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(), Report->Text());
@@ -515,10 +511,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     if (CloseWhenEnded) return;  // already stopping; it closes when the run has ended
-    const QString question = Task->Job() == WindowJob::Fix
-                                 ? QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？")
-                                 : QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？");
-    const bool stop = Question->Ask(this, Title, question);
+    const bool stop = Question->Ask(this, Title, FromUtf8(CloseQuestion(Task->Job())));
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         event->accept();
@@ -640,15 +633,13 @@ void TForm1::SaveBatchReport() {
         QFileInfo(QDir::cleanPath(FromFileName(Sites->Batch().Runs.front().Site.Folder)))
             .absolutePath());
     const QString suggested =
-        QDir(parent.absolutePath()).filePath(parent.fileName() + QStringLiteral("_检查报告.txt"));
+        QDir(parent.absolutePath()).filePath(parent.fileName() + FromUtf8(ReportNameSuffix));
     QString path;
-    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    if (!SaveChooser->ChooseSaveFile(this, FromUtf8(SaveReportTitle), suggested, path)) return;
     const QString dir = QFileInfo(path).absoluteDir().canonicalPath();
     for (const SiteRun& run : Sites->Batch().Runs)
         if (dir == QDir(FromFileName(run.Site.Folder)).canonicalPath()) {
-            Box.Show(Title,
-                     QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
-                                    "请选择别的文件夹。"));
+            Box.Show(Title, FromUtf8(ReportInPhotoFolderRefusal));
             return;
         }
     const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(),

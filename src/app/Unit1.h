@@ -15,6 +15,7 @@
 #include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunOutcomeText.h"
+#include "run-front/ShownRun.h"
 
 class QLabel;
 class QLineEdit;
@@ -184,14 +185,7 @@ class TForm1 : public QWidget {
     std::string RunLogPath;
     CheckSession Check;
     // What the report in the view stands for.
-    struct ShownRun {
-        bool Shown = false;
-        std::string Folder;  // as the check used it, ending with "/"
-        PackOutcome Outcome;
-        bool Cancelled = false;
-        bool FolderMissing = false;
-        bool Fixable = false;  // the report lists something the fix could correct
-    } LastRun;
+    ShownRun LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
     std::vector<ReportEntry> Entries;

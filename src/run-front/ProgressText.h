@@ -25,6 +25,8 @@ std::string ProgressLineText(const RunProgress& progress, std::chrono::nanosecon
 
 // The progress line while a finished run's report is added to the view.
 inline constexpr const char* ReportFillText = "正在显示报告…";
+// The progress line once the run has been asked to stop, until it has.
+inline constexpr const char* CancellingText = "正在取消…";
 
 // The bar's position in thousandths; none (a busy bar) where the text shows the time taken.
 std::optional<int> ProgressPermille(const RunProgress& progress,

@@ -22,14 +22,6 @@ using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&
 // The fix a window runs; FixPhotos, or a stand-in in tests.
 using FixOperation = std::function<FixResult(const FixRequest&)>;
 
-// What a window's worker does.
-enum class WindowJob {
-    Check,     // one folder's check-and-pack
-    Fix,       // one folder's fix
-    Batch,     // every site of a batch, one after the other
-    SiteFixes  // the fixes of several sites, one after the other
-};
-
 // A check-and-pack as it comes back from the worker: the result, and its report
 // written there too, so that the window only adds the lines.
 struct CheckedRun {
