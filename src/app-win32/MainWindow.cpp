@@ -11,11 +11,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "BrowseStart.h"
 #include "EntryPhotos.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
+#include "LastFolder.h"
 #include "MenuKeys.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
@@ -29,6 +29,7 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-front/BrowseStart.h"
 #include "run-front/ErrorBoxText.h"
 #include "run-front/FixOfferText.h"
 #include "run-front/FolderDrop.h"
@@ -91,11 +92,6 @@ PlacePoint PointerPosition() {
     POINT at{};
     GetCursorPos(&at);
     return {at.x, at.y};
-}
-
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -366,8 +362,7 @@ void MainWindow::ProvisionTools() {
 void MainWindow::Button1Click() {
     if (IsRunning()) return;
     // Opens beside the last choice, but never preselects a folder.
-    const std::string start =
-        BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home(), IsFolder);
+    const std::string start = BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home());
     std::string folder;
     if (!Picker.PickFolder(Form1, ToWide(BrowseTitle), start, folder)) return;
     TakeFolder(folder);
@@ -385,12 +380,7 @@ void MainWindow::TakeFolder(const std::string& folder) {
 
 void MainWindow::DropPaths(const std::vector<std::string>& paths) {
     std::vector<DroppedItem> items;
-    for (const std::string& path : paths) {
-        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-        items.push_back({path, attributes != INVALID_FILE_ATTRIBUTES,
-                         attributes != INVALID_FILE_ATTRIBUTES &&
-                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    }
+    for (const std::string& path : paths) items.push_back(DroppedItemAt(path));
     const DropVerdict verdict = JudgeDrop(items, IsRunning());
     if (verdict.Accepted())
         TakeFolder(verdict.Folder);

@@ -41,6 +41,7 @@
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
+#include "run-front/BrowseStart.h"
 #include "run-front/FixOfferText.h"
 #include "run-front/FormStretch.h"
 #include "run-front/ReportEntries.h"
@@ -243,7 +244,10 @@ void TForm1::ProvisionTools() {
 void TForm1::Button1Click() {
     if (IsRunning()) return;
     // Opens beside the last choice, but never preselects a folder.
-    const QString start = BrowseStartFolder(Settings->value(LastFolderKey).toString());
+    const std::string last =
+        QFile::encodeName(QDir::cleanPath(Settings->value(LastFolderKey).toString())).toStdString();
+    const QString start =
+        FromFileName(BrowseStartFolder(last, QFile::encodeName(QDir::homePath()).toStdString()));
     QString directory;
     if (!Chooser.BrowseForFolder(FromUtf8(BrowseTitle), start, directory)) return;
     TakeFolder(directory);
@@ -548,40 +552,36 @@ void TForm1::ArrangeControls() {
     if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 
+DropVerdict TForm1::JudgeDropOf(const QMimeData& data) const {
+    return JudgeDrop(DroppedItems(data), IsRunning(), DropsTaken::OneFolderOrSites);
+}
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
+    // The pointer's shape says a drop is refused: no box for it.
+    if (JudgeDropOf(*event->mimeData()).Accepted())
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const std::optional<QString> folder = DroppedFolder(*event->mimeData());
-    if (const QStringList several = DroppedFolders(*event->mimeData());
-        !IsRunning() && !several.isEmpty()) {
-        event->acceptProposedAction();
-        std::vector<std::string> paths;
-        for (const QString& path : several) paths.push_back(QFile::encodeName(path).toStdString());
-        std::vector<BatchSite> sites = SitesOf(paths);
-        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
-            StartBatch(std::move(sites));
-        return;
-    }
-    if (IsRunning() || !folder) {
+    const DropVerdict verdict = JudgeDropOf(*event->mimeData());
+    if (!verdict.Accepted()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    TakeFolder(*folder);
+    if (!verdict.Sites.empty()) {
+        std::vector<BatchSite> sites = SitesOf(verdict.Sites);
+        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
+            StartBatch(std::move(sites));
+        return;
+    }
+    TakeFolder(FromFileName(verdict.Folder));
     Guarded(&TForm1::OfferBatch);
 }
 

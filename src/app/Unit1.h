@@ -12,6 +12,7 @@
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
 #include "run-front/BatchSites.h"
+#include "run-front/FolderDrop.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunOutcomeText.h"
@@ -20,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QSettings;
 class QTimer;
@@ -138,6 +140,7 @@ class TForm1 : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    DropVerdict JudgeDropOf(const QMimeData& data) const;
     void ResetSession();
     void TakeFolder(const QString& folder);
     void ShowRunning(bool running);

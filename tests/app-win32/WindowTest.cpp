@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "BrowseStart.h"
 #include "FolderPicker.h"
 #include "JpegFixtures.h"
+#include "LastFolder.h"
 #include "MainWindow.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
@@ -488,25 +488,6 @@ TEST_F(Win32Window, BrowseOpensBesideTheLastChosenFolderAndHomeTheFirstTime) {
     RemoveDirectoryW(WidePath(Photos / "考场一").c_str());
     Click(*window, IDC_BUTTON1);
     EXPECT_EQ(Picker.Starts[2], Photos.Path());
-}
-
-TEST(BrowseStart, ParentFoldersOfWindowsPaths) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"C:\\考生\\照片", "C:\\考生"},
-        {"C:\\考生\\照片\\", "C:\\考生"},
-        {"C:\\考生", "C:\\"},
-        {"C:\\", ""},
-        {"\\\\server\\share\\a", "\\\\server\\share\\"},
-        {"\\\\server\\share\\", ""},
-        {"relative", ""},
-    };
-    for (const auto& [path, parent] : cases) EXPECT_EQ(ParentFolder(path), parent) << path;
-    const auto none = [](const std::string&) { return false; };
-    EXPECT_EQ(BrowseStartFolder("", "C:\\users\\me", none), "C:\\users\\me");
-    EXPECT_EQ(BrowseStartFolder("relative\\x", "C:\\users\\me", none), "C:\\users\\me");
-    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", none), "C:\\users\\me");
-    const auto onlyD = [](const std::string& p) { return p == "D:\\"; };
-    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", onlyD), "D:\\");
 }
 
 // An HDROP as the shell hands one over: DROPFILES, then the wide paths, each

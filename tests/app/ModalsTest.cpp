@@ -70,6 +70,27 @@ TEST(MessageErrorBox, IsAStopBoxWithOneOkButton) {
     EXPECT_TRUE(seen);
 }
 
+// A reason or a question names folders, and a folder may be named like markup or
+// hold a bidirectional control: both boxes show the name as it is, safely.
+TEST(MessageBoxes, ShowNamesAsPlainTextWithBidiControlsAsQuestionMarks) {
+    const QString named = QStringLiteral("无法放回：/考试/<b>考点</b>\u202Egpj.1");
+    const QString shown = QStringLiteral("无法放回：/考试/<b>考点</b>?gpj.1");
+    int seen = 0;
+    auto expectPlain = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++seen;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), shown);
+        }
+        modal->close();
+    };
+    test::OnNextModal(expectPlain);
+    MessageErrorBox().Show(QStringLiteral("photopack"), named);
+    test::OnNextModal(expectPlain);
+    static_cast<void>(MessageQuestionBox().Ask(nullptr, QStringLiteral("photopack"), named));
+    EXPECT_EQ(seen, 2);
+}
+
 TEST(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
     bool seen = false;
     test::OnNextModal([&seen](QWidget* modal) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "run-front/FolderDrop.h"
 #include "run-front/MissingToolText.h"
 
@@ -35,6 +37,44 @@ TEST(JudgeDrop, TakesExactlyOneExistingFolderAndNamesWhyAnythingElseIsRefused) {
         EXPECT_EQ(verdict.Folder, c.Folder);
         EXPECT_EQ(verdict.Refusal, c.Refusal);
         EXPECT_EQ(verdict.Accepted(), c.Refusal.empty());
+    }
+}
+
+TEST(JudgeDrop, AWindowThatRunsBatchesTakesSeveralFoldersAsSites) {
+    const DroppedItem first{"/考点/第01考点", true, true};
+    const DroppedItem second{"/考点/第02考点", true, true};
+    const DroppedItem file{"/考点/张三.jpg", true, false};
+    const DroppedItem gone{"/考点/不在了", false, false};
+    const auto judge = [](const std::vector<DroppedItem>& items, bool running = false) {
+        return JudgeDrop(items, running, DropsTaken::OneFolderOrSites);
+    };
+    const DropVerdict sites = judge({first, second});
+    EXPECT_TRUE(sites.Accepted());
+    EXPECT_EQ(sites.Sites, (std::vector<std::string>{first.Path, second.Path}));
+    EXPECT_EQ(sites.Folder, "");
+    EXPECT_EQ(judge({first}).Folder, first.Path) << "one folder is taken as before";
+    EXPECT_TRUE(judge({first}).Sites.empty());
+    for (const auto& mixed : {std::vector{first, file}, std::vector{first, gone}}) {
+        const DropVerdict refused = judge(mixed);
+        EXPECT_EQ(refused.Refusal, "一次只能拖入一个文件夹，或几个考点文件夹。");
+        EXPECT_TRUE(refused.Sites.empty());
+    }
+    EXPECT_FALSE(judge({first, second}, true).Accepted()) << "not during a run";
+}
+
+TEST(JudgeDrop, AnItemIsSeenAsTheFileSystemHasIt) {
+    test::TempDir places;
+    std::filesystem::create_directories(places.File("照片"));
+    test::WriteFile(places.File("张三.jpg"), "x");
+    const struct {
+        std::string Name;
+        bool Exists, IsDirectory;
+    } cases[] = {{"照片", true, true}, {"张三.jpg", true, false}, {"无", false, false}};
+    for (const auto& c : cases) {
+        const DroppedItem item = DroppedItemAt(places.Str() + c.Name);
+        EXPECT_EQ(item.Path, places.Str() + c.Name);
+        EXPECT_EQ(item.Exists, c.Exists) << c.Name;
+        EXPECT_EQ(item.IsDirectory, c.IsDirectory) << c.Name;
     }
 }
 
