@@ -14,19 +14,32 @@ std::string Printed(const char* format, double a, double b) {
     return text;
 }
 
-const char* PhaseName(RunPhase phase) {
-    switch (phase) {
-        case RunPhase::Checking:
-            return "正在检查照片";
-        case RunPhase::Packing:
-            return "正在压包";
-        case RunPhase::Testing:
-            return "正在测试压缩包";
-    }
-    return "";
+struct PhaseNames {
+    RunPhase Phase;
+    const char* Name;
+    const char* ShortName;
+};
+constexpr PhaseNames Names[] = {
+    {RunPhase::Checking, "正在检查照片", "正在检查"},
+    {RunPhase::Packing, "正在压包", "正在压包"},
+    {RunPhase::Testing, "正在测试压缩包", "正在测试"},
+};
+
+const PhaseNames& NamesOf(RunPhase phase) {
+    for (const PhaseNames& names : Names)
+        if (names.Phase == phase) return names;
+    return Names[0];
 }
 
 }  // namespace
+
+const char* PhaseName(RunPhase phase) {
+    return NamesOf(phase).Name;
+}
+
+const char* PhaseShortName(RunPhase phase) {
+    return NamesOf(phase).ShortName;
+}
 
 std::string BytesText(uint64_t done, uint64_t total) {
     constexpr double KiB = 1024.0;

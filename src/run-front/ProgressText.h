@@ -11,6 +11,11 @@
 
 namespace qolt {
 
+// What a phase is called in the windows' progress line ("正在检查照片") and,
+// shorter, in the console's status line ("正在检查").
+[[nodiscard]] const char* PhaseName(RunPhase phase);
+[[nodiscard]] const char* PhaseShortName(RunPhase phase);
+
 // Both amounts in the unit the total calls for: "512 / 900 字节", "1.5 / 600.0 MB".
 std::string BytesText(uint64_t done, uint64_t total);
 
