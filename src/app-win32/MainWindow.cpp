@@ -48,9 +48,6 @@ constexpr UINT ProgressTimerMilliseconds = 500;
 // A large report goes into the view in slices, the message queue turning in between
 // (a timer, not a posted message, so that painting and input are not starved).
 constexpr UINT_PTR FillTimer = 2;
-constexpr std::chrono::milliseconds FillSliceTime(16);
-constexpr size_t FillSliceLines = 2000;
-constexpr size_t FillStepLines = 250;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -512,14 +509,7 @@ void MainWindow::TakeResult() {
 }
 
 void MainWindow::FillSome() {
-    // A window about to close is not painted again: no slices.
-    const auto until = RunClock::now() + FillSliceTime;
-    size_t lines = 0;
-    while (!Fill.Done() &&
-           (CloseWhenEnded || (lines < FillSliceLines && RunClock::now() < until))) {
-        Fill.AddSome(*Report, FillStepLines);
-        lines += FillStepLines;
-    }
+    Fill.AddSlice(*Report, CloseWhenEnded);
     if (!Fill.Done()) {
         RefreshProgress();
         SetTimer(Form1, FillTimer, USER_TIMER_MINIMUM, nullptr);

@@ -62,11 +62,6 @@ const QMargins AssumedFrame(4, 30, 4, 4);
 const QRect ProgressLineGeometry(9, 307, 679, 29);
 // What the view keeps free of text while a line stands over a report there.
 constexpr int FootReserve = 30;
-// A large report goes into the view in slices, the event loop turning in between:
-// each slice ends after this long or this many lines, whichever comes first.
-constexpr std::chrono::milliseconds FillSliceTime(16);
-constexpr size_t FillSliceLines = 2000;
-constexpr size_t FillStepLines = 250;
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -335,13 +330,7 @@ void TForm1::TakeResult() {
 }
 
 void TForm1::FillSome() {
-    // A window about to close is not painted again: no slices.
-    const auto until = RunClock::now() + FillSliceTime;
-    size_t lines = 0;
-    while (!Fill.Done() && (Closing || (lines < FillSliceLines && RunClock::now() < until))) {
-        Fill.AddSome(*Report, FillStepLines);
-        lines += FillStepLines;
-    }
+    Fill.AddSlice(*Report, Closing);
     if (!Fill.Done()) {
         ProgressLine->ShowFilling(Fill.LinesAdded(), Fill.LineCount());
         FillTimer->start();

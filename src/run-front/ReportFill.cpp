@@ -1,6 +1,7 @@
 #include "ReportFill.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "check/MemoryReportView.h"
@@ -10,8 +11,21 @@ namespace qolt {
 namespace {
 
 constexpr std::string_view LineEnd = "\r\n";
+// A slice ends after this long or this many lines, whichever comes first.
+constexpr std::chrono::milliseconds SliceTime(16);
+constexpr size_t SliceLines = 2000;
+constexpr size_t StepLines = 250;
 
 }  // namespace
+
+void ReportFill::AddSlice(ReportView& view, bool rest) {
+    const auto until = std::chrono::steady_clock::now() + SliceTime;
+    size_t lines = 0;
+    while (!Done() && (rest || (lines < SliceLines && std::chrono::steady_clock::now() < until))) {
+        AddSome(view, StepLines);
+        lines += StepLines;
+    }
+}
 
 ReportFill::ReportFill(const CheckSession& session, const PackOutcome& outcome) {
     MemoryReportView rendered;

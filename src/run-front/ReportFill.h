@@ -25,6 +25,10 @@ class ReportFill {
     // Adds up to maxLines more lines (at least one) with their colours; after
     // the last, selects the last colouring and scrolls to it.
     void AddSome(ReportView& view, size_t maxLines);
+    // The part a window adds before its event loop turns again: lines for about
+    // a frame's time, at most a few thousand; all that is left when the window
+    // is about to close, and is painted no more.
+    void AddSlice(ReportView& view, bool rest = false);
     size_t LinesAdded() const { return Added; }
     size_t LineCount() const { return Lines; }
     // The whole report, as the view will hold it from where the fill began.

@@ -6,6 +6,7 @@
 #include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
 #include "check/WriteReport.h"
+#include "platform/Text.h"
 #include "run-front/ReportFill.h"
 
 namespace qolt {
@@ -94,6 +95,27 @@ TEST(ReportFillTest, ColourOfALongBlockCrossesSlices) {
     MemoryReportView direct;
     WriteReport(session, PackOutcome{}, direct);
     EXPECT_EQ(ColoursOf(view), ColoursOf(direct));
+}
+
+TEST(ReportFill, ASliceEndsWithinItsLinesAndTheRestGoesInAtOnceBeforeAClose) {
+    CheckSession session;
+    session.FailCount = 10000;
+    session.FailText = u"检查不通过：";
+    for (int i = 1; i <= session.FailCount; ++i)
+        session.FailText +=
+            u"\r\n" + Utf8ToUtf16(std::to_string(i)) + u") 备注.txt   文件必须为JPG、JPEG类型";
+    ReportFill fill(session, PackOutcome{});
+    ASSERT_GT(fill.LineCount(), 10000u);
+    MemoryReportView view;
+    fill.AddSlice(view);
+    EXPECT_GE(fill.LinesAdded(), 1u) << "every slice moves on";
+    EXPECT_LE(fill.LinesAdded(), 2000u) << "the event loop turns again soon";
+    EXPECT_FALSE(fill.Done());
+    fill.AddSlice(view, true);
+    EXPECT_TRUE(fill.Done());
+    MemoryReportView direct;
+    WriteReport(session, PackOutcome{}, direct);
+    EXPECT_EQ(view.Text(), direct.Text());
 }
 
 }  // namespace
