@@ -1,8 +1,8 @@
 #include "FormGeometry.h"
 
-#include "run-front/FormStretch.h"
 #include "PackedBar.h"
 #include "resource.h"
+#include "run-front/FormStretch.h"
 
 namespace qolt {
 namespace {

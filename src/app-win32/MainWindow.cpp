@@ -132,14 +132,18 @@ MainWindow::~MainWindow() {
 }
 
 INT_PTR CALLBACK MainWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // No error may unwind through the system's dialog code.
     if (message == WM_INITDIALOG) {
         auto* window = reinterpret_cast<MainWindow*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        window->Initialise(dialog);
+        window->Guarded([&] { window->Initialise(dialog); });
         return FALSE;
     }
     auto* window = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return window ? window->Handle(message, wParam, lParam) : FALSE;
+    if (!window) return FALSE;
+    INT_PTR handled = FALSE;
+    window->Guarded([&] { handled = window->Handle(message, wParam, lParam); });
+    return handled;
 }
 
 void MainWindow::Initialise(HWND dialog) {
@@ -389,8 +393,11 @@ void MainWindow::AskToClose() {
     // Already stopping, or already asking: it closes when the run has ended.
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
+    struct Asked {
+        bool& Asking;
+        ~Asked() { Asking = false; }  // also when the question fails
+    } asked{AskingToClose};
     const bool stop = Seams.Question->Ask(Form1, Title, CloseQuestion(Runs->Job()));
-    AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         DestroyWindow(Form1);
@@ -543,8 +550,12 @@ void MainWindow::ShowOutcome() {
 }
 
 void MainWindow::Guarded(void (MainWindow::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         // At start-up the window is not shown yet: the box stands alone.
         Box.Show(IsWindowVisible(Form1) ? Form1 : nullptr, Title, ErrorBoxText(error.what()));

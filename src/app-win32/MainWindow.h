@@ -130,6 +130,7 @@ class MainWindow {
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
     void Guarded(void (MainWindow::*handler)());
+    void Guarded(const std::function<void()>& handler);
     ReportActions Actions() const;
 
     HINSTANCE Module;

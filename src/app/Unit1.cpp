@@ -167,14 +167,12 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     Report = std::make_unique<RichEditView>(*RichEdit1);
     Photos = new ReportPhotos(*RichEdit1, *Report, this);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        Photos->Hide();
-        const std::unique_ptr<QMenu> menu = ReportMenu();
-        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
-    });
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { Guarded([&] { ShowContextMenu(at); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button2Click); });
-    connect(ProgressLine->CancelButton, &QPushButton::clicked, this, &TForm1::CancelRun);
+    connect(ProgressLine->CancelButton, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::CancelRun); });
     connect(Packed->OpenFolderButton, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::OpenArchiveFolder); });
     connect(Packed->CopyPathButton, &QPushButton::clicked, this,
@@ -182,29 +180,35 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     FillTimer = new QTimer(this);
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(0);
-    connect(FillTimer, &QTimer::timeout, this, &TForm1::FillSome);
-    connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
-    connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
-    connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
+    connect(FillTimer, &QTimer::timeout, this, [this] { Guarded(&TForm1::FillSome); });
+    connect(Task.get(), &RunTask::Progressed, this,
+            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
+    connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
+    connect(Task.get(), &RunTask::FixFinished, this, [this] { Guarded(&TForm1::FixFinished); });
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
     connect(Task.get(), &RunTask::SiteStarting, this, [this](size_t site) {
-        if (site < BatchSites.size())
-            ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                    RunClock::now());
+        Guarded([&] {
+            if (site < BatchSites.size())
+                ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
+                                        RunClock::now());
+        });
     });
-    connect(Task.get(), &RunTask::BatchFinished, this, &TForm1::BatchFinished);
-    connect(Task.get(), &RunTask::SiteFixesFinished, this, &TForm1::BatchFixesFinished);
+    connect(Task.get(), &RunTask::BatchFinished, this, [this] { Guarded(&TForm1::BatchFinished); });
+    connect(Task.get(), &RunTask::SiteFixesFinished, this,
+            [this] { Guarded(&TForm1::BatchFixesFinished); });
     connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
-        if (!HasBatch()) return;
-        const auto add = [&](const QString& text, void (TForm1::*handler)()) {
-            QAction* action = menu.addAction(text);
-            connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-        };
-        if (!Sites->FixableFolders().empty())
-            add(FromUtf8(ReportCommandText(ReportCommand::Fix)), &TForm1::FixBatchSites);
-        add(FromUtf8(ReportCommandText(ReportCommand::SaveReport)), &TForm1::SaveBatchReport);
+        Guarded([&] {
+            if (!HasBatch()) return;
+            const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+                QAction* action = menu.addAction(text);
+                connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+            };
+            if (!Sites->FixableFolders().empty())
+                add(FromUtf8(ReportCommandText(ReportCommand::Fix)), &TForm1::FixBatchSites);
+            add(FromUtf8(ReportCommandText(ReportCommand::SaveReport)), &TForm1::SaveBatchReport);
+        });
     });
 
     Guarded(&TForm1::FormCreate);
@@ -488,7 +492,17 @@ void TForm1::SaveReport() {
     if (!error.empty()) Box.Show(Title, FromUtf8(error) + QStringLiteral("：") + path);
 }
 
+void TForm1::ShowContextMenu(QPoint at) {
+    Photos->Hide();
+    const std::unique_ptr<QMenu> menu = ReportMenu();
+    menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([&] { CloseAsked(event); });
+}
+
+void TForm1::CloseAsked(QCloseEvent* event) {
     if (Filling && !Task->IsRunning()) {
         // The run has ended; what is left of its report is not worth a question.
         FillTimer->stop();
@@ -516,7 +530,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ArrangeControls();
+    Guarded(&TForm1::ArrangeControls);
 }
 
 void TForm1::ArrangeControls() {
@@ -551,13 +565,17 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
     // The pointer's shape says a drop is refused: no box for it.
-    if (JudgeDropOf(*event->mimeData()).Accepted())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    event->ignore();
+    Guarded([&] {
+        if (JudgeDropOf(*event->mimeData()).Accepted()) event->acceptProposedAction();
+    });
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+    Guarded([&] { TakeDrop(event); });
+}
+
+void TForm1::TakeDrop(QDropEvent* event) {
     const DropVerdict verdict = JudgeDropOf(*event->mimeData());
     if (!verdict.Accepted()) {
         event->ignore();
@@ -659,7 +677,10 @@ void TForm1::ShowBatchFixes() {
     const std::vector<FixResult> fixes = Task->TakeSiteFixes();
     std::string text;
     for (const FixResult& fix : fixes)
-        if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
+        if (!fix.Cancelled) {
+            if (!text.empty()) text += '\n';
+            text += FixSummaryText(fix);
+        }
     if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
 }
 
@@ -670,8 +691,12 @@ void TForm1::ResetSession() {
 }
 
 void TForm1::Guarded(void (TForm1::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         ShowError(error.what());
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -161,8 +162,13 @@ class TForm1 : public QWidget {
     void UpdateFoot();
     // Places the controls for the window's size.
     void ArrangeControls();
-    // Runs a handler; an error it raises goes to the error box.
+    // Runs a handler; an error it raises goes to the error box. Every slot and
+    // event handler goes through here: no error may unwind through Qt.
     void Guarded(void (TForm1::*handler)());
+    void Guarded(const std::function<void()>& handler);
+    void ShowContextMenu(QPoint at);
+    void CloseAsked(QCloseEvent* event);
+    void TakeDrop(QDropEvent* event);
     void ShowError(const std::string& text);
     // Asks whether to run the sites of the folder in Edit1, when it is a parent of them.
     void OfferBatch();

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "PackedBar.h"
-#include "PhotoPopup.h"
 #include "WindowTestSupport.h"
+#include "app-win32/PackedBar.h"
+#include "app-win32/PhotoPopup.h"
 
 namespace qolt {
 namespace {

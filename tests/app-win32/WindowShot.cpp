@@ -15,14 +15,14 @@
 #include <memory>
 #include <string>
 
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
-#include "PhotoPopup.h"
-#include "RichEditReportView.h"
 #include "WinTempDir.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/PhotoPopup.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/resource.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
 
 namespace {
 

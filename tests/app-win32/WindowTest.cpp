@@ -25,16 +25,17 @@
 #include <thread>
 #include <vector>
 
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "LastFolder.h"
-#include "MainWindow.h"
-#include "PackedBar.h"
-#include "PhotoPopup.h"
-#include "RichEditReportView.h"
-#include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/LastFolder.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/PackedBar.h"
+#include "app-win32/PhotoPopup.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/ToolProvisioning.h"
+#include "app-win32/resource.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "fix/ReportFile.h"
@@ -42,7 +43,6 @@
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
 #include "run-front/FixOfferText.h"
 
 namespace qolt {
@@ -271,6 +271,30 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
     EXPECT_FALSE(IsWindow(form));
     EXPECT_EQ(window->Form1, nullptr);
     EXPECT_TRUE(Box.Shown.empty());
+}
+
+TEST_F(Win32Window, AnErrorWhileClosingGoesToTheBoxAndTheWindowCarriesOn) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        return CancelledResult();
+    };
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    HWND form = window->Form1;
+    Question.DuringAsk = [] { throw std::runtime_error("无法显示问题"); };
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(Box.Shown.size(), 1u);
+    EXPECT_EQ(Box.Shown[0].second, "无法显示问题.");
+    EXPECT_TRUE(IsWindow(form));
+    EXPECT_TRUE(window->IsRunning());
+    // The failed question is over: the next close asks again.
+    Question.DuringAsk = nullptr;
+    Question.Answer = true;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Question.Asked.size(), 2u);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_FALSE(IsWindow(form));
 }
 
 struct RunCase {

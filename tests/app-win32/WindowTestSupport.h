@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
-#include "RichEditReportView.h"
 #include "WinTempDir.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/resource.h"
 #include "check/MemoryReportView.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
 
 namespace qolt::wintest {
 

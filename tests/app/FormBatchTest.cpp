@@ -17,12 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "AppTestSupport.h"
-#include "BatchPanel.h"
 #include "JpegFixtures.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/BatchPanel.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
 #include "run-front/BatchSummary.h"
@@ -64,8 +65,10 @@ class FormBatchTest : public test::FormOverFolder {
     void MakeSite(const std::string& name, int good, bool failing) {
         const fs::path dir = parent / test::Utf8Path(name);
         fs::create_directories(dir);
-        for (int i = 0; i < good; ++i)
-            WriteFile(dir / ("p" + std::to_string(i) + ".jpg"), MakeJpeg({}));
+        for (int i = 0; i < good; ++i) {
+            const std::string number = std::to_string(i);
+            WriteFile(dir / ("p" + number + ".jpg"), MakeJpeg({}));
+        }
         if (failing) WriteFile(dir / "bad.jpg", MakePng());
     }
 
@@ -173,6 +176,24 @@ TEST_F(FormBatchTest, SeveralDroppedFoldersAreSitesAfterTheQuestion) {
     ASSERT_EQ(form->Sites->Table->rowCount(), 2);
     EXPECT_EQ(CellText(*form->Sites->Table, 0, 0), "第01考点");
     EXPECT_EQ(CellText(*form->Sites->Table, 1, 0), "第02考点");
+}
+
+TEST_F(FormBatchTest, AnErrorWhileADropIsTakenGoesToTheBox) {
+    Start();
+    question.OnAsk = [] { throw std::runtime_error("无法显示问题"); };
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
+         QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_NO_THROW(QApplication::sendEvent(form.get(), &drop));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("无法显示问题."));
+    EXPECT_FALSE(form->IsRunning());
+    EXPECT_TRUE(form->Sites->isHidden());
 }
 
 TEST_F(FormBatchTest, NoKeepsTheParentAsOneFolder) {

@@ -8,8 +8,8 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "check/ReportView.h"
 
 namespace qolt {

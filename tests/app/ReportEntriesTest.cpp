@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "JpegFixtures.h"
-#include "ShownPhotoFile.h"
 #include "TempDir.h"
+#include "app/ShownPhotoFile.h"
 #include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
 #include "check/WriteReport.h"

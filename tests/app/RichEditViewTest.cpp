@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "RichEditView.h"
+#include "app/RichEditView.h"
 #include "check/HighlightPhrase.h"
 
 namespace qolt {

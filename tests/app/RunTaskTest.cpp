@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "RunTask.h"
+#include "app/RunTask.h"
 
 namespace qolt {
 namespace {

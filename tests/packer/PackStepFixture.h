@@ -74,7 +74,7 @@ struct FailureCase {
     std::string RarOutput;  // what the failing tool printed
     bool RarFails;
     int ExitCode;
-    std::string Reason;    // {tools}: the tools directory; {root}: the archive's folder; {exe}
+    std::string Reason;  // {tools}: the tools directory; {root}: the archive's folder; {exe}
 };
 
 inline std::string Expand(std::string text, const ToolBench& bench) {

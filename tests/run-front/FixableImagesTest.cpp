@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "run-front/FixableImages.h"
 #include "TempDir.h"
+#include "run-front/FixableImages.h"
 
 namespace qolt {
 namespace {
