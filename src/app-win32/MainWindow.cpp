@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "BatchView.h"
 #include "EntryPhotos.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
@@ -41,7 +42,6 @@
 namespace qolt {
 namespace {
 
-constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT EndedMessage = WM_APP + 2;
 constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressTimerMilliseconds = 500;
@@ -178,6 +178,7 @@ void MainWindow::Initialise(HWND dialog) {
     KeepEscapeFromClosing(RichEdit1);
     OpenMenuFromKeyboard(RichEdit1);
     Bar = std::make_unique<PackedBar>(dialog);
+    Batch = std::make_unique<BatchView>(dialog, CancelButton);
     Place();
     Layout();
     DragAcceptFiles(dialog, TRUE);
@@ -197,12 +198,19 @@ void MainWindow::Layout() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
     Bar->SetFont(FormFont);
+    Batch->SetFonts(FormFont, ViewFont);
     Arrange();
 }
 
 void MainWindow::Arrange() {
-    ArrangeForm(Form1, GetDpiForWindow(Form1), *Bar);
+    const UINT dpi = GetDpiForWindow(Form1);
+    ArrangeForm(Form1, dpi, *Bar);
     ShowPacked(Bar->IsShown());
+    // The summary stands in the report's place, wherever the resize has put it.
+    RECT report;
+    GetWindowRect(RichEdit1, &report);
+    MapWindowPoints(nullptr, Form1, reinterpret_cast<POINT*>(&report), 2);
+    Batch->Arrange(report, dpi);
 }
 
 void MainWindow::Place() {
@@ -232,12 +240,28 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == WA_INACTIVE && Photos) Photos->Hide();
             return FALSE;
         case WM_CONTEXTMENU:
+            if (Batch && Batch->Holds(reinterpret_cast<HWND>(wParam))) {
+                ShowBatchMenu(reinterpret_cast<HWND>(wParam), lParam);
+                return TRUE;
+            }
             if (reinterpret_cast<HWND>(wParam) != RichEdit1) return FALSE;
             Photos->Hide();
             ShowReportMenu(lParam);
             return TRUE;
+        case WM_NOTIFY: {
+            LRESULT result = 0;
+            // The list notifies while it is made, before Batch is set.
+            if (!Batch || !Batch->Notify(*reinterpret_cast<NMHDR*>(lParam), result)) return FALSE;
+            SetWindowLongPtrW(Form1, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            if (!Batch) return FALSE;
+            return reinterpret_cast<INT_PTR>(
+                Batch->ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+            if (BatchCommand(LOWORD(wParam))) return TRUE;
             switch (LOWORD(wParam)) {
                 case IDM_COPY:
                     SendMessageW(RichEdit1, WM_COPY, 0, 0);
@@ -367,10 +391,12 @@ void MainWindow::Button1Click() {
     std::string folder;
     if (!Picker.PickFolder(Form1, ToWide(BrowseTitle), start, folder)) return;
     TakeFolder(folder);
+    OfferBatch(folder);
 }
 
 void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
+    ForgetBatch();
     LastRun = ShownRun{};
     ShowPacked(false);
     Photos->Forget();
@@ -382,11 +408,15 @@ void MainWindow::TakeFolder(const std::string& folder) {
 void MainWindow::DropPaths(const std::vector<std::string>& paths) {
     std::vector<DroppedItem> items;
     for (const std::string& path : paths) items.push_back(DroppedItemAt(path));
-    const DropVerdict verdict = JudgeDrop(items, IsRunning());
-    if (verdict.Accepted())
-        TakeFolder(verdict.Folder);
-    else
+    const DropVerdict verdict = JudgeDrop(items, IsRunning(), WindowSafeName);
+    if (!verdict.Accepted()) {
         Box.Show(Form1, Title, verdict.Refusal);
+    } else if (!verdict.Folders.empty()) {
+        Guarded([&] { OfferSites(SitesOf(verdict.Folders)); });
+    } else {
+        TakeFolder(verdict.Folder);
+        Guarded([&] { OfferBatch(verdict.Folder); });
+    }
 }
 
 void MainWindow::AskToClose() {
@@ -410,6 +440,7 @@ void MainWindow::AskToClose() {
 
 void MainWindow::Button2Click() {
     if (IsRunning() || GetWindowTextLengthW(Edit1) == 0) return;
+    ForgetBatch();
     Report->Clear();
     ResetSession(Check);
     LastRun = ShownRun{};
@@ -460,7 +491,8 @@ void MainWindow::RefreshProgress() {
         Filling
             ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
                                                   static_cast<double>(Fill.LineCount()) * 1000.0))
-            : ProgressPermille(progress, Runs->Work());
+        : BatchLine ? BatchLine->Permille()
+                    : ProgressPermille(progress, Runs->Work());
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -471,15 +503,26 @@ void MainWindow::RefreshProgress() {
         SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
     }
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
-    const std::string text = Filling ? std::string(ReportFillText)
-                             : Runs->CancelRequested()
-                                 ? CancellingText
-                                 : ProgressLineText(progress, Estimate.PhaseElapsed(now),
-                                                    Estimate.Remaining(now), Runs->Work());
+    std::string text;
+    if (Filling)
+        text = ReportFillText;
+    else if (Runs->CancelRequested())
+        text = CancellingText;
+    else if (BatchLine)
+        text = BatchLine->Text(now);
+    else
+        text = ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now),
+                                Runs->Work());
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
 void MainWindow::ShowProgress() {
+    if (BatchLine) {
+        if (const std::optional<BatchProgress> progress = Runs->TakeBatchProgress())
+            BatchLine->Update(*progress, RunClock::now());
+        RefreshProgress();
+        return;
+    }
     const std::optional<RunProgress> progress = Runs->TakeProgress();
     if (!progress || !IsRunning()) return;
     Estimate.Update(*progress, RunClock::now());
@@ -488,6 +531,10 @@ void MainWindow::ShowProgress() {
 
 void MainWindow::Finished() {
     if (!Runs->Finish()) return;
+    if (Runs->Job() == WindowJob::Batch || Runs->Job() == WindowJob::SiteFixes) {
+        BatchFinished();
+        return;
+    }
     if (Runs->Job() == WindowJob::Fix) {
         ShowRunning(false);
         Guarded(&MainWindow::ShowFixResult);

@@ -13,6 +13,8 @@
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-front/BatchProgressState.h"
+#include "run-front/BatchRun.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunEstimate.h"
@@ -24,6 +26,7 @@
 
 namespace qolt {
 
+class BatchView;
 class ErrorBox;
 class FolderPicker;
 class EntryPhotos;
@@ -41,6 +44,10 @@ struct WindowSeams {
     FixOperation Fix;  // FixPhotos
     // Called on the window's thread once a fix's summary has been answered.
     std::function<void()> FixEnded;
+    // Called on the window's thread once a batch's summary is shown, and once
+    // the fixes of its sites have ended.
+    std::function<void()> BatchEnded;
+    std::function<void()> BatchFixEnded;
     // The save dialog: the path chosen for the report, none when cancelled.
     std::function<std::optional<std::string>(HWND owner, const std::string& suggested)>
         ChooseSavePath;
@@ -84,6 +91,7 @@ class MainWindow {
     RichEditReportView& View() { return *Report; }
     PackedBar& Packed() { return *Bar; }
     const PhotoPopup& Preview() const { return *Popup; }
+    const BatchView& Summary() const { return *Batch; }
     bool IsRunning() const { return (Runs && Runs->IsRunning()) || Filling; }
 
     void FormCreate();
@@ -106,7 +114,18 @@ class MainWindow {
     void OpenArchiveFolder();
     void CopyArchivePath();
 
+    // After a batch: what the summary's menu acts on.
+    bool HasBatch() const;
+    // The summary's context menu over control as it would open now; the caller destroys it.
+    HMENU MakeBatchMenu(HWND control) const;
+    void SaveBatchReport();
+    // Each site that failed, into its own <site>_修正.
+    void FixBatchSites();
+
   private:
+    // Posted by the worker when its newest progress waits to be shown.
+    static constexpr UINT ProgressMessage = WM_APP + 1;
+
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
@@ -129,6 +148,19 @@ class MainWindow {
     void ShowFixResult();
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
+    // A folder of exam sites, or several folders dropped at once: asked once,
+    // then each site is checked and packed in name order and the summary takes
+    // the report's place.
+    void OfferBatch(const std::string& folder);
+    void OfferSites(std::vector<BatchSite> sites);
+    void StartBatch(std::vector<BatchSite> sites);
+    void BatchFinished();
+    void ShowBatch();
+    void ShowBatchFixes();
+    void ForgetBatch();
+    void ShowBatchMenu(HWND control, LPARAM at);
+    // The summary's menu commands; false for any other.
+    bool BatchCommand(int id);
     void Guarded(void (MainWindow::*handler)());
     void Guarded(const std::function<void()>& handler);
     ReportActions Actions() const;
@@ -143,6 +175,7 @@ class MainWindow {
     std::unique_ptr<PackedBar> Bar;
     std::unique_ptr<PhotoPopup> Popup;
     std::unique_ptr<EntryPhotos> Photos;
+    std::unique_ptr<BatchView> Batch;
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
@@ -161,6 +194,9 @@ class MainWindow {
     std::unique_ptr<QuestionBox> OwnQuestion;
     // The last check's report, as the menu and the offer need it.
     ShownRun LastRun;
+
+    // A batch's progress line, while the worker runs one.
+    std::optional<BatchProgressState> BatchLine;
 
     // Made with the dialog, whose messages wake the window; last, so that a run
     // still going ends before anything it reports to is gone.

@@ -189,11 +189,7 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
     connect(Task.get(), &RunTask::SiteStarting, this, [this](size_t site) {
-        Guarded([&] {
-            if (site < BatchSites.size())
-                ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                        RunClock::now());
-        });
+        Guarded([&] { ProgressLine->StartSite(site, RunClock::now()); });
     });
     connect(Task.get(), &RunTask::BatchFinished, this, [this] { Guarded(&TForm1::BatchFinished); });
     connect(Task.get(), &RunTask::SiteFixesFinished, this,
@@ -556,7 +552,9 @@ void TForm1::ArrangeControls() {
 }
 
 DropVerdict TForm1::JudgeDropOf(const QMimeData& data) const {
-    return JudgeDrop(DroppedItems(data), IsRunning(), DropsTaken::OneFolderOrSites);
+    // A refusal shows no box here, so its names need no rendering.
+    return JudgeDrop(DroppedItems(data), IsRunning(),
+                     [](std::string_view name) { return std::string(name); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -582,8 +580,8 @@ void TForm1::TakeDrop(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (!verdict.Sites.empty()) {
-        std::vector<BatchSite> sites = SitesOf(verdict.Sites);
+    if (!verdict.Folders.empty()) {
+        std::vector<BatchSite> sites = SitesOf(verdict.Folders);
         if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
             StartBatch(std::move(sites));
         return;
@@ -606,11 +604,9 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = BatchSites;
     request.ProgramDir = ProgramDirectory;
-    std::vector<uint64_t> bytes;
-    for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
     if (!Task->StartBatch(std::move(request))) return;
     ShowRunning(true);
-    ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
+    ProgressLine->BeginBatch(RunClock::now(), BatchSites);
 }
 
 bool TForm1::HasBatch() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qolt {
@@ -15,23 +17,20 @@ struct DroppedItem {
 // The item for a path as the file system has it now.
 [[nodiscard]] DroppedItem DroppedItemAt(const std::string& path);
 
-// What becomes of a drop: the folder taken, several folders to run as the sites
+// What becomes of a drop: the folder taken, several folders to run as sites
 // of a batch, or, when refused, the reason in Chinese.
 struct DropVerdict {
     std::string Folder;
-    std::vector<std::string> Sites;
+    std::vector<std::string> Folders;
     std::string Refusal;
     bool Accepted() const { return Refusal.empty(); }
 };
 
-// What a window takes from a drop: one folder only, or several folders as sites too.
-enum class DropsTaken { OneFolder, OneFolderOrSites };
-
-// Exactly one existing folder is taken, as if chosen with 浏览, and, where the
-// window runs batches, several items that are all existing folders as its
-// sites; files, missing paths, any other mix and drops during a run are refused
-// with their reason.
+// Exactly one existing folder is taken, as if chosen with 浏览; several items
+// that are all existing folders are offered as sites; files, missing paths and
+// drops during a run are refused with their reason, a path in it as showName
+// renders it for the window.
 [[nodiscard]] DropVerdict JudgeDrop(const std::vector<DroppedItem>& items, bool running,
-                                    DropsTaken taken = DropsTaken::OneFolder);
+                                    const std::function<std::string(std::string_view)>& showName);
 
 }  // namespace qolt

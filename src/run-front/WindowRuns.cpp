@@ -36,6 +36,7 @@ bool WindowRuns::Launch(WindowJob job, std::function<void(const RunControl&)> wo
     Fixed.reset();
     Batch.reset();
     SiteFixed.reset();
+    BatchNewest.Reset();
     return Worker.Start(std::move(work));
 }
 
@@ -66,7 +67,9 @@ bool WindowRuns::StartBatch(BatchRequest request) {
     return Launch(WindowJob::Batch,
                   [this, request = std::move(request)](const RunControl& control) mutable {
                       request.Cancel = control.Cancel;
-                      request.Progress = [control](const BatchProgress& progress) {
+                      request.Progress = [this, control](const BatchProgress& progress) {
+                          // The run's progress wakes the window for both.
+                          static_cast<void>(BatchNewest.Post(progress));
                           control.Report(progress.Run);
                       };
                       request.Operation = Check;
@@ -87,6 +90,13 @@ bool WindowRuns::StartSiteFixes(std::vector<std::string> folders) {
                       }
                       SiteFixed = std::move(fixes);
                   });
+}
+
+std::optional<BatchProgress> WindowRuns::TakeBatchProgress() {
+    // First the run's, whose post wakes: a batch's progress posted meanwhile
+    // is taken below, or wakes again.
+    static_cast<void>(Worker.TakeProgress());
+    return BatchNewest.Take();
 }
 
 bool WindowRuns::Finish() {

@@ -58,6 +58,9 @@ class WindowRuns {
     void Cancel() { Worker.Cancel(); }
     bool CancelRequested() const { return Worker.CancelRequested(); }
     [[nodiscard]] std::optional<RunProgress> TakeProgress() { return Worker.TakeProgress(); }
+    // A batch's newest progress with its site, instead of TakeProgress: it
+    // takes the run's progress too, so that the next post wakes again.
+    [[nodiscard]] std::optional<BatchProgress> TakeBatchProgress();
     // After the Ended wake: waits for the worker; false when no job was going
     // (a wake that came late).
     [[nodiscard]] bool Finish();
@@ -83,6 +86,7 @@ class WindowRuns {
     std::optional<FixResult> Fixed;
     std::optional<BatchResult> Batch;
     std::optional<std::vector<FixResult>> SiteFixed;
+    LatestOf<BatchProgress> BatchNewest;
     // Last, so that it is joined before the results it writes are gone.
     RunWorker Worker;
 };

@@ -535,6 +535,8 @@ TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) 
     const std::string folder = Photos / "考生 照片";
     MakeWinDirectory(folder);
     WriteWinFile(Photos / "张三.jpg", MakeJpeg({390, 567}));
+    // Names that would reorder the box's line show their controls as "?".
+    WriteWinFile(Photos / "考生\u202Egpj.exe", "MZ");
     const auto window = Open();
     struct Case {
         const char* Name;
@@ -543,8 +545,14 @@ TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) 
     };
     const std::vector<Case> cases = {
         {"a file", {Photos / "张三.jpg"}, "拖入的是文件，不是文件夹：" + (Photos / "张三.jpg")},
-        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹。"},
+        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹，或几个考点文件夹。"},
         {"missing", {Photos / "不在了"}, "拖入的文件夹不存在：" + (Photos / "不在了")},
+        {"a file named to turn its line",
+         {Photos / "考生\u202Egpj.exe"},
+         "拖入的是文件，不是文件夹：" + (Photos / "考生?gpj.exe")},
+        {"a missing name with isolates and marks",
+         {Photos / "第\u206601\u200F考点\u061C"},
+         "拖入的文件夹不存在：" + (Photos / "第?01?考点?")},
         {"a folder", {folder}, ""},
     };
     for (const Case& c : cases) {

@@ -107,7 +107,7 @@ TEST_F(FormBatchTest, YesRunsEverySiteAndShowsTheSummaryAndEachSitesReport) {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 6; ++column)
             EXPECT_EQ(CellText(table, row, column), rows[row][column]) << row << "," << column;
-    EXPECT_EQ(table.item(0, 4)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(table.item(0, 4)->foreground().color(), QColor(0, 0, 255));
     EXPECT_EQ(table.item(1, 4)->foreground().color(), QColor(255, 0, 0));
     EXPECT_TRUE(fs::exists(parent / test::Utf8Path("第01考点.uif")));
     EXPECT_FALSE(fs::exists(parent / test::Utf8Path("第02考点.uif")));

@@ -231,7 +231,7 @@ TEST_F(FormDesktop, AnythingButOneLocalFolderIsRefused) {
     // Text that names a folder is not a folder.
     QMimeData text;
     text.setText(Q(folder));
-    EXPECT_FALSE(JudgeDrop(DroppedItems(text), false, DropsTaken::OneFolderOrSites).Accepted());
+    EXPECT_TRUE(DroppedItems(text).empty());
     // The fields leave drops to the window.
     EXPECT_FALSE(form->Edit1->acceptDrops());
     EXPECT_FALSE(form->RichEdit1->acceptDrops());

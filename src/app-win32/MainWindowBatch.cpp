@@ -1,0 +1,169 @@
+// The window's batch of exam sites: the question, the run of every site on the
+// worker under one progress line, the summary in the report's place, and what
+// its context menu offers.
+#include "MainWindow.h"
+
+#include <richedit.h>
+#include <windowsx.h>
+
+#include <utility>
+
+#include "BatchView.h"
+#include "EntryPhotos.h"
+#include "FolderPicker.h"
+#include "ReportCommands.h"
+#include "RichEditReportView.h"
+#include "fix/FixSummary.h"
+#include "fix/ReportFile.h"
+#include "packer/ArchivePassword.h"
+#include "platform/Path.h"
+#include "resource.h"
+#include "run-front/BatchSites.h"
+#include "run-front/BatchSummary.h"
+#include "run-front/WindowTexts.h"
+
+namespace qolt {
+
+void MainWindow::OfferBatch(const std::string& folder) {
+    OfferSites(FindSites(folder));
+}
+
+void MainWindow::OfferSites(std::vector<BatchSite> sites) {
+    if (IsRunning() || sites.empty()) return;
+    if (!Seams.Question->Ask(Form1, Title, BatchQuestionText(sites.size()))) return;
+    StartBatch(std::move(sites));
+}
+
+void MainWindow::StartBatch(std::vector<BatchSite> sites) {
+    if (IsRunning() || sites.empty()) return;
+    ForgetBatch();
+    Report->Clear();
+    ResetSession(Check);
+    LastRun = ShownRun{};
+    ShowPacked(false);
+    Photos->Forget();
+    // Before any tool can show the password to other local users.
+    if (PasswordOnCommandLineWanted(ProgramDirectory))
+        Box.Show(Form1, Title, PasswordOnCommandLineNotice());
+    BatchRequest request;
+    request.Sites = sites;
+    request.ProgramDir = ProgramDirectory;
+    if (!Runs->StartBatch(std::move(request))) return;
+    BatchLine.emplace(sites, RunClock::now());
+    ShowRunning(true);
+}
+
+void MainWindow::BatchFinished() {
+    BatchLine.reset();
+    ShowRunning(false);
+    if (Runs->Job() == WindowJob::SiteFixes) {
+        Guarded(&MainWindow::ShowBatchFixes);
+        if (Seams.BatchFixEnded) Seams.BatchFixEnded();
+    } else {
+        Guarded(&MainWindow::ShowBatch);
+        if (Seams.BatchEnded) Seams.BatchEnded();
+    }
+    if (CloseWhenEnded && Form1) DestroyWindow(Form1);
+}
+
+void MainWindow::ShowBatch() {
+    BatchResult taken = Runs->TakeBatch();
+    const std::string stop = taken.StopReason;
+    ShowWindow(RichEdit1, SW_HIDE);
+    Batch->Show(std::move(taken), Seams.RunLogPath);
+    // The report the focus was in has gone: the list takes it.
+    if (GetFocus() == RichEdit1 || !GetFocus()) SetFocus(Batch->Sites);
+    if (!stop.empty() && !CloseWhenEnded) Box.Show(Form1, Title, WindowSafeName(stop));
+}
+
+void MainWindow::ForgetBatch() {
+    if (!Batch->IsShown()) return;
+    Batch->Hide();
+    ShowWindow(RichEdit1, SW_SHOW);
+}
+
+bool MainWindow::HasBatch() const {
+    return Batch->IsShown() && !IsRunning();
+}
+
+HMENU MainWindow::MakeBatchMenu(HWND control) const {
+    BatchMenuState state;
+    state.OverReport = control == Batch->SiteReport;
+    CHARRANGE selection{};
+    SendMessageW(Batch->SiteReport, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    state.HasSelection = selection.cpMax > selection.cpMin;
+    state.CanSave = HasBatch() && !Batch->Batch().Runs.empty();
+    state.CanFix = state.CanSave && !FixableSites(Batch->Batch()).empty();
+    return BuildBatchMenu(state);
+}
+
+void MainWindow::ShowBatchMenu(HWND control, LPARAM at) {
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (point.x == -1 && point.y == -1) {  // from the keyboard: at the control's top left corner
+        point = {0, 0};
+        ClientToScreen(control, &point);
+    }
+    HMENU menu = MakeBatchMenu(control);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, Form1,
+                   nullptr);
+    DestroyMenu(menu);
+}
+
+bool MainWindow::BatchCommand(int id) {
+    switch (id) {
+        case IDM_BATCHCOPY:
+            SendMessageW(Batch->SiteReport, WM_COPY, 0, 0);
+            return true;
+        case IDM_BATCHSELECTALL:
+            SendMessageW(Batch->SiteReport, EM_SETSEL, 0, -1);
+            return true;
+        case IDM_BATCHFIX:
+            Guarded(&MainWindow::FixBatchSites);
+            return true;
+        case IDM_BATCHSAVE:
+            Guarded(&MainWindow::SaveBatchReport);
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::SaveBatchReport() {
+    if (!HasBatch() || Batch->Batch().Runs.empty()) return;
+    const BatchResult& batch = Batch->Batch();
+    const std::optional<std::string> path =
+        Seams.ChooseSavePath(Form1, BatchReportSuggestion(batch));
+    if (!path) return;
+    // The next check of that site would count the report as a photo that fails.
+    for (const SiteRun& run : batch.Runs)
+        if (IsInFolder(*path, WithoutTrailingSlashes(run.Site.Folder))) {
+            Box.Show(Form1, Title, ReportInPhotoFolderRefusal);
+            return;
+        }
+    const std::string error = SaveReportFile(*path, BatchReportFileText(batch, Seams.RunLogPath));
+    if (!error.empty()) Box.Show(Form1, Title, error + "：" + WindowSafeName(*path));
+}
+
+void MainWindow::FixBatchSites() {
+    if (!HasBatch()) return;
+    std::vector<std::string> folders = FixableSites(Batch->Batch());
+    if (folders.empty()) return;
+    if (!Runs->StartSiteFixes(std::move(folders))) return;
+    ShowRunning(true);
+    // The summary stays; the report that would take the focus is hidden.
+    SetFocus(Batch->Sites);
+}
+
+void MainWindow::ShowBatchFixes() {
+    const std::vector<FixResult> fixes = Runs->TakeSiteFixes();
+    if (CloseWhenEnded) return;
+    std::string text;
+    for (const FixResult& fix : fixes) {
+        if (fix.Cancelled) continue;
+        if (!text.empty()) text += "\n";
+        text += FixSummaryText(fix, WindowSafeName);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty()) Box.Show(Form1, Title, text);
+}
+
+}  // namespace qolt
