@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "check/MemoryReportView.h"
@@ -29,33 +30,53 @@ class Window {
 
     // Takes progress at each wake, as a window's thread does, until the job has
     // ended; then what was posted last. False when no end came in time.
-    bool FollowToTheEnd(WindowRuns& runs, std::vector<RunProgress>* seen = nullptr) {
+    bool FollowToTheEnd(WindowRuns& runs, std::vector<RunProgress>* seen = nullptr,
+                        std::vector<BatchProgress>* batchSeen = nullptr) {
         std::unique_lock lock(Guard);
         const auto giveUp = std::chrono::steady_clock::now() + 30s;
         while (Ended == EndsSeen) {
             if (!Woken.wait_until(lock, giveUp, [&] { return Progressed > 0 || Ended > EndsSeen; }))
                 return false;
-            Progressed = 0;
+            const int woken = std::exchange(Progressed, 0);
             lock.unlock();
-            Take(runs, seen);
+            Take(runs, seen, batchSeen);
             lock.lock();
+            TakenFor += woken;
         }
         ++EndsSeen;
         lock.unlock();
         if (!runs.Finish()) return false;
-        Take(runs, seen);
+        Take(runs, seen, batchSeen);
         return true;
+    }
+
+    int ProgressWakesSoFar() {
+        const std::lock_guard lock(Guard);
+        return ProgressWakes;
+    }
+    // Whether the window has taken the progress of every wake so far.
+    bool CaughtUp() {
+        const std::lock_guard lock(Guard);
+        return TakenFor == ProgressWakes;
     }
 
   private:
     void Wake(int& count) {
         const std::lock_guard lock(Guard);
         ++count;
+        if (&count == &Progressed) ++ProgressWakes;
         Woken.notify_all();
     }
-    static void Take(WindowRuns& runs, std::vector<RunProgress>* seen) {
-        if (const std::optional<RunProgress> progress = runs.TakeProgress(); progress && seen)
+    // A batch's window takes its progress with the site instead.
+    static void Take(WindowRuns& runs, std::vector<RunProgress>* seen,
+                     std::vector<BatchProgress>* batchSeen) {
+        if (batchSeen) {
+            if (const std::optional<BatchProgress> progress = runs.TakeBatchProgress())
+                batchSeen->push_back(*progress);
+        } else if (const std::optional<RunProgress> progress = runs.TakeProgress();
+                   progress && seen) {
             seen->push_back(*progress);
+        }
     }
 
     std::mutex Guard;
@@ -63,6 +84,8 @@ class Window {
     int Progressed = 0;
     int Ended = 0;
     int EndsSeen = 0;
+    int ProgressWakes = 0;
+    int TakenFor = 0;  // progress wakes answered by a take
 };
 
 // Spins until the job is asked to stop, with a bound so that a broken cancel fails instead of
@@ -256,6 +279,36 @@ TEST(WindowRuns, ABatchRunsItsSitesAndTheFixesOfSitesStopAtTheCancel) {
     ASSERT_EQ(fixes.size(), 2u) << "no site is begun after the cancel";
     EXPECT_FALSE(fixes[0].Cancelled);
     EXPECT_TRUE(fixes[1].Cancelled);
+}
+
+TEST(WindowRuns, ABatchsProgressComesWithItsSiteAndKeepsWakingTheWindow) {
+    Window window;
+    WindowRuns runs(
+        [&](const CheckAndPackRequest& request) {
+            for (uint64_t i = 1; i <= 100; ++i) {
+                request.Control.Report(FilesDone(i, 100));
+                // Now and then the window is let to catch up: the next post is to wake it again.
+                if (i % 25 != 0) continue;
+                const auto giveUp = std::chrono::steady_clock::now() + 2s;
+                while (!window.CaughtUp() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(1ms);
+            }
+            return CheckAndPackResult{};
+        },
+        {}, window.Wakes());
+    BatchRequest batch;
+    batch.Sites = {{"第01考点", "/考点/第01考点/", 10}, {"第02考点", "/考点/第02考点/", 20}};
+    ASSERT_TRUE(runs.StartBatch(batch));
+    std::vector<BatchProgress> seen;
+    ASSERT_TRUE(window.FollowToTheEnd(runs, nullptr, &seen));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(window.ProgressWakesSoFar(), 4)
+        << "a window that takes the batch's progress is woken again";
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].Site, seen[i].Site);
+    EXPECT_EQ(seen.back().Site, 1u);
+    EXPECT_EQ(seen.back().SiteName, "第02考点");
+    EXPECT_EQ(seen.back().Run.FilesDone, 100u) << "the last state always arrives";
+    EXPECT_EQ(runs.TakeBatch().Runs.size(), 2u);
 }
 
 TEST(WindowRuns, DestroyingTheRunsCancelsTheJobAndWaitsForIt) {
