@@ -53,6 +53,6 @@ struct BatchResult {
 [[nodiscard]] BatchResult RunBatch(const BatchRequest& request);
 
 // Whether what made this run fail would fail every other site beside it too.
-bool FailsEverySite(const CheckAndPackResult& result, const std::string& programDir);
+[[nodiscard]] bool FailsEverySite(const CheckAndPackResult& result, const std::string& programDir);
 
 }  // namespace qolt

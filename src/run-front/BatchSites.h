@@ -17,13 +17,13 @@ struct BatchSite {
 // ones and what a fix leaves beside a site (<site>_修正, _修正2 ..., and the original
 // kept as <site>_原始), which are no sites of their own. None when parent holds a photo of its own
 // or when no site holds a photo: then parent is one folder as any other.
-std::vector<BatchSite> FindSites(const std::string& parent);
+[[nodiscard]] std::vector<BatchSite> FindSites(const std::string& parent);
 
 // Several folders chosen at once (a drop), each one site, in name order;
 // duplicates once. Paths that are not folders are left out.
-std::vector<BatchSite> SitesOf(const std::vector<std::string>& folders);
+[[nodiscard]] std::vector<BatchSite> SitesOf(const std::vector<std::string>& folders);
 
 // The question before a batch, for count sites.
-std::string BatchQuestionText(size_t count);
+[[nodiscard]] std::string BatchQuestionText(size_t count);
 
 }  // namespace qolt

@@ -28,27 +28,28 @@ struct BatchSummary {
     std::string StopReason;
 };
 
-BatchSummary SummariseBatch(const BatchResult& batch);
+[[nodiscard]] BatchSummary SummariseBatch(const BatchResult& batch);
 
 // "压包成功" or "压包失败".
-std::string PackedText(bool packed);
+[[nodiscard]] std::string PackedText(bool packed);
 // Its colour in a row: the report's own for "压包成功！" (blue) and "压包失败！" (red).
-Rgb PackedColour(bool packed);
+[[nodiscard]] Rgb PackedColour(bool packed);
 // "N 个考点：成功 a 个，失败 b 个".
-std::string TallyText(const BatchSummary& summary);
+[[nodiscard]] std::string TallyText(const BatchSummary& summary);
 // Why the batch ended early, with the sites left unchecked; empty when it ran to its end.
-std::string BatchEndText(const BatchSummary& summary);
+[[nodiscard]] std::string BatchEndText(const BatchSummary& summary);
 // The columns' headings, in the table's order.
-std::vector<std::string> BatchColumns();
+[[nodiscard]] std::vector<std::string> BatchColumns();
 // A row's cells, in the columns' order.
-std::vector<std::string> RowCells(const BatchRow& row);
+[[nodiscard]] std::vector<std::string> RowCells(const BatchRow& row);
 
 // The summary as text, lines ending in CR LF as the report's do: the headings
 // and each row with their cells between tabs, the tally, then the end's text.
-std::string BatchSummaryText(const BatchSummary& summary);
+[[nodiscard]] std::string BatchSummaryText(const BatchSummary& summary);
 
 // The text below a site's report in the window: the reason and the notices.
-std::string SiteOutcomeText(const CheckAndPackResult& result, const std::string& runLogPath);
+[[nodiscard]] std::string SiteOutcomeText(const CheckAndPackResult& result,
+                                          const std::string& runLogPath);
 
 // A chosen row's site in the view: its report, then the reason (red) and the
 // notices, as below a single run's report.
@@ -57,14 +58,15 @@ void WriteSiteReport(const CheckAndPackResult& result, const std::string& runLog
 
 // The sites a fix could help, in the batch's order: not packed, not cancelled,
 // with a failure or a warning.
-std::vector<std::string> FixableSites(const BatchResult& batch);
+[[nodiscard]] std::vector<std::string> FixableSites(const BatchResult& batch);
 
 // Where the batch's report is offered to be saved: beside the folder that holds
 // the first site, "<that folder>_检查报告.txt".
-std::string BatchReportSuggestion(const BatchResult& batch);
+[[nodiscard]] std::string BatchReportSuggestion(const BatchResult& batch);
 
 // One UTF-8 file for the whole batch: the summary, then each site's heading,
 // its report byte for byte and the text below it.
-std::string BatchReportFileText(const BatchResult& batch, const std::string& runLogPath);
+[[nodiscard]] std::string BatchReportFileText(const BatchResult& batch,
+                                              const std::string& runLogPath);
 
 }  // namespace qolt

@@ -17,6 +17,7 @@ enum Follow : unsigned {
 
 // The control's place in a window dx wider and dy taller than designed; a side
 // that grows or shrinks keeps at least least pixels.
-PlaceRect Stretched(const PlaceRect& designed, unsigned follow, int dx, int dy, int least);
+[[nodiscard]] PlaceRect Stretched(const PlaceRect& designed, unsigned follow, int dx, int dy,
+                                  int least);
 
 }  // namespace qolt

@@ -18,7 +18,8 @@ struct EntrySpot {
 // it stands as low as it may, over the entry but clear of the pointer's side.
 // Always on the work area when it fits there; never past windowFoot unless it
 // would then leave the work area's top.
-PlacePoint PlaceEntryPopup(const PlaceRect& workArea, int windowFoot, const EntrySpot& spot,
-                           PlaceSize popup, int pointerGap, int lineGap);
+[[nodiscard]] PlacePoint PlaceEntryPopup(const PlaceRect& workArea, int windowFoot,
+                                         const EntrySpot& spot, PlaceSize popup, int pointerGap,
+                                         int lineGap);
 
 }  // namespace qolt

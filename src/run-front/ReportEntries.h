@@ -25,7 +25,8 @@ struct ReportEntry {
 // before the next number ends with one of the check's messages. An entry the
 // view does not hold byte for byte, and every one after it in its block, is
 // left out.
-std::vector<ReportEntry> ReportEntries(const CheckSession& session, std::string_view viewText);
+[[nodiscard]] std::vector<ReportEntry> ReportEntries(const CheckSession& session,
+                                                     std::string_view viewText);
 
 // The entry that holds the byte at offset, or whose text ends right there (a
 // point over the right half of its last character); null when none does.

@@ -17,13 +17,13 @@ struct PhaseAmount {
     uint64_t Done = 0;
     uint64_t Total = 0;
 };
-PhaseAmount AmountOf(const RunProgress& progress);
+[[nodiscard]] PhaseAmount AmountOf(const RunProgress& progress);
 
 // Every file is checked, and the run has not yet reported what comes next.
-bool CheckComplete(const RunProgress& progress);
+[[nodiscard]] bool CheckComplete(const RunProgress& progress);
 // The archiver has written every byte and is still running: the archive is
 // being flushed to disk.
-bool PackFlushing(const RunProgress& progress);
+[[nodiscard]] bool PackFlushing(const RunProgress& progress);
 // What the progress shows meanwhile.
 inline constexpr const char* FlushText = "正在写入磁盘…";
 

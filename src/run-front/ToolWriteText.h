@@ -11,7 +11,7 @@ enum class ToolWriteProblem { Denied, Quarantined, InUse, DiskFull, ReadOnlyMedi
 // The start-up error for it, in Chinese: what happened, what the operator or an
 // administrator does about it, and the file's path last. systemMessage is the
 // system's own words for the error, shown in brackets when not empty.
-std::string ToolWriteText(ToolWriteProblem problem, std::string_view fileName,
-                          std::string_view path, std::string_view systemMessage);
+[[nodiscard]] std::string ToolWriteText(ToolWriteProblem problem, std::string_view fileName,
+                                        std::string_view path, std::string_view systemMessage);
 
 }  // namespace qolt

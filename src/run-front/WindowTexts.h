@@ -27,15 +27,16 @@ inline constexpr const char* ReportInPhotoFolderRefusal =
 inline constexpr const char* ArchiveNameLead = "压缩包：";
 inline constexpr const char* CopiedPathLead = "已复制：";
 // 打开所在文件夹 could not open the folder, named as it may be shown.
-std::string FolderNotOpenedText(std::string_view shownFolder);
+[[nodiscard]] std::string FolderNotOpenedText(std::string_view shownFolder);
 
 // The photo of a report entry is no longer where the report found it.
 inline constexpr const char* PhotoGoneText = "文件已不在文件夹中";
 
 // After a fix's summary: the offer to check and pack the corrected copies.
-std::string CheckCorrectedQuestion(std::string_view summary);
+[[nodiscard]] std::string CheckCorrectedQuestion(std::string_view summary);
 // The offer to put the corrected photos in the original's place first; name
 // is the photo folder's own name.
-std::string ReplaceWithCorrectedQuestion(std::string_view summary, std::string_view name);
+[[nodiscard]] std::string ReplaceWithCorrectedQuestion(std::string_view summary,
+                                                       std::string_view name);
 
 }  // namespace qolt
