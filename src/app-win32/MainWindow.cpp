@@ -33,6 +33,7 @@
 #include "run-front/BrowseStart.h"
 #include "run-front/ErrorBoxText.h"
 #include "run-front/FixOfferText.h"
+#include "run-front/FixableImages.h"
 #include "run-front/FolderDrop.h"
 #include "run-front/ProgressText.h"
 #include "run-front/ReportEntries.h"
@@ -556,7 +557,10 @@ void MainWindow::TakeResult() {
     const CheckAndPackResult& result = run.Result;
     Fill = std::move(run.Report);
     Entries = std::move(run.Entries);
-    FixableScan = std::move(run.Fixable);
+    // Beside the fill: it reads a few bytes of each failing file.
+    FixableScan = std::async(std::launch::async, [folder = result.Folder, entries = Entries] {
+        return AnyFixableImage(folder, entries);
+    });
     Check = std::move(run.Result.Session);
     LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, Seams.RunLogPath);

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <sys/stat.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -43,6 +46,7 @@
 #include "platform/Files.h"
 #include "run-front/BrowseStart.h"
 #include "run-front/FixOfferText.h"
+#include "run-front/FixableImages.h"
 #include "run-front/FormStretch.h"
 #include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
@@ -98,7 +102,8 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
       SaveChooser(seams.SaveChooser),
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(applicationTitle)),
-      RunLogPath(std::move(seams.RunLogPath)) {
+      RunLogPath(std::move(seams.RunLogPath)),
+      Fixable(seams.Fixable ? std::move(seams.Fixable) : AnyFixableImage) {
     Form->setupUi(this);
     Label1 = Form->Label1;
     Edit1 = Form->Edit1;
@@ -181,6 +186,9 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(0);
     connect(FillTimer, &QTimer::timeout, this, [this] { Guarded(&TForm1::FillSome); });
+    FixableWait = new QFutureWatcher<bool>(this);
+    connect(FixableWait, &QFutureWatcherBase::finished, this,
+            [this] { Guarded(&TForm1::FixableScanned); });
     connect(Task.get(), &RunTask::Progressed, this,
             [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
     connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
@@ -323,7 +331,10 @@ void TForm1::TakeResult() {
     CheckAndPackResult& result = run.Result;
     Fill = std::move(run.Report);
     Entries = std::move(run.Entries);
-    FixableScan = std::move(run.Fixable);
+    // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
+    FixableScan = QtConcurrent::run([fixable = Fixable, folder = result.Folder, entries = Entries] {
+        return fixable(folder, entries);
+    });
     Check = std::move(result.Session);
     LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, RunLogPath);
@@ -341,14 +352,36 @@ void TForm1::FillSome() {
 
 void TForm1::EndRun() {
     Filling = false;
-    LastRun.Fixable = FixableScan.valid() && FixableScan.get();
     ShowRunning(false);
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();
     Q_EMIT RunEnded();
+    if (Closing || !FixableScan) return;
     // Once per run, after its report and any box about it, when there is
-    // something the fix could correct (修正照片… in the menu stays).
-    if (!Closing && CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
+    // something the fix could correct (修正照片… in the menu stays). The scan
+    // of a large folder may still be reading: the window is not held for it.
+    ScannedRun = ForgottenRuns;
+    if (FixableScan->isFinished())
+        OfferFixWhenFixable();
+    else
+        FixableWait->setFuture(*FixableScan);
+}
+
+void TForm1::FixableScanned() {
+    // Another run's scan, or one whose report has gone meanwhile.
+    if (!FixableScan || ScannedRun != ForgottenRuns || IsRunning()) return;
+    // Not over a dialog or a menu the operator has opened since; 修正照片… stays.
+    if (Closing || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        FixableScan.reset();
+        return;
+    }
+    OfferFixWhenFixable();
+}
+
+void TForm1::OfferFixWhenFixable() {
+    LastRun.Fixable = FixableScan->result();
+    FixableScan.reset();
+    if (CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
 }
 
 void TForm1::ShowOutcome() {
@@ -361,6 +394,7 @@ void TForm1::ShowOutcome() {
 }
 
 void TForm1::ForgetRun() {
+    ++ForgottenRuns;
     Sites->hide();
     LastRun = ShownRun{};
     Photos->Forget();

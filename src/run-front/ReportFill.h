@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FillPace.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
 #include "check/ReportView.h"
@@ -25,8 +27,9 @@ class ReportFill {
     // Adds up to maxLines more lines (at least one) with their colours; after
     // the last, selects the last colouring and scrolls to it.
     void AddSome(ReportView& view, size_t maxLines);
-    // The part a window adds before its event loop turns again: lines for about
-    // a frame's time, at most a few thousand; all that is left when the window
+    // The part a window adds before its event loop turns again: as many lines
+    // as the slices so far say take about 12 ms, 200 to 2000 (the turn itself,
+    // a repaint, takes some milliseconds more); all that is left when the window
     // is about to close, and is painted no more.
     void AddSlice(ReportView& view, bool rest = false);
     size_t LinesAdded() const { return Added; }
@@ -35,14 +38,11 @@ class ReportFill {
     const std::string& Text() const { return Rendered; }
 
   private:
-    struct ColourRun {
-        size_t Start = 0;
-        size_t Length = 0;
-        Rgb Colour;
-    };
-
     std::string Rendered;
+    // Offsets into Rendered.
     std::vector<ColourRun> Runs;
+    // The current slice's part of Runs, as offsets into the view; kept for its storage.
+    std::vector<ColourRun> SliceRuns;
     size_t SelectionStart = 0;
     size_t SelectionLength = 0;
     std::optional<Rgb> SelectionColour;
@@ -51,6 +51,7 @@ class ReportFill {
     size_t Next = 0;
     size_t NextRun = 0;
     size_t Added = 0;
+    FillPace Pace{std::chrono::milliseconds(12), 200, 2000};
 };
 
 }  // namespace qolt

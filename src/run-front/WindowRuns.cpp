@@ -1,7 +1,5 @@
 #include "WindowRuns.h"
 
-#include "FixableImages.h"
-
 #include <stdexcept>
 #include <utility>
 
@@ -41,18 +39,14 @@ bool WindowRuns::Launch(WindowJob job, std::function<void(const RunControl&)> wo
 }
 
 bool WindowRuns::StartCheck(CheckAndPackRequest request) {
-    return Launch(
-        WindowJob::Check, [this, request = std::move(request)](const RunControl& control) mutable {
-            request.Control = control;
-            CheckedRun run{Check(request), {}, {}, {}};
-            run.Report = ReportFill(run.Result.Session, run.Result.Outcome);
-            run.Entries = ReportEntries(run.Result.Session, run.Report.Text());
-            run.Fixable =
-                std::async(std::launch::async, [folder = run.Result.Folder, entries = run.Entries] {
-                    return AnyFixableImage(folder, entries);
-                });
-            Checked = std::move(run);
-        });
+    return Launch(WindowJob::Check,
+                  [this, request = std::move(request)](const RunControl& control) mutable {
+                      request.Control = control;
+                      CheckedRun run{Check(request), {}, {}};
+                      run.Report = ReportFill(run.Result.Session, run.Result.Outcome);
+                      run.Entries = ReportEntries(run.Result.Session, run.Report.Text());
+                      Checked = std::move(run);
+                  });
 }
 
 bool WindowRuns::StartFix(FixRequest request) {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +28,6 @@ struct CheckedRun {
     ReportFill Report;
     // The report's failure and warning entries, found in the same text.
     std::vector<ReportEntry> Entries;
-    // Whether the fix could correct anything the report lists, found on a thread
-    // of its own (it reads a few bytes of each failing file) while the window
-    // adds the report's lines.
-    std::future<bool> Fixable;
 };
 
 // A window's runs on its worker, one at a time. Progress and the end wake the
