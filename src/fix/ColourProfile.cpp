@@ -106,4 +106,11 @@ std::optional<ColourProfile> ReadColourProfile(std::string_view icc) {
     return result;
 }
 
+std::vector<RenderingIntent> IntentsToRead(std::string_view icc, ProfileSpace pixels) {
+    const auto profile = ReadColourProfile(icc);
+    if (!profile || profile->Space != pixels || profile->Intents.empty())
+        throw ColourConversionError();
+    return profile->Intents;
+}
+
 }  // namespace qolt

@@ -3,6 +3,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qolt {
@@ -37,5 +39,21 @@ class ColourConversionError : public std::runtime_error {
   public:
     ColourConversionError() : std::runtime_error("the embedded colour profile cannot be applied") {}
 };
+
+// The intents to read pixels of space through icc with, best first. Throws
+// ColourConversionError when icc is no profile for such pixels or offers none.
+[[nodiscard]] std::vector<RenderingIntent> IntentsToRead(std::string_view icc, ProfileSpace pixels);
+
+// What convert(intent) makes of the first intent IntentsToRead offers that
+// converts (convert gives none when its intent does not), so that every image
+// library takes the same intent for a photo and refuses the same photos.
+// Throws ColourConversionError when none converts.
+template <typename Convert>
+auto ConvertThroughProfile(std::string_view icc, ProfileSpace pixels, Convert&& convert) ->
+    typename std::invoke_result_t<Convert&, RenderingIntent>::value_type {
+    for (const RenderingIntent intent : IntentsToRead(icc, pixels))
+        if (auto converted = convert(intent)) return *std::move(converted);
+    throw ColourConversionError();
+}
 
 }  // namespace qolt

@@ -1,5 +1,6 @@
 #include "JpegMarkers.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -83,6 +84,23 @@ int JpegExifOrientation(std::string_view jpeg) {
         return false;
     });
     return orientation;
+}
+
+std::string JpegIccProfile(std::string_view jpeg) {
+    // "ICC_PROFILE\0", the chunk's number from 1, the count of chunks.
+    constexpr std::string_view Tag("ICC_PROFILE\0", 12);
+    constexpr size_t ChunkHeader = Tag.size() + 2;
+    std::array<std::string_view, 256> chunks{};
+    WalkSegments(jpeg, [&](uint8_t marker, std::string_view payload) {
+        if (marker == 0xE2 && payload.size() > ChunkHeader && payload.starts_with(Tag)) {
+            const uint8_t number = At(payload, Tag.size());
+            if (number > 0) chunks[number] = payload.substr(ChunkHeader);
+        }
+        return true;
+    });
+    std::string profile;
+    for (const std::string_view chunk : chunks) profile += chunk;
+    return profile;
 }
 
 bool JpegReachesItsEnd(std::string_view jpeg) {

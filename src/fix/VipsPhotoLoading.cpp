@@ -94,25 +94,21 @@ bool IsGray(const vips::VImage& image) {
            (image.bands() - (image.has_alpha() ? 1 : 0)) == 1;
 }
 
-// The photo converted through its own profile with the first intent the
-// profile offers that converts; a profile that does not fit the pixels, or
-// none of whose intents converts, leaves the colours unknown.
+// The photo converted through its own profile, as ConvertThroughProfile decides.
 vips::VImage ThroughEmbeddedProfile(const vips::VImage& image, bool cmyk) {
     size_t size = 0;
     const void* data = image.get_blob(VIPS_META_ICC_NAME, &size);
-    const auto profile = ReadColourProfile(std::string_view(static_cast<const char*>(data), size));
-    if (!profile || profile->Space != (cmyk ? ProfileSpace::Cmyk : ProfileSpace::Rgb))
-        throw ColourConversionError();
-    for (const RenderingIntent intent : profile->Intents) {
+    const std::string_view icc(static_cast<const char*>(data), size);
+    const auto convert = [&](RenderingIntent intent) -> std::optional<vips::VImage> {
         try {
             return image.icc_transform("srgb", vips::VImage::option()
                                                    ->set("embedded", true)
                                                    ->set("intent", static_cast<int>(intent)));
         } catch (const vips::VError&) {
-            // The next intent may convert where this one could not.
+            return std::nullopt;
         }
-    }
-    throw ColourConversionError();
+    };
+    return ConvertThroughProfile(icc, cmyk ? ProfileSpace::Cmyk : ProfileSpace::Rgb, convert);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "ColourProfile.h"
+#include "EmbeddedProfile.h"
 #include "FallbackCmyk.h"
 #include "JpegMarkers.h"
 #include "LibjpegEncoding.h"
@@ -118,27 +120,8 @@ bool IsCmykFormat(const WICPixelFormatGUID& format) {
            format == GUID_WICPixelFormat80bppCMYKAlpha;
 }
 
-// The decision every system makes alike (WIC cannot be asked for an intent):
-// a profile that does not fit the pixels, or offers no intent to read them
-// with, leaves the colours unknown.
-void RefuseUnusableProfile(Decoding& decoding, IWICColorContext& context) {
-    UINT size = 0;
-    std::string icc;
-    if (SUCCEEDED(context.GetProfileBytes(0, nullptr, &size)) && size > 0) {
-        icc.resize(size);
-        if (FAILED(context.GetProfileBytes(size, reinterpret_cast<BYTE*>(icc.data()), &size)))
-            icc.clear();
-    }
-    WICPixelFormatGUID format;
-    Check(decoding.Frame->GetPixelFormat(&format), "no pixel format");
-    const auto profile = ReadColourProfile(icc);
-    if (!profile || profile->Intents.empty() ||
-        profile->Space != (IsCmykFormat(format) ? ProfileSpace::Cmyk : ProfileSpace::Rgb))
-        throw ColourConversionError();
-}
-
-// The frame's embedded ICC profile; none when it has none.
-ComPtr<IWICColorContext> EmbeddedProfile(Decoding& decoding) {
+// The frame's embedded ICC profile, as WIC gives it; empty when it has none.
+std::string ProfileOfFrame(Decoding& decoding) {
     UINT count = 0;
     if (FAILED(decoding.Frame->GetColorContexts(0, nullptr, &count)) || count == 0) return {};
     std::vector<ComPtr<IWICColorContext>> contexts(count);
@@ -151,45 +134,77 @@ ComPtr<IWICColorContext> EmbeddedProfile(Decoding& decoding) {
         return {};
     WICColorContextType type;
     if (FAILED(raw[0]->GetType(&type)) || type != WICColorContextProfile) return {};
-    return contexts[0];
+    UINT size = 0;
+    if (FAILED(raw[0]->GetProfileBytes(0, nullptr, &size)) || size == 0) return {};
+    std::string icc(size, '\0');
+    if (FAILED(raw[0]->GetProfileBytes(size, reinterpret_cast<BYTE*>(icc.data()), &size)))
+        return {};
+    icc.resize(size);
+    return icc;
 }
 
-// The frame through its embedded profile to sRGB, when it has one and the
-// system can apply it; else the frame itself.
-ComPtr<IWICBitmapSource> ThroughEmbeddedProfile(Decoding& decoding, const WICPixelFormatGUID& to) {
-    ComPtr<IWICBitmapSource> frame = decoding.Frame;
-    const ComPtr<IWICColorContext> profile = EmbeddedProfile(decoding);
-    if (!profile) return frame;
-    RefuseUnusableProfile(decoding, *profile.Get());
-    ComPtr<IWICColorContext> srgb;
-    ComPtr<IWICColorTransform> transform;
-    if (FAILED(decoding.Factory->CreateColorContext(&srgb)) ||
-        FAILED(srgb->InitializeFromExifColorSpace(1)) ||
-        FAILED(decoding.Factory->CreateColorTransformer(&transform)) ||
-        FAILED(transform->Initialize(decoding.Frame.Get(), profile.Get(), srgb.Get(), to)))
-        return frame;
-    // A transform that only copies (as wine's does) would hand CMYK on as it is.
-    WICPixelFormatGUID out;
-    if (FAILED(transform->GetPixelFormat(&out)) || out != to) return frame;
-    return transform;
+// The photo's embedded ICC profile; empty when it has none. A JPEG's is read
+// from its segments as libjpeg reads it, whatever this system's decoder
+// makes of them.
+std::string EmbeddedProfile(Decoding& decoding, std::string_view bytes, std::string_view kind) {
+    return kind == "JPEG" ? JpegIccProfile(bytes) : ProfileOfFrame(decoding);
 }
 
-// The stored picture's pixels in rect, 8-bit grey or RGB on white.
-PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
+// How the stored pixels become sRGB: grey as it is (as the Linux edition,
+// which applies no grey profile), colour through its embedded profile, CMYK
+// without one through the press profile, RGB without one as it is. WIC's own
+// colour transform is not used: it takes no intent, and under wine it copies.
+class ToSrgb {
+  public:
+    ToSrgb(const WICPixelFormatGUID& format, const std::string& icc)
+        : Grey(IsGreyFormat(format)), Cmyk(!Grey && IsCmykFormat(format)) {
+        if (!Grey && !icc.empty())
+            Profile.emplace(icc, Cmyk ? EmbeddedProfileToSrgb::Layout::Cmyk
+                                      : EmbeddedProfileToSrgb::Layout::Bgra);
+    }
+
+    bool IsGrey() const { return Grey; }
+    WICPixelFormatGUID Decoded() const {
+        return Grey   ? GUID_WICPixelFormat8bppGray
+               : Cmyk ? GUID_WICPixelFormat32bppCMYK
+                      : GUID_WICPixelFormat32bppBGRA;
+    }
+
+    // pixels of the decoded format into RGB triples, on white.
+    void Run(const BYTE* decoded, uint8_t* rgb, size_t pixels) const {
+        if (Profile)
+            Profile->Run(decoded, rgb, pixels);
+        else if (Cmyk)
+            FallbackCmykToSrgb(decoded, rgb, pixels);
+        else
+            for (size_t i = 0; i < pixels; ++i)
+                for (size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = decoded[i * 4 + 2 - c];
+        if (Cmyk) return;
+        for (size_t i = 0; i < pixels; ++i) {
+            // Flattened on white after the colours, as the Linux edition does.
+            const unsigned alpha = decoded[i * 4 + 3];
+            for (size_t c = 0; c < 3; ++c) {
+                uint8_t& value = rgb[i * 3 + c];
+                value = static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
+            }
+        }
+    }
+
+  private:
+    bool Grey, Cmyk;
+    std::optional<EmbeddedProfileToSrgb> Profile;
+};
+
+// The stored picture's pixels in rect, 8-bit grey or RGB on white. Throws
+// ColourConversionError when icc, the embedded profile, cannot be applied.
+PhotoPixels DecodeRect(Decoding& decoding, const std::string& icc, const PixelRect& rect) {
     WICPixelFormatGUID format;
     Check(decoding.Frame->GetPixelFormat(&format), "no pixel format");
-    const bool grey = IsGreyFormat(format);
-    // WIC would turn CMYK without a profile into light plainly; the Linux
-    // edition assumes a press profile, and so does this one.
-    const bool pressCmyk = IsCmykFormat(format) && !EmbeddedProfile(decoding);
-    const WICPixelFormatGUID wanted = grey        ? GUID_WICPixelFormat8bppGray
-                                      : pressCmyk ? GUID_WICPixelFormat32bppCMYK
-                                                  : GUID_WICPixelFormat32bppBGRA;
-    ComPtr<IWICBitmapSource> source = decoding.Frame;
-    if (!grey && !pressCmyk)
-        source = ThroughEmbeddedProfile(decoding, GUID_WICPixelFormat32bppBGRA);
+    const ToSrgb colours(format, icc);
+    const bool grey = colours.IsGrey();
     ComPtr<IWICBitmapSource> converted;
-    Check(WICConvertBitmapSource(wanted, source.Get(), &converted), "cannot convert the colours");
+    Check(WICConvertBitmapSource(colours.Decoded(), decoding.Frame.Get(), &converted),
+          "cannot convert the colours");
 
     PhotoPixels pixels;
     pixels.Width = rect.Width;
@@ -207,21 +222,7 @@ PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
         BYTE* out = &pixels.Bytes[size_t{top} * rect.Width * static_cast<size_t>(pixels.Channels)];
         Check(converted->CopyPixels(&area, stride, stride * rows, grey ? out : strip.data()),
               "cannot decode the pixels");
-        if (grey) continue;
-        if (pressCmyk) {
-            FallbackCmykToSrgb(strip.data(), out, size_t{rect.Width} * rows);
-            continue;
-        }
-        for (size_t i = 0, n = size_t{rect.Width} * rows; i < n; ++i) {
-            const BYTE* bgra = &strip[i * 4];
-            const unsigned alpha = bgra[3];
-            for (int c = 0; c < 3; ++c) {
-                // Flattened on white, as the Linux edition does.
-                const unsigned value = bgra[2 - c];
-                out[i * 3 + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>((value * alpha + 255 * (255 - alpha) + 127) / 255);
-            }
-        }
+        if (!grey) colours.Run(strip.data(), out, size_t{rect.Width} * rows);
     }
     return pixels;
 }
@@ -277,7 +278,8 @@ PhotoPixels WicImageLibrary::Render(std::string_view bytes, const PhotoHeader& h
     Decoding decoding = Open(bytes);
     const PixelRect stored = StoredRect(keep, header.Width, header.Height, header.Orientation);
     const bool swap = OrientationSwapsSides(header.Orientation);
-    PhotoPixels pixels = DecodeRect(decoding, stored);
+    PhotoPixels pixels =
+        DecodeRect(decoding, EmbeddedProfile(decoding, bytes, header.Kind), stored);
     pixels = ResamplePixels(pixels, swap ? height : width, swap ? width : height);
     return UprightPixels(pixels, header.Orientation);
 }
@@ -295,7 +297,8 @@ PhotoPixels WicImageLibrary::Thumbnail(std::string_view bytes, const PhotoHeader
     const auto side = [&](uint32_t stored) {
         return std::max<uint32_t>(1, static_cast<uint32_t>(std::lround(stored * fit)));
     };
-    PhotoPixels pixels = DecodeRect(decoding, {0, 0, header.Width, header.Height});
+    PhotoPixels pixels = DecodeRect(decoding, EmbeddedProfile(decoding, bytes, header.Kind),
+                                    {0, 0, header.Width, header.Height});
     pixels = ResamplePixels(pixels, side(header.Width), side(header.Height));
     return AsRgb(UprightPixels(pixels, header.Orientation));
 }

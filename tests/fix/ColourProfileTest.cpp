@@ -2,6 +2,9 @@
 
 #include <lcms2.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ColourProfiles.h"
 #include "fix/ColourProfile.h"
 
@@ -31,9 +34,7 @@ std::string GammaGrey() {
 
 // LittleCMS's sRGB (primaries and curves) with the given intent in its header.
 std::string Srgb(cmsUInt32Number chosen) {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsSetHeaderRenderingIntent(profile, chosen);
-    return Saved(profile);
+    return test::MakeSrgbProfile(static_cast<int>(chosen));
 }
 
 struct ProfileCase {
@@ -91,6 +92,60 @@ TEST(ColourProfile, WhatIsNoWellFormedProfileIsNone) {
     EXPECT_TRUE(ReadColourProfile(good));
     // Bytes after the declared size are not the profile's.
     EXPECT_TRUE(ReadColourProfile(good + "trailing"));
+}
+
+TEST(ColourProfile, TheFirstIntentThatConvertsIsTakenAndNoneMeansRefusal) {
+    const std::string srgb = Srgb(INTENT_SATURATION);
+    Intents tried;
+    const auto convertsFrom = [&](RenderingIntent works) {
+        return [&tried, works](RenderingIntent intent) -> std::optional<RenderingIntent> {
+            tried.push_back(intent);
+            if (intent == works) return intent;
+            return std::nullopt;
+        };
+    };
+    EXPECT_EQ(ConvertThroughProfile(srgb, ProfileSpace::Rgb, convertsFrom(Relative)), Relative);
+    EXPECT_EQ(tried, (Intents{Saturation, Perceptual, Relative}));
+
+    const struct {
+        const char* What;
+        std::string Bytes;
+        ProfileSpace Pixels;
+        Intents Asked;  // only what the profile offers for such pixels
+    } refused[] = {
+        {"no intent converts", test::MakeTurnedRgbProfile(), ProfileSpace::Rgb, {Perceptual}},
+        {"an RGB profile on CMYK pixels", srgb, ProfileSpace::Cmyk, {}},
+        {"a grey profile on RGB pixels", GammaGrey(), ProfileSpace::Rgb, {}},
+        {"nothing to read pixels with", test::MakeRgbProfileWithoutInput(), ProfileSpace::Rgb, {}},
+        {"no profile", "not a profile", ProfileSpace::Rgb, {}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.What);
+        tried.clear();
+        EXPECT_THROW((void)ConvertThroughProfile(c.Bytes, c.Pixels, convertsFrom(Relative)),
+                     ColourConversionError);
+        EXPECT_EQ(tried, c.Asked);
+    }
+}
+
+// The Windows edition's comparison with this one embeds profiles from files:
+// they must be the ones made here, but for the date in their header.
+TEST(ColourProfile, TheCommittedProfilesAreTheOnesMadeHere) {
+    const std::pair<const char*, std::string> made[] = {
+        {"warm-cmyk.icc", test::MakeWarmCmykProfile()},
+        {"turned-rgb.icc", test::MakeTurnedRgbProfile()},
+        {"no-input-rgb.icc", test::MakeRgbProfileWithoutInput()},
+    };
+    constexpr size_t DateAt = 24, DateBytes = 12;
+    for (auto [name, bytes] : made) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(QOLT_SOURCE_DIR "/tests/fix/profiles/") + name,
+                           std::ios::binary);
+        ASSERT_TRUE(file) << "missing";
+        const std::string committed{std::istreambuf_iterator<char>(file), {}};
+        bytes.replace(DateAt, DateBytes, DateBytes, '\0');
+        EXPECT_TRUE(committed == bytes);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <lcms2.h>
 
+#include "JpegWriter.h"
+
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace qolt::test {
@@ -103,8 +106,31 @@ std::string MakeTurnedRgbProfile() {
     return Saved(profile);
 }
 
+std::string MakeSrgbProfile(int chosenIntent) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetHeaderRenderingIntent(profile, static_cast<cmsUInt32Number>(chosenIntent));
+    return Saved(profile);
+}
+
 std::string MakeRgbProfileWithoutInput() {
     return Saved(NewProfile(cmsSigDisplayClass, cmsSigRgbData, "No input"));
+}
+
+std::string WithTagBytes(std::string profile, const char* tag, size_t into, const char* what) {
+    const auto big = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(profile[at + i]);
+        return value;
+    };
+    const uint32_t count = big(128);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = 132 + size_t{i} * 12;
+        if (profile.compare(entry, 4, tag) == 0) {
+            std::memcpy(profile.data() + big(entry + 4) + into, what, 4);
+            return profile;
+        }
+    }
+    throw std::runtime_error(std::string("no tag ") + tag);
 }
 
 std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_t>& pixels,
@@ -123,6 +149,54 @@ std::vector<uint8_t> ToSrgb(const std::string& profile, const std::vector<uint8_
     cmsDoTransform(transform, pixels.data(), out.data(), static_cast<cmsUInt32Number>(count));
     cmsDeleteTransform(transform);
     return out;
+}
+
+std::vector<uint8_t> CmykPatchInks(int width, int height) {
+    std::vector<uint8_t> inks;
+    inks.reserve(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const int band = y * 6 / height;
+        for (int x = 0; x < width; ++x) {
+            const int column = x * 5 / width;
+            const int ink[4] = {column * 60, band * 45, (column + band) % 5 * 55,
+                                y < height / 2 ? 0 : (column % 3) * 70};
+            for (const int amount : ink) inks.push_back(static_cast<uint8_t>(amount));
+        }
+    }
+    return inks;
+}
+
+std::vector<uint8_t> RgbPatches(int width, int height) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const int band = y * 6 / height;
+        for (int x = 0; x < width; ++x) {
+            const int column = x * 5 / width;
+            for (const int value : {column * 55 + 20, band * 45 + 10, (column + band) % 3 * 110})
+                rgb.push_back(static_cast<uint8_t>(value));
+        }
+    }
+    return rgb;
+}
+
+std::string MakeProfiledJpeg(const std::vector<uint8_t>& samples, int width, int height,
+                             int channels, const std::string& icc) {
+    const bool cmyk = channels == 4;
+    JpegWriter writer(width, height, channels, cmyk ? JCS_CMYK : JCS_RGB, 95);
+    writer.Start();
+    if (!icc.empty())
+        jpeg_write_icc_profile(&writer.Info(), reinterpret_cast<const JOCTET*>(icc.data()),
+                               static_cast<unsigned>(icc.size()));
+    const size_t rowSize = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    std::vector<JSAMPLE> row(rowSize);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = &samples[static_cast<size_t>(y) * rowSize];
+        for (size_t i = 0; i < rowSize; ++i)
+            row[i] = static_cast<JSAMPLE>(cmyk ? 255 - from[i] : from[i]);
+        writer.WriteRow(row.data());
+    }
+    return writer.Finish();
 }
 
 }  // namespace qolt::test

@@ -14,12 +14,14 @@
 #include <map>
 #include <optional>
 
+#include "ColourProfiles.h"
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "WinTempDir.h"
 #include "check/CheckSession.h"
 #include "check/PhotoChecks.h"
 #include "fix/DescribePhoto.h"
+#include "fix/FallbackCmyk.h"
 #include "fix/FixPhotos.h"
 #include "platform/Files.h"
 #include "platform/WidePath_win.h"
@@ -202,7 +204,76 @@ struct PhotoCase {
     FixOutcome Outcome;
     std::string OutputName;                     // empty when nothing is written
     std::function<void(const Decoded&)> Looks;  // what the copy must show
+    std::string Reason = {};                    // when not fixed, if it matters which
 };
+
+constexpr int Perceptual = 0;
+// Taller than the check allows, so that each photo is corrected (a little is
+// cut off), not copied.
+constexpr int PatchWidth = 390, PatchHeight = 600;
+
+// The mean absolute difference, in levels of 255, between the corrected copy
+// and reference (RGB at the patches' own size), at the centre of each patch:
+// the patches are test::RgbPatches' and test::CmykPatchInks', 5 across and 6 down.
+double PatchDifference(const Decoded& image, const std::vector<uint8_t>& reference) {
+    double sum = 0;
+    int samples = 0;
+    for (int band = 0; band < 6; ++band) {
+        for (int column = 0; column < 5; ++column) {
+            const Colour shown =
+                image.At((2 * column + 1) * image.Width / 10, (2 * band + 1) * image.Height / 12);
+            const uint8_t* meant =
+                &reference[(static_cast<size_t>((2 * band + 1) * PatchHeight / 12) * PatchWidth +
+                            static_cast<size_t>((2 * column + 1) * PatchWidth / 10)) *
+                           3];
+            sum += std::abs(shown.R - meant[0]) + std::abs(shown.G - meant[1]) +
+                   std::abs(shown.B - meant[2]);
+            samples += 3;
+        }
+    }
+    return sum / samples;
+}
+
+// Photos whose embedded profiles (a CMYK press unlike the fallback, an RGB
+// display profile with a perceptual table alone) must be applied, against
+// Little CMS's own conversion of what they hold; and photos whose profiles
+// cannot be, refused with the Linux edition's reason.
+void AddProfiledCases(std::vector<PhotoCase>& cases) {
+    const std::string warm = test::MakeWarmCmykProfile();
+    const std::vector<uint8_t> inks = test::CmykPatchInks(PatchWidth, PatchHeight);
+    cases.push_back({"cmyk-profiled.jpg",
+                     test::MakeProfiledJpeg(inks, PatchWidth, PatchHeight, 4, warm),
+                     FixOutcome::Fixed, "cmyk-profiled.jpg", [warm, inks](const Decoded& image) {
+                         const auto reference = test::ToSrgb(warm, inks, 4, Perceptual);
+                         EXPECT_LT(PatchDifference(image, reference), 3.0);
+                         // Not through the press profile, which the comparison
+                         // above tells apart.
+                         std::vector<uint8_t> press(inks.size() / 4 * 3);
+                         FallbackCmykToSrgb(inks.data(), press.data(), inks.size() / 4);
+                         EXPECT_GT(PatchDifference(image, press), 10.0);
+                     }});
+    const std::string turned = test::MakeTurnedRgbProfile();
+    const std::vector<uint8_t> rgb = test::RgbPatches(PatchWidth, PatchHeight);
+    cases.push_back({"perceptual-only.jpg",
+                     test::MakeProfiledJpeg(rgb, PatchWidth, PatchHeight, 3, turned),
+                     FixOutcome::Fixed, "perceptual-only.jpg", [turned, rgb](const Decoded& image) {
+                         const auto reference = test::ToSrgb(turned, rgb, 3, Perceptual);
+                         EXPECT_LT(PatchDifference(image, reference), 3.0);
+                         // Not read as if it had no profile.
+                         EXPECT_GT(PatchDifference(image, rgb), 20.0);
+                     }});
+    const std::pair<const char*, std::string> unusable[] = {
+        {"no-input-profile.jpg", test::MakeProfiledJpeg(rgb, PatchWidth, PatchHeight, 3,
+                                                        test::MakeRgbProfileWithoutInput())},
+        {"unreadable-table.jpg",
+         test::MakeProfiledJpeg(rgb, PatchWidth, PatchHeight, 3,
+                                test::WithTagBytes(turned, "A2B0", 8, "\x7F\x7F\x7F\x7F"))},
+        {"cmyk-with-rgb-profile.jpg",
+         test::MakeProfiledJpeg(inks, PatchWidth, PatchHeight, 4, turned)},
+    };
+    for (const auto& [name, bytes] : unusable)
+        cases.push_back({name, bytes, FixOutcome::NotFixed, "", nullptr, "无法转换照片的颜色"});
+}
 
 void Upright(const Decoded& image) {
     EXPECT_TRUE(IsBlue(image.At(10, 10)));
@@ -236,6 +307,7 @@ std::vector<PhotoCase> Cases() {
         {"cut.jpg", whole.substr(0, whole.size() / 2), FixOutcome::NotFixed, "", nullptr});
     cases.push_back({"text.jpg", "this is no photo, only text with a JPEG name",
                      FixOutcome::NotFixed, "", nullptr});
+    AddProfiledCases(cases);
     return cases;
 }
 
@@ -265,6 +337,9 @@ TEST(WindowsFix, EveryCopyPassesTheCheckAndStandsUpright) {
         EXPECT_EQ(ReadAll(folder + "\\" + c.Name), c.Bytes);
         if (c.OutputName.empty()) {
             EXPECT_FALSE(photo.Reason.empty());
+            if (!c.Reason.empty()) {
+                EXPECT_EQ(photo.Reason, c.Reason);
+            }
             continue;
         }
         written.push_back(c.OutputName);
@@ -288,7 +363,10 @@ TEST(WindowsFix, EveryCopyPassesTheCheckAndStandsUpright) {
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(test::WinListedNames(result.OutputFolder).size(), written.size());
-    EXPECT_EQ(result.Count(FixOutcome::NotFixed), 2u);
+    EXPECT_EQ(result.Count(FixOutcome::NotFixed),
+              static_cast<size_t>(std::count_if(cases.begin(), cases.end(), [](const PhotoCase& c) {
+                  return c.Outcome == FixOutcome::NotFixed;
+              })));
 }
 
 TEST(WindowsFix, TheThumbnailStandsUprightAndFitsItsBox) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ColourProfiles.h"
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "fix/VipsPhotoLoading.h"
@@ -126,52 +127,24 @@ std::string MakeCmykJpeg(int width, int height) {
 }
 
 std::string MakeCmykPatches(int width, int height, const std::string& icc) {
-    JpegWriter writer(width, height, 4, JCS_CMYK, 95);
-    writer.Start();
-    if (!icc.empty())
-        jpeg_write_icc_profile(&writer.Info(), reinterpret_cast<const JOCTET*>(icc.data()),
-                               static_cast<unsigned>(icc.size()));
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        const int band = y * 6 / height;
-        for (int x = 0; x < width; ++x) {
-            const int column = x * 5 / width;
-            const int ink[4] = {column * 60, band * 45, (column + band) % 5 * 55,
-                                y < height / 2 ? 0 : (column % 3) * 70};
-            // Inverted, as Adobe stores them: 255 is no ink.
-            for (int c = 0; c < 4; ++c) row[x * 4 + c] = static_cast<JSAMPLE>(255 - ink[c]);
-        }
-        writer.WriteRow(row.data());
-    }
-    return writer.Finish();
+    return MakeProfiledJpeg(CmykPatchInks(width, height), width, height, 4, icc);
 }
 
 VImage ColourPatches(int width, int height) {
-    // Red across, green down, blue in a checker: every patch its own colour.
-    const VImage x = VImage::xyz(width, height)[0], y = VImage::xyz(width, height)[1];
-    const VImage red = (x * 5 / width).floor() * 55 + 20;
-    const VImage green = (y * 6 / height).floor() * 45 + 10;
-    const VImage blue = ((x * 5 / width).floor() + (y * 6 / height).floor()) % 3 * 110;
-    return red.bandjoin(green)
-        .bandjoin(blue)
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const std::vector<uint8_t> rgb = RgbPatches(width, height);
+    // Copied, so that the image outlives the samples.
+    return VImage::new_from_memory(const_cast<uint8_t*>(rgb.data()), rgb.size(), width, height, 3,
+                                   VIPS_FORMAT_UCHAR)
+        .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .copy_memory();
 }
 
 std::string MakeJpegWithProfile(const VImage& image, const std::string& icc) {
     // Written by libjpeg itself, so that the profile goes in as it is, fitting or not.
     const VImage pixels = image.cast(VIPS_FORMAT_UCHAR).copy_memory();
-    JpegWriter writer(pixels.width(), pixels.height(), 3, JCS_RGB, 95);
-    writer.Start();
-    jpeg_write_icc_profile(&writer.Info(), reinterpret_cast<const JOCTET*>(icc.data()),
-                           static_cast<unsigned>(icc.size()));
     const auto* data = static_cast<const uint8_t*>(pixels.data());
-    std::vector<JSAMPLE> row(static_cast<size_t>(pixels.width()) * 3);
-    for (int y = 0; y < pixels.height(); ++y) {
-        std::copy_n(data + static_cast<size_t>(y) * row.size(), row.size(), row.begin());
-        writer.WriteRow(row.data());
-    }
-    return writer.Finish();
+    return MakeProfiledJpeg({data, data + VIPS_IMAGE_SIZEOF_IMAGE(pixels.get_image())},
+                            pixels.width(), pixels.height(), 3, icc);
 }
 
 namespace {

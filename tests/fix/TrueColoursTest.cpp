@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "ColourProfiles.h"
 #include "PhotoFixtures.h"
@@ -76,26 +75,6 @@ TEST_F(TrueColoursTest, AProfileOfferingOnlyThePerceptualIntentIsApplied) {
     EXPECT_LT(MeanDifference(Corrected(source), reference), 3.0);
 }
 
-// profile with the four bytes at the start of its tag named tag replaced by
-// what (its type signature, or the first bytes of a table's contents).
-std::string WithTagBytes(std::string profile, const char* tag, size_t into, const char* what) {
-    const auto big = [&](size_t at) {
-        uint32_t value = 0;
-        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(profile[at + i]);
-        return value;
-    };
-    const uint32_t count = big(128);
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t entry = 132 + size_t{i} * 12;
-        if (profile.compare(entry, 4, tag) == 0) {
-            std::memcpy(profile.data() + big(entry + 4) + into, what, 4);
-            return profile;
-        }
-    }
-    ADD_FAILURE() << "no tag " << tag;
-    return profile;
-}
-
 TEST_F(TrueColoursTest, APhotoWhoseProfileCannotBeAppliedIsNotCorrected) {
     const VImage picture = test::ColourPatches(390, 567);
     const std::string turned = test::MakeTurnedRgbProfile();
@@ -104,9 +83,10 @@ TEST_F(TrueColoursTest, APhotoWhoseProfileCannotBeAppliedIsNotCorrected) {
         {"neither table nor primaries",
          test::MakeJpegWithProfile(picture, test::MakeRgbProfileWithoutInput())},
         {"a table of no known type",
-         test::MakeJpegWithProfile(picture, WithTagBytes(turned, "A2B0", 0, "junk"))},
+         test::MakeJpegWithProfile(picture, test::WithTagBytes(turned, "A2B0", 0, "junk"))},
         {"a table whose contents do not read",
-         test::MakeJpegWithProfile(picture, WithTagBytes(turned, "A2B0", 8, "\x7F\x7F\x7F\x7F"))},
+         test::MakeJpegWithProfile(picture,
+                                   test::WithTagBytes(turned, "A2B0", 8, "\x7F\x7F\x7F\x7F"))},
         {"a CMYK profile on RGB pixels",
          test::MakeJpegWithProfile(picture, test::MakeWarmCmykProfile())},
         {"an RGB profile on CMYK pixels", test::MakeCmykPatches(390, 567, turned)},

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # photopack-cli.exe --fix under wine and the Linux photopack-cli --fix correct the
 # same folder (JPEGs turned by each of the eight EXIF orientations, PNG, BMP,
-# CMYK JPEGs without a profile, a JPEG cut short, text named .jpg, a photo that
-# already passes): the same summary, the same names, the same sizes in pixels,
+# CMYK JPEGs without a profile and with one of their own, an RGB JPEG whose
+# profile holds the perceptual intent alone, one whose profile cannot be
+# applied, a JPEG cut short, text named .jpg, a photo that already passes):
+# the same summary, the same names, the same sizes in pixels,
 # close pixels (PSNR of at least 35 dB), the passing photo copied byte for byte,
 # and every corrected copy passing the Linux check.
 #   fix-matches-linux-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
 set -euo pipefail
 wine_run=$1 prefix=$2 cli_exe=$3 cli_linux=$4
+# Made by tests/fix/ColourProfiles.cpp (fix_tests checks that they still are).
+profiles=$(dirname "$0")/profiles
 fail() {
   echo "FAILED: $*"
   exit 1
@@ -48,6 +52,13 @@ convert -size 600x800 -seed 13 plasma: bmp3:"$src/bitmap.bmp"
 convert -size 500x700 xc:white -fill black -draw "rectangle 250,0 499,699" -colorspace CMYK \
   -quality 92 "$src/cmyk.jpg"
 convert -size 600x800 -seed 15 plasma: -colorspace CMYK -quality 92 "$src/cmyk-colours.jpg"
+# Profiles assigned, not converted to: the samples stay, only their meaning changes.
+convert -size 600x800 -seed 16 plasma: -colorspace CMYK -profile "$profiles/warm-cmyk.icc" \
+  -quality 92 "$src/cmyk-profiled.jpg"
+convert -size 600x800 -seed 17 plasma: -profile "$profiles/turned-rgb.icc" -quality 92 \
+  "$src/perceptual-only.jpg"
+convert -size 600x800 -seed 18 plasma: -profile "$profiles/no-input-rgb.icc" -quality 92 \
+  "$src/unusable-profile.jpg"
 convert -size 390x567 -seed 14 plasma: -quality 85 "$src/good.jpg"
 head -c 20000 "$src/wide.jpg" >"$src/cut.jpg"
 printf 'not a photo' >"$src/text.jpg"
@@ -66,11 +77,16 @@ set -e
   fail "summaries differ: '$linux_out' / '$windows_out'"
 grep -q '无法修正 cut.jpg' "$work/windows.err" || fail "cut.jpg not named: $(cat "$work/windows.err")"
 grep -q '无法修正 text.jpg' "$work/windows.err" || fail "text.jpg not named: $(cat "$work/windows.err")"
+for err in "$work/linux.err" "$work/windows.err"; do
+  grep -q '无法修正 unusable-profile.jpg：无法转换照片的颜色' "$err" ||
+    fail "unusable-profile.jpg not refused for its colours: $(cat "$err")"
+done
 diff -r "$src" "$work/windows" >/dev/null || fail "the chosen folder was changed"
 
 lin=$work/linux_修正 win=$work/windows_修正
 [ "$(ls "$lin")" = "$(ls "$win")" ] || fail "names differ: $(ls "$lin") / $(ls "$win")"
-[ ! -e "$win/cut.jpg" ] && [ ! -e "$win/text.jpg" ] || fail "an undecodable photo was copied"
+[ ! -e "$win/cut.jpg" ] && [ ! -e "$win/text.jpg" ] && [ ! -e "$win/unusable-profile.jpg" ] ||
+  fail "a photo that could not be fixed was copied"
 cmp -s "$src/good.jpg" "$win/good.jpg" || fail "the passing photo was not copied byte for byte"
 # The check's report is what counts here; without a password the pack then fails.
 "$cli_linux" "$win" >"$work/check.txt" 2>/dev/null || true
