@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "AfterFix.h"
 #include "BatchView.h"
 #include "EntryPhotos.h"
 #include "FolderPicker.h"
@@ -24,7 +25,6 @@
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "check/WriteReport.h"
-#include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Path.h"
@@ -664,12 +664,9 @@ void MainWindow::ShowFixResult() {
     const FixResult result = Runs->TakeFix();
     // The operator asked for the stop; the report stays as it was.
     if (!CloseWhenEnded && !result.Cancelled) {
-        std::string summary = FixSummaryText(result, WindowSafeName);
-        while (!summary.empty() && summary.back() == '\n') summary.pop_back();
-        if (result.OutputFolder.empty()) {
-            Box.Show(Form1, Title, summary);
-        } else if (Seams.Question->Ask(Form1, Title, CheckCorrectedQuestion(summary))) {
-            TakeFolder(result.OutputFolder);
+        if (const std::optional<std::string> next =
+                AnswerFixSummary(Form1, Title, *Seams.Question, Box, result)) {
+            TakeFolder(*next);
             if (Seams.FixEnded) Seams.FixEnded();
             Button2Click();
             return;

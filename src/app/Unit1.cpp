@@ -44,6 +44,7 @@
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
+#include "run-front/AfterFixQuestions.h"
 #include "run-front/BrowseStart.h"
 #include "run-front/FixOfferText.h"
 #include "run-front/FixableImages.h"
@@ -472,19 +473,25 @@ void TForm1::ShowFixResult() {
     }
     // The exam system expects the archive named after the site's own folder.
     const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
-    if (Question->Ask(
-            this, Title,
-            FromUtf8(ReplaceWithCorrectedQuestion(summary, name.toUtf8().toStdString())))) {
+    const QString kept = QFileInfo(FromFileName(OriginalFolderName(result.Folder))).fileName();
+    const QString replace = FromUtf8(summary) + QStringLiteral("\n\n") +
+                            FromUtf8(PutInPlaceQuestion(name.toStdString(), kept.toStdString()));
+    if (Question->Ask(this, Title, replace)) {
         const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
         if (!placed.Done) {
-            Box.Show(Title, FromUtf8(placed.Reason));
+            Box.Show(Title, FromUtf8(PutInPlaceReason(placed, [](std::string_view path) {
+                         return FromFileName(std::string(path)).toStdString();
+                     })));
             return;
         }
         TakeFolder(FromFileName(result.Folder));
         Button2Click();
         return;
     }
-    if (!Question->Ask(this, Title, FromUtf8(CheckCorrectedQuestion(summary)))) return;
+    if (!Question->Ask(
+            this, Title,
+            FromUtf8(summary) + QStringLiteral("\n\n") + FromUtf8(CheckCorrectedQuestion())))
+        return;
     TakeFolder(FromFileName(result.OutputFolder));
     Button2Click();
 }

@@ -39,12 +39,6 @@ std::string ErrorText(int error) {
     }
 }
 
-PutInPlaceResult Refused(std::string reason) {
-    PutInPlaceResult result;
-    result.Reason = std::move(reason) + "原来的文件夹和修正后的文件夹都没有改动。";
-    return result;
-}
-
 }  // namespace
 
 std::string OriginalFolderName(const std::string& folder) {
@@ -63,13 +57,28 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
         };
     const auto& exchange = renames.Exchange;
     const auto& rename = renames.RenameNoReplace;
-    const std::string kept = OriginalFolderName(folder);
-    if (!IsDirectory(folder)) return Refused("原来的文件夹 " + folder + " 已不在。");
-    if (!IsDirectory(corrected)) return Refused("修正后的文件夹 " + corrected + " 已不在。");
-    if (Exists(kept)) return Refused("无法替换：" + kept + " 已存在。");
 
     PutInPlaceResult result;
-    result.KeptAs = kept;
+    result.Folder = folder;
+    result.Corrected = corrected;
+    result.KeptAs = OriginalFolderName(folder);
+    const std::string& kept = result.KeptAs;
+    const auto stop = [&](PutInPlaceStop where, int error = 0) {
+        result.Stop = where;
+        result.Error = error;
+        return result;
+    };
+    const auto stranded = [&](PutInPlaceStop where, int error, const std::string& originalAt,
+                              const std::string& correctedAt) {
+        result.Undone = false;
+        result.OriginalAt = originalAt;
+        result.CorrectedAt = correctedAt;
+        return stop(where, error);
+    };
+    if (!IsDirectory(folder)) return stop(PutInPlaceStop::FolderGone);
+    if (!IsDirectory(corrected)) return stop(PutInPlaceStop::CorrectedGone);
+    if (Exists(kept)) return stop(PutInPlaceStop::NameTaken);
+
     const int exchanged = exchange(corrected, folder);
     if (exchanged == 0) {
         // folder holds the corrected photos now; the original sits under the corrected name.
@@ -78,31 +87,61 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
             result.Done = true;
             return result;
         }
-        if (exchange(corrected, folder) != 0) {
-            // Neither way back: say exactly where each one is.
-            result.Reason = "无法把原来的文件夹改名为 " + kept + "（" + ErrorText(renamed) +
-                            "）：修正后的照片已在 " + folder + "，原来的照片在 " + corrected + "。";
-            return result;
-        }
-        return Refused("无法把原来的文件夹改名为 " + kept + "（" + ErrorText(renamed) + "）。");
+        if (exchange(corrected, folder) != 0)
+            return stranded(PutInPlaceStop::KeepOriginal, renamed, corrected, folder);
+        return stop(PutInPlaceStop::KeepOriginal, renamed);
     }
-    if (exchanged != ENOSYS) return Refused("无法交换文件夹（" + ErrorText(exchanged) + "）。");
+    if (exchanged != ENOSYS) return stop(PutInPlaceStop::Exchange, exchanged);
 
     // No swap here: two renames, folder missing in between.
     const int first = rename(folder, kept);
-    if (first != 0)
-        return Refused("无法把原来的文件夹改名为 " + kept + "（" + ErrorText(first) + "）。");
+    if (first != 0) return stop(PutInPlaceStop::KeepOriginal, first);
     const int second = rename(corrected, folder);
     if (second == 0) {
         result.Done = true;
         return result;
     }
-    if (rename(kept, folder) != 0) {
-        result.Reason = "无法把修正后的文件夹改名为 " + folder + "（" + ErrorText(second) +
-                        "）：原来的照片在 " + kept + "，修正后的照片在 " + corrected + "。";
-        return result;
+    if (rename(kept, folder) != 0)
+        return stranded(PutInPlaceStop::PlaceCorrected, second, kept, corrected);
+    return stop(PutInPlaceStop::PlaceCorrected, second);
+}
+
+std::string PutInPlaceReason(const PutInPlaceResult& result, const ShowName& showName) {
+    const std::string folder = showName(result.Folder);
+    const std::string kept = showName(result.KeptAs);
+    const std::string corrected = showName(result.Corrected);
+    const std::string error = ErrorText(result.Error);
+    const std::string because = "（" + error + "）";
+    std::string failed;
+    switch (result.Stop) {
+        case PutInPlaceStop::None:
+            return {};
+        case PutInPlaceStop::FolderGone:
+            failed = "原来的文件夹 " + folder + " 已不在";
+            break;
+        case PutInPlaceStop::CorrectedGone:
+            failed = "修正后的文件夹 " + corrected + " 已不在";
+            break;
+        case PutInPlaceStop::NameTaken:
+            failed = "无法替换：" + kept + " 已存在";
+            break;
+        case PutInPlaceStop::Exchange:
+            failed = "无法交换文件夹" + because;
+            break;
+        case PutInPlaceStop::KeepOriginal:
+            failed = "无法把原来的文件夹改名为 " + kept + because;
+            break;
+        case PutInPlaceStop::PlaceCorrected:
+            failed = "无法把修正后的文件夹改名为 " + folder + because;
+            break;
     }
-    return Refused("无法把修正后的文件夹改名为 " + folder + "（" + ErrorText(second) + "）。");
+    if (result.Undone) return failed + "。原来的文件夹和修正后的文件夹都没有改动。";
+    // Neither way back: say exactly where each one is.
+    const std::string originalAt = showName(result.OriginalAt);
+    const std::string correctedAt = showName(result.CorrectedAt);
+    if (result.Stop == PutInPlaceStop::KeepOriginal)
+        return failed + "：修正后的照片已在 " + correctedAt + "，原来的照片在 " + originalAt + "。";
+    return failed + "：原来的照片在 " + originalAt + "，修正后的照片在 " + correctedAt + "。";
 }
 
 }  // namespace qolt

@@ -3,12 +3,32 @@
 #include <functional>
 #include <string>
 
+#include "FixSummary.h"
+
 namespace qolt {
+
+// Where putting the corrected photos in place stopped.
+enum class PutInPlaceStop {
+    None,            // done
+    FolderGone,      // the original folder is no longer there
+    CorrectedGone,   // nor the corrected one
+    NameTaken,       // <folder>_原始 exists
+    Exchange,        // the swap of the two names failed
+    KeepOriginal,    // renaming the original to <folder>_原始 failed
+    PlaceCorrected,  // renaming the corrected folder to <folder> failed
+};
 
 struct PutInPlaceResult {
     bool Done = false;
-    std::string KeptAs;  // where the original folder now is: <folder>_原始
-    std::string Reason;  // Chinese, when not done: nothing has moved then
+    std::string Folder;     // the original folder's name, which the corrected photos take
+    std::string Corrected;  // <folder>_修正
+    std::string KeptAs;     // where the original folder now is: <folder>_原始
+    PutInPlaceStop Stop = PutInPlaceStop::None;
+    int Error = 0;  // the errno of the rename that failed
+    // Whether the folders are as they were before; false only when the way back
+    // failed too, and then the photos are at OriginalAt and CorrectedAt.
+    bool Undone = true;
+    std::string OriginalAt, CorrectedAt;
 };
 
 // The name the original folder keeps beside the corrected one: <folder>_原始.
@@ -30,5 +50,12 @@ struct FolderRenames {
 // is a normal absolute path without a final delimiter.
 PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::string& corrected,
                                      FolderRenames renames = {});
+
+// Why it was not done, in Chinese, each path through showName: what failed and
+// that nothing moved, or where each folder's photos are when the way back failed.
+// Empty when it was done.
+std::string PutInPlaceReason(
+    const PutInPlaceResult& result,
+    const ShowName& showName = [](std::string_view name) { return std::string(name); });
 
 }  // namespace qolt

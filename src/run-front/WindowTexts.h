@@ -32,11 +32,4 @@ inline constexpr const char* CopiedPathLead = "已复制：";
 // The photo of a report entry is no longer where the report found it.
 inline constexpr const char* PhotoGoneText = "文件已不在文件夹中";
 
-// After a fix's summary: the offer to check and pack the corrected copies.
-[[nodiscard]] std::string CheckCorrectedQuestion(std::string_view summary);
-// The offer to put the corrected photos in the original's place first; name
-// is the photo folder's own name.
-[[nodiscard]] std::string ReplaceWithCorrectedQuestion(std::string_view summary,
-                                                       std::string_view name);
-
 }  // namespace qolt

@@ -900,19 +900,23 @@ TEST_F(Win32Window, AfterFailuresTheFixIsOfferedAndOnYesItsNewFolderIsChecked) {
     WindowSeams seams;
     seams.RunEnded = [&runs] { ++runs; };
     seams.FixEnded = [&fixEnded] { fixEnded = true; };
-    Question.Answers = {true, true};  // the offer, then the summary's question
+    // The offer, then not the swap of the folders, then the new folder checked as it is.
+    Question.Answers = {true, false, true};
     const auto window = Open(std::move(seams));
     Picker.Answer = Photos.Path();
     Click(*window, IDC_BUTTON1);
     Click(*window, IDC_BUTTON2);
     ASSERT_TRUE(PumpUntil([&] { return runs == 2 && !window->IsRunning(); }));
 
-    // No third question: the new folder has nothing left to fix.
-    ASSERT_EQ(Question.Asked.size(), 2u);
+    // No fourth question: the new folder has nothing left to fix.
+    ASSERT_EQ(Question.Asked.size(), 3u);
     EXPECT_EQ(Question.Asked[0].second,
               "有 1 个文件未通过检查。要修正照片吗？\n\n修正后的照片另存到所选文件夹旁的新文件夹，"
               "原来的照片不会改动。");
-    const std::string& summary = Question.Asked[1].second;
+    EXPECT_NE(Question.Asked[1].second.find("\n\n要用修正后的照片替换原来的照片文件夹吗？"),
+              std::string::npos)
+        << Question.Asked[1].second;
+    const std::string& summary = Question.Asked[2].second;
     EXPECT_TRUE(summary.starts_with("已修正 0 张，原样复制 1 张，无法修正 1 张。")) << summary;
     EXPECT_NE(summary.find("wrong.jpg"), std::string::npos) << summary;
     EXPECT_TRUE(summary.ends_with("\n\n要现在检查并压包修正后的照片文件夹吗？")) << summary;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TempDir.h"
@@ -19,6 +20,13 @@ std::string Holds(const std::string& folder) {
     if (fs::exists(test::Utf8Path(folder + "/原来.jpg"))) return "original";
     if (fs::exists(test::Utf8Path(folder + "/修正.jpg"))) return "corrected";
     return fs::exists(test::Utf8Path(folder)) ? "other" : "nothing";
+}
+
+// Each path as a window would show it, marked so that a missed one shows.
+std::string Bracketed(std::string_view path) {
+    std::string shown = "[";
+    shown += path;
+    return shown + "]";
 }
 
 // A photo folder and its corrected copy side by side, each with one marked photo.
@@ -44,7 +52,7 @@ TEST(PutInPlace, WithoutASwapTwoRenamesAreUndoneWhenTheSecondFails) {
         int FailFirst, FailSecond, FailUndo;  // errno of that rename, 0 when it works
         bool Done;
         std::string AtFolder, AtKept, AtCorrected;
-        std::string Reason;  // with the folders' names for {F}, {K} and {C}
+        std::string Reason;  // with the folders' names, as shown, for {F}, {K} and {C}
     };
     const std::vector<Case> cases = {
         {"both renames work", 0, 0, 0, true, "corrected", "original", "nothing", ""},
@@ -81,8 +89,8 @@ TEST(PutInPlace, WithoutASwapTwoRenamesAreUndoneWhenTheSecondFails) {
                                          {"{K}", fresh.Kept},
                                          {"{C}", fresh.Corrected}})
             if (const size_t at = reason.find(mark); at != std::string::npos)
-                reason.replace(at, mark.size(), path);
-        EXPECT_EQ(result.Reason, reason);
+                reason.replace(at, mark.size(), "[" + path + "]");
+        EXPECT_EQ(PutInPlaceReason(result, Bracketed), reason);
         // The original aside first, then the corrected into its place, then back on failure.
         const std::vector<std::pair<std::string, std::string>> order = {
             {fresh.Folder, fresh.Kept},
@@ -102,7 +110,8 @@ TEST(PutInPlace, TheOriginalIsKeptBesideAndTheCorrectedTakesItsName) {
         if (!swap) renames.Exchange = [](const std::string&, const std::string&) { return ENOSYS; };
         const PutInPlaceResult result =
             PutCorrectedInPlace(fresh.Folder, fresh.Corrected, std::move(renames));
-        ASSERT_TRUE(result.Done) << result.Reason;
+        ASSERT_TRUE(result.Done) << PutInPlaceReason(result);
+        EXPECT_EQ(PutInPlaceReason(result), "");
         EXPECT_EQ(result.KeptAs, fresh.Kept);
         EXPECT_EQ(Holds(fresh.Folder), "corrected");
         EXPECT_EQ(Holds(fresh.Kept), "original");
@@ -129,7 +138,7 @@ TEST(PutInPlace, ATakenNameIsRefusedBeforeAnythingMoves) {
         const PutInPlaceResult result =
             PutCorrectedInPlace(fresh.Folder, fresh.Corrected, std::move(renames));
         EXPECT_FALSE(result.Done);
-        EXPECT_EQ(result.Reason,
+        EXPECT_EQ(PutInPlaceReason(result),
                   "无法替换：" + fresh.Kept + " 已存在。原来的文件夹和修正后的文件夹都没有改动。");
         EXPECT_EQ(calls, 0);
         EXPECT_EQ(Holds(fresh.Folder), "original");
