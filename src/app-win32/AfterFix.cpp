@@ -5,7 +5,7 @@
 #include "fix/FixSummary.h"
 #include "fix/PutInPlace.h"
 #include "platform/Path.h"
-#include "window-text/AfterFixQuestions.h"
+#include "run-front/AfterFixQuestions.h"
 
 namespace qolt {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "window-text/BatchRun.h"
-#include "window-text/BatchSummary.h"
+#include "run-front/BatchRun.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt {
 

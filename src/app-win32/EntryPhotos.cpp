@@ -10,6 +10,7 @@
 #include "RichEditReportView.h"
 #include "fix/DescribePhoto.h"
 #include "platform/WidePath_win.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 namespace {
@@ -28,7 +29,7 @@ PhotoFacts Describe(const std::string& folder, const std::string& name, uint32_t
     const std::string path = folder + name;
     if (GetFileAttributesW(WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         PhotoFacts facts;
-        facts.Problem = "文件已不在文件夹中";
+        facts.Problem = PhotoGoneText;
         return facts;
     }
     return DescribePhoto(path, box);
@@ -60,39 +61,34 @@ EntryPhotos::~EntryPhotos() {
 
 void EntryPhotos::Take(std::string folder, std::vector<ReportEntry> entries) {
     Hide();
-    Folder = std::move(folder);
-    if (!Folder.empty() && Folder.back() != '\\' && Folder.back() != '/') Folder += '\\';
-    Entries = std::move(entries);
+    Pointing.Take(std::move(folder), std::move(entries));
 }
 
 void EntryPhotos::Forget() {
     Hide();
-    Folder.clear();
-    Entries.clear();
+    Pointing.Forget();
 }
 
 void EntryPhotos::Hide() {
-    ++Request;  // a photo still being read is not shown
+    Pointing.Drop();
     KillTimer(Edit, RestTimer);
-    Current = -1;
     Popup.Hide();
 }
 
 const ReportEntry* EntryPhotos::Pointed() const {
-    return Current < 0 ? nullptr : &Entries[static_cast<size_t>(Current)];
+    return Pointing.Pointed();
 }
 
 int EntryPhotos::EntryIndexAt(POINT client) const {
-    if (Entries.empty()) return -1;
+    if (!Pointing.HasEntries()) return -1;
     POINTL at{client.x, client.y};
     const LRESULT position = SendMessageW(Edit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at));
     if (position < 0) return -1;
-    const ReportEntry* entry = EntryAt(Entries, View.ByteOffset(static_cast<LONG>(position)));
-    return entry ? static_cast<int>(entry - Entries.data()) : -1;
+    return Pointing.IndexAt(View.ByteOffset(static_cast<LONG>(position)));
 }
 
 EntrySpot EntryPhotos::SpotOf(int index, POINT client) const {
-    const ReportEntry& entry = Entries[static_cast<size_t>(index)];
+    const ReportEntry& entry = Pointing.Entry(index);
     const LONG first = View.ControlPosition(entry.Start);
     const LONG last = View.ControlPosition(entry.Start + (entry.Length > 0 ? entry.Length - 1 : 0));
     const auto line = static_cast<LONG>(SendMessageW(Edit, EM_EXLINEFROMCHAR, 0, last));
@@ -113,10 +109,10 @@ EntrySpot EntryPhotos::SpotOf(int index, POINT client) const {
 
 void EntryPhotos::Moved(POINT client) {
     const int index = EntryIndexAt(client);
-    if (index == Current) return;  // still on the same entry: the popup stays put
+    if (index == Pointing.Index()) return;  // still on the same entry: the popup stays put
     Hide();
     if (index < 0) return;
-    Current = index;
+    Pointing.PointAt(index);
     Spot = SpotOf(index, client);
     SetTimer(Edit, RestTimer, RestMs, nullptr);
 }
@@ -125,18 +121,18 @@ void EntryPhotos::Clicked(POINT client) {
     const int index = EntryIndexAt(client);
     Hide();
     if (index < 0) return;
-    Current = index;
+    Pointing.PointAt(index);
     Spot = SpotOf(index, client);
     Read();
 }
 
 void EntryPhotos::Read() {
     KillTimer(Edit, RestTimer);
-    if (Current < 0) return;
-    const unsigned request = ++Request;
+    const std::optional<PointedEntry::Reading> reading = Pointing.Read();
+    if (!reading) return;
     HWND target = Edit;
-    Reading.emplace_back(request, [target, request, folder = Folder,
-                                   name = Entries[static_cast<size_t>(Current)].Name,
+    const unsigned request = reading->Request;
+    Reading.emplace_back(request, [target, request, folder = reading->Folder, name = reading->Name,
                                    box = Popup.ThumbnailPixels()] {
         auto* read = new ReadPhoto{request, Describe(folder, name, box)};
         if (!PostMessageW(target, PhotoReadMessage, 0, reinterpret_cast<LPARAM>(read))) delete read;
@@ -151,8 +147,8 @@ void EntryPhotos::Show(unsigned request, const PhotoFacts& facts) {
         Reading.erase(it);
         break;
     }
-    if (request != Request || Current < 0) return;  // another request came since
-    Popup.ShowPhoto(Entries[static_cast<size_t>(Current)].Name, facts, Spot);
+    if (!Pointing.Shows(request)) return;  // another request came since
+    Popup.ShowPhoto(Pointing.Pointed()->Name, facts, Spot);
 }
 
 LRESULT CALLBACK EntryPhotos::Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

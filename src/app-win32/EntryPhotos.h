@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "window-text/PopupPlacement.h"
-#include "window-text/ReportEntries.h"
+#include "run-front/PointedEntry.h"
+#include "run-front/PopupPlacement.h"
+#include "run-front/ReportEntries.h"
 
 namespace qolt {
 
@@ -55,11 +56,8 @@ class EntryPhotos {
     HWND Edit;
     const RichEditReportView& View;
     PhotoPopup& Popup;
-    std::string Folder;
-    std::vector<ReportEntry> Entries;
-    int Current = -1;
+    PointedEntry Pointing;
     EntrySpot Spot;
-    unsigned Request = 0;
     // Each reading with its request; joined once its photo has come.
     std::vector<std::pair<unsigned, std::thread>> Reading;
 };

@@ -2,7 +2,7 @@
 
 #include "PackedBar.h"
 #include "resource.h"
-#include "window-text/FormStretch.h"
+#include "run-front/FormStretch.h"
 
 namespace qolt {
 namespace {

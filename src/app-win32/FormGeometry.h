@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "window-text/WindowPlacement.h"
+#include "run-front/WindowPlacement.h"
 
 namespace qolt {
 

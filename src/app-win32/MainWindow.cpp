@@ -13,11 +13,11 @@
 
 #include "AfterFix.h"
 #include "BatchView.h"
-#include "BrowseStart.h"
 #include "EntryPhotos.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
+#include "LastFolder.h"
 #include "MenuKeys.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
@@ -30,13 +30,15 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
-#include "window-text/ErrorBoxText.h"
-#include "window-text/FixOfferText.h"
-#include "window-text/FixableImages.h"
-#include "window-text/FolderDrop.h"
-#include "window-text/ProgressText.h"
-#include "window-text/ReportEntries.h"
-#include "window-text/RunOutcomeText.h"
+#include "run-front/BrowseStart.h"
+#include "run-front/ErrorBoxText.h"
+#include "run-front/FixOfferText.h"
+#include "run-front/FixableImages.h"
+#include "run-front/FolderDrop.h"
+#include "run-front/ProgressText.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 namespace {
@@ -47,9 +49,6 @@ constexpr UINT ProgressTimerMilliseconds = 500;
 // A large report goes into the view in slices, the message queue turning in between
 // (a timer, not a posted message, so that painting and input are not starved).
 constexpr UINT_PTR FillTimer = 2;
-constexpr std::chrono::milliseconds FillSliceTime(16);
-constexpr size_t FillSliceLines = 2000;
-constexpr size_t FillStepLines = 250;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -93,11 +92,6 @@ PlacePoint PointerPosition() {
     return {at.x, at.y};
 }
 
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
@@ -108,8 +102,6 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(title)),
       Seams(std::move(seams)) {
-    if (!Seams.Operation) Seams.Operation = CheckAndPack;
-    if (!Seams.Fix) Seams.Fix = FixPhotos;
     if (!Seams.ChooseSavePath) Seams.ChooseSavePath = ChooseReportSavePath;
     if (!Seams.OpenFolder) Seams.OpenFolder = OpenFolderInExplorer;
     if (!Seams.Question) {
@@ -128,8 +120,7 @@ MainWindow::MainWindow(HINSTANCE module, FolderPicker& picker, ErrorBox& box,
 }
 
 MainWindow::~MainWindow() {
-    Cancelling->Request();
-    if (Worker.joinable()) Worker.join();
+    Runs.reset();
     // Before the control they watch.
     Photos.reset();
     Popup.reset();
@@ -166,6 +157,10 @@ void MainWindow::Initialise(HWND dialog) {
     ProgressBar = GetDlgItem(dialog, IDC_PROGRESSBAR);
     ProgressLine = GetDlgItem(dialog, IDC_PROGRESS);
     CancelButton = GetDlgItem(dialog, IDC_CANCEL);
+    Runs = std::make_unique<WindowRuns>(
+        Seams.Operation, Seams.Fix,
+        WorkerWakes{[dialog] { PostMessageW(dialog, ProgressMessage, 0, 0); },
+                    [dialog] { PostMessageW(dialog, EndedMessage, 0, 0); }});
     SetWindowTextW(dialog, L"检查并压缩批量导入的相片");
     for (WPARAM size : {ICON_BIG, ICON_SMALL}) {
         const int pixels = GetSystemMetrics(size == ICON_BIG ? SM_CXICON : SM_CXSMICON);
@@ -353,7 +348,7 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_CLOSE:
-            if (Filling && !Worker.joinable()) {
+            if (Filling && !Runs->IsRunning()) {
                 // The run has ended; what is left of its report is not worth a question.
                 KillTimer(Form1, FillTimer);
                 CloseWhenEnded = true;
@@ -391,10 +386,9 @@ void MainWindow::ProvisionTools() {
 void MainWindow::Button1Click() {
     if (IsRunning()) return;
     // Opens beside the last choice, but never preselects a folder.
-    const std::string start =
-        BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home(), IsFolder);
+    const std::string start = BrowseStartFolder(LoadLastFolder(Seams.SettingsKey), Seams.Home());
     std::string folder;
-    if (!Picker.PickFolder(Form1, L"请指定文件夹", start, folder)) return;
+    if (!Picker.PickFolder(Form1, ToWide(BrowseTitle), start, folder)) return;
     TakeFolder(folder);
     OfferBatch(folder);
 }
@@ -412,12 +406,7 @@ void MainWindow::TakeFolder(const std::string& folder) {
 
 void MainWindow::DropPaths(const std::vector<std::string>& paths) {
     std::vector<DroppedItem> items;
-    for (const std::string& path : paths) {
-        const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
-        items.push_back({path, attributes != INVALID_FILE_ATTRIBUTES,
-                         attributes != INVALID_FILE_ATTRIBUTES &&
-                             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    }
+    for (const std::string& path : paths) items.push_back(DroppedItemAt(path));
     const DropVerdict verdict = JudgeDrop(items, IsRunning(), WindowSafeName);
     if (!verdict.Accepted()) {
         Box.Show(Form1, Title, verdict.Refusal);
@@ -437,10 +426,7 @@ void MainWindow::AskToClose() {
         bool& Asking;
         ~Asked() { Asking = false; }  // also when the question fails
     } asked{AskingToClose};
-    const bool stop =
-        Seams.Question->Ask(Form1, Title,
-                            Work == RunWork::Fix ? "正在修正照片。要取消修正并关闭窗口吗？"
-                                                 : "正在检查并压包。要取消这次运行并关闭窗口吗？");
+    const bool stop = Seams.Question->Ask(Form1, Title, CloseQuestion(Runs->Job()));
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         DestroyWindow(Form1);
@@ -465,56 +451,13 @@ void MainWindow::Button2Click() {
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Form1, Title, PasswordOnCommandLineNotice());
-    StartWorker(RunWork::CheckAndPack,
-                [this, request = std::move(request)](const RunControl& control) mutable {
-                    request.Control = control;
-                    CheckAndPackResult result = Seams.Operation(request);
-                    // Rendered here; the window's thread only adds the lines.
-                    ReportFill rendered(result.Session, result.Outcome);
-                    std::vector<ReportEntry> entries =
-                        ReportEntries(result.Session, rendered.Text());
-                    std::lock_guard lock(Guard);
-                    Result = std::move(result);
-                    Rendered = std::move(rendered);
-                    RenderedEntries = std::move(entries);
-                });
-}
-
-void MainWindow::StartWorker(RunWork work, std::function<void(const RunControl&)> job) {
-    {
-        std::lock_guard lock(Guard);
-        Result.reset();
-        FixDone.reset();
-        Error = nullptr;
-    }
-    Newest.Reset();
-    Work = work;
-    Cancelling = std::make_unique<CancelFlag>();
+    if (!Runs->StartCheck(std::move(request))) return;
     ShowRunning(true);
-    HWND target = Form1;
-    RunControl control;
-    control.Cancel = Cancelling.get();
-    control.Progress = [this, target](const RunProgress& progress) {
-        if (Newest.Post(progress)) PostMessageW(target, ProgressMessage, 0, 0);
-    };
-    Worker = std::thread([this, target, control, job = std::move(job)] {
-        std::exception_ptr error;
-        try {
-            job(control);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            std::lock_guard lock(Guard);
-            Error = error;
-        }
-        PostMessageW(target, EndedMessage, 0, 0);
-    });
 }
 
 void MainWindow::CancelRun() {
-    if (!Worker.joinable()) return;
-    Cancelling->Request();
+    if (!Runs->IsRunning()) return;
+    Runs->Cancel();
     EnableWindow(CancelButton, FALSE);
     RefreshProgress();
 }
@@ -548,7 +491,7 @@ void MainWindow::RefreshProgress() {
             ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
                                                   static_cast<double>(Fill.LineCount()) * 1000.0))
         : BatchLine ? BatchLine->Permille()
-                    : ProgressPermille(progress, Work);
+                    : ProgressPermille(progress, Runs->Work());
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -562,37 +505,36 @@ void MainWindow::RefreshProgress() {
     std::string text;
     if (Filling)
         text = ReportFillText;
-    else if (Cancelling->IsRequested())
-        text = "正在取消…";
+    else if (Runs->CancelRequested())
+        text = CancellingText;
     else if (BatchLine)
         text = BatchLine->Text(now);
     else
-        text =
-            ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
+        text = ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now),
+                                Runs->Work());
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
 void MainWindow::ShowProgress() {
     if (BatchLine) {
-        if (const std::optional<BatchProgress> progress = BatchNewest.Take())
+        if (const std::optional<BatchProgress> progress = Runs->TakeBatchProgress())
             BatchLine->Update(*progress, RunClock::now());
         RefreshProgress();
         return;
     }
-    const std::optional<RunProgress> progress = Newest.Take();
+    const std::optional<RunProgress> progress = Runs->TakeProgress();
     if (!progress || !IsRunning()) return;
     Estimate.Update(*progress, RunClock::now());
     RefreshProgress();
 }
 
 void MainWindow::Finished() {
-    if (!Worker.joinable()) return;
-    Worker.join();
-    if (Batching) {
+    if (!Runs->Finish()) return;
+    if (Runs->Job() == WindowJob::Batch || Runs->Job() == WindowJob::SiteFixes) {
         BatchFinished();
         return;
     }
-    if (Work == RunWork::Fix) {
+    if (Runs->Job() == WindowJob::Fix) {
         ShowRunning(false);
         Guarded(&MainWindow::ShowFixResult);
         if (CloseWhenEnded && Form1) DestroyWindow(Form1);
@@ -609,35 +551,21 @@ void MainWindow::Finished() {
 }
 
 void MainWindow::TakeResult() {
-    std::optional<CheckAndPackResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::move(Result);
-        Fill = std::exchange(Rendered, ReportFill());
-        Entries = std::exchange(RenderedEntries, {});
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    CheckAndPackResult& result = *taken;
+    CheckedRun run = Runs->TakeCheck();
+    const CheckAndPackResult& result = run.Result;
+    Fill = std::move(run.Report);
+    Entries = std::move(run.Entries);
     // Beside the fill: it reads a few bytes of each failing file.
     FixableScan = std::async(std::launch::async, [folder = result.Folder, entries = Entries] {
         return AnyFixableImage(folder, entries);
     });
-    Check = std::move(result.Session);
-    LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
+    Check = std::move(run.Result.Session);
+    LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, Seams.RunLogPath);
 }
 
 void MainWindow::FillSome() {
-    // A window about to close is not painted again: no slices.
-    const auto until = RunClock::now() + FillSliceTime;
-    size_t lines = 0;
-    while (!Fill.Done() &&
-           (CloseWhenEnded || (lines < FillSliceLines && RunClock::now() < until))) {
-        Fill.AddSome(*Report, FillStepLines);
-        lines += FillStepLines;
-    }
+    Fill.AddSlice(*Report, CloseWhenEnded);
     if (!Fill.Done()) {
         RefreshProgress();
         SetTimer(Form1, FillTimer, USER_TIMER_MINIMUM, nullptr);
@@ -652,6 +580,7 @@ void MainWindow::EndRun() {
     ShowRunning(false);
     // The bar's room is kept before the outcome's lines scroll the report.
     ShowPacked(HasArchive());
+    // Found on the worker in the same text, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
     Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
@@ -665,18 +594,8 @@ void MainWindow::EndRun() {
 }
 
 void MainWindow::ShowOutcome() {
-    // Below the report's own lines, which stay as they are.
-    if (!Outcome.Reason.empty()) {
-        const size_t start = Report->Text().size();
-        Report->AddLine(Outcome.Reason);
-        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
-    }
-    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
-    if (Outcome.ShowInBox && !CloseWhenEnded) {
-        std::string text = Outcome.Reason;
-        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
-        Box.Show(Form1, Title, text);
-    }
+    AddOutcome(*Report, Outcome);
+    if (Outcome.ShowInBox && !CloseWhenEnded) Box.Show(Form1, Title, OutcomeBoxText(Outcome));
 }
 
 void MainWindow::Guarded(void (MainWindow::*handler)()) {
@@ -692,29 +611,26 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
     }
 }
 
+ReportActions MainWindow::Actions() const {
+    return ActionsOn(LastRun, Check, IsRunning());
+}
+
 bool MainWindow::HasReport() const {
-    return LastRun.Shown && !IsRunning();
+    return Actions().HasReport;
 }
 
 bool MainWindow::CanFix() const {
-    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
-           (Check.FailCount > 0 || Check.WarnCount > 0);
+    return Actions().CanFix;
 }
 
 bool MainWindow::HasArchive() const {
-    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
-           !LastRun.Outcome.ArchivePath.empty();
+    return Actions().HasArchive;
 }
 
 HMENU MainWindow::MakeReportMenu() const {
     CHARRANGE selection{};
     SendMessageW(RichEdit1, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    ReportMenuState state;
-    state.HasSelection = selection.cpMax > selection.cpMin;
-    state.CanFix = CanFix();
-    state.HasArchive = HasArchive();
-    state.HasReport = HasReport();
-    return BuildReportMenu(state);
+    return BuildReportMenu({selection.cpMax > selection.cpMin, Actions()});
 }
 
 void MainWindow::ShowReportMenu(LPARAM at) {
@@ -738,25 +654,12 @@ void MainWindow::FixPhotosClick() {
     if (!CanFix()) return;
     FixRequest request;
     request.Folder = LastRun.Folder;
-    StartWorker(RunWork::Fix,
-                [this, request = std::move(request)](const RunControl& control) mutable {
-                    request.Control = control;
-                    FixResult result = Seams.Fix(request);
-                    std::lock_guard lock(Guard);
-                    FixDone = std::move(result);
-                });
+    if (!Runs->StartFix(std::move(request))) return;
+    ShowRunning(true);
 }
 
 void MainWindow::ShowFixResult() {
-    std::optional<FixResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::move(FixDone);
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    const FixResult& result = *taken;
+    const FixResult result = Runs->TakeFix();
     // The operator asked for the stop; the report stays as it was.
     if (!CloseWhenEnded && !result.Cancelled) {
         if (const std::optional<std::string> next =
@@ -774,7 +677,7 @@ void MainWindow::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const std::string folder = WithoutTrailingSlashes(ExtractFileDir(LastRun.Outcome.ArchivePath));
     if (!Seams.OpenFolder(folder))
-        Box.Show(Form1, Title, "无法打开文件夹 " + WindowSafeName(folder));
+        Box.Show(Form1, Title, FolderNotOpenedText(WindowSafeName(folder)));
 }
 
 void MainWindow::CopyArchivePath() {
@@ -806,12 +709,11 @@ void MainWindow::SaveReport() {
     if (!HasReport()) return;
     const std::string photoFolder = WithoutTrailingSlashes(LastRun.Folder);
     const std::optional<std::string> path =
-        Seams.ChooseSavePath(Form1, photoFolder + "_检查报告.txt");
+        Seams.ChooseSavePath(Form1, photoFolder + ReportNameSuffix);
     if (!path) return;
     // The next check would count the report as a photo that fails, and it would stop the pack.
     if (IsInFolder(*path, photoFolder)) {
-        Box.Show(Form1, Title,
-                 "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。请选择别的文件夹。");
+        Box.Show(Form1, Title, ReportInPhotoFolderRefusal);
         return;
     }
     const std::string error = SaveReportFile(*path, Report->Text());

@@ -2,29 +2,27 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "check/CheckSession.h"
 #include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
-#include "window-text/BatchProgressState.h"
-#include "window-text/BatchRun.h"
-#include "window-text/LatestProgress.h"
-#include "window-text/ReportEntries.h"
-#include "window-text/ReportFill.h"
-#include "window-text/RunEstimate.h"
-#include "window-text/RunOutcomeText.h"
-#include "window-text/RunWork.h"
-#include "window-text/WindowPlacement.h"
+#include "run-front/BatchProgressState.h"
+#include "run-front/BatchRun.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/ReportFill.h"
+#include "run-front/RunEstimate.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-front/RunWork.h"
+#include "run-front/ShownRun.h"
+#include "run-front/WindowPlacement.h"
+#include "run-front/WindowRuns.h"
 
 namespace qolt {
 
@@ -36,9 +34,6 @@ class PackedBar;
 class PhotoPopup;
 class QuestionBox;
 class RichEditReportView;
-
-using RunOperation = std::function<CheckAndPackResult(const CheckAndPackRequest&)>;
-using FixOperation = std::function<FixResult(const FixRequest&)>;
 
 // What the window asks of its surroundings; empty members take the program's own.
 struct WindowSeams {
@@ -97,7 +92,7 @@ class MainWindow {
     PackedBar& Packed() { return *Bar; }
     const PhotoPopup& Preview() const { return *Popup; }
     const BatchView& Summary() const { return *Batch; }
-    bool IsRunning() const { return Worker.joinable() || Filling; }
+    bool IsRunning() const { return (Runs && Runs->IsRunning()) || Filling; }
 
     void FormCreate();
     void ProvisionTools();
@@ -143,7 +138,6 @@ class MainWindow {
     void ShowRunning(bool running);
     void RefreshProgress();
     void ShowProgress();
-    void StartWorker(RunWork work, std::function<void(const RunControl&)> job);
     void Finished();
     void TakeResult();
     // Adds the next part of the report; a timer brings the rest after the queue has turned.
@@ -169,6 +163,7 @@ class MainWindow {
     bool BatchCommand(int id);
     void Guarded(void (MainWindow::*handler)());
     void Guarded(const std::function<void()>& handler);
+    ReportActions Actions() const;
 
     HINSTANCE Module;
     FolderPicker& Picker;
@@ -197,34 +192,15 @@ class MainWindow {
     RunEstimate Estimate;
     bool BarIsBusy = false;
     std::unique_ptr<QuestionBox> OwnQuestion;
-    RunWork Work = RunWork::CheckAndPack;
     // The last check's report, as the menu and the offer need it.
-    struct ShownRun {
-        bool Shown = false;
-        std::string Folder;
-        PackOutcome Outcome;
-        bool Cancelled = false;
-        bool FolderMissing = false;
-        bool Fixable = false;  // the report lists something the fix could correct
-    } LastRun;
+    ShownRun LastRun;
 
-    // The worker runs a batch (BatchLine its progress line) or the fixes of its sites.
-    bool Batching = false;
+    // A batch's progress line, while the worker runs one.
     std::optional<BatchProgressState> BatchLine;
 
-    std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
-    LatestProgress Newest;
-    LatestBatchProgress BatchNewest;
-    std::mutex Guard;  // the members below, shared with the worker
-    std::optional<CheckAndPackResult> Result;
-    std::optional<FixResult> FixDone;
-    ReportFill Rendered;
-    std::vector<ReportEntry> RenderedEntries;
-    std::optional<BatchResult> BatchDone;
-    std::vector<FixResult> SiteFixes;
-    std::exception_ptr Error;
-    // Last, so that it is joined before anything it reports to is gone.
-    std::thread Worker;
+    // Made with the dialog, whose messages wake the window; last, so that a run
+    // still going ends before anything it reports to is gone.
+    std::unique_ptr<WindowRuns> Runs;
 };
 
 }  // namespace qolt

@@ -18,8 +18,9 @@
 #include "packer/ArchivePassword.h"
 #include "platform/Path.h"
 #include "resource.h"
-#include "window-text/BatchSites.h"
-#include "window-text/BatchSummary.h"
+#include "run-front/BatchSites.h"
+#include "run-front/BatchSummary.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 
@@ -47,28 +48,15 @@ void MainWindow::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = sites;
     request.ProgramDir = ProgramDirectory;
-    request.Operation = Seams.Operation;
-    Batching = true;
+    if (!Runs->StartBatch(std::move(request))) return;
     BatchLine.emplace(sites, RunClock::now());
-    BatchNewest.Reset();
-    HWND target = Form1;
-    StartWorker(RunWork::CheckAndPack,
-                [this, target, request = std::move(request)](const RunControl& control) mutable {
-                    request.Cancel = control.Cancel;
-                    request.Progress = [this, target](const BatchProgress& progress) {
-                        if (BatchNewest.Post(progress)) PostMessageW(target, ProgressMessage, 0, 0);
-                    };
-                    BatchResult batch = RunBatch(request);
-                    std::lock_guard lock(Guard);
-                    BatchDone = std::move(batch);
-                });
+    ShowRunning(true);
 }
 
 void MainWindow::BatchFinished() {
-    Batching = false;
     BatchLine.reset();
     ShowRunning(false);
-    if (Work == RunWork::Fix) {
+    if (Runs->Job() == WindowJob::SiteFixes) {
         Guarded(&MainWindow::ShowBatchFixes);
         if (Seams.BatchFixEnded) Seams.BatchFixEnded();
     } else {
@@ -79,17 +67,10 @@ void MainWindow::BatchFinished() {
 }
 
 void MainWindow::ShowBatch() {
-    std::optional<BatchResult> taken;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        taken = std::exchange(BatchDone, std::nullopt);
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
-    const std::string stop = taken->StopReason;
+    BatchResult taken = Runs->TakeBatch();
+    const std::string stop = taken.StopReason;
     ShowWindow(RichEdit1, SW_HIDE);
-    Batch->Show(std::move(*taken), Seams.RunLogPath);
+    Batch->Show(std::move(taken), Seams.RunLogPath);
     // The report the focus was in has gone: the list takes it.
     if (GetFocus() == RichEdit1 || !GetFocus()) SetFocus(Batch->Sites);
     if (!stop.empty() && !CloseWhenEnded) Box.Show(Form1, Title, WindowSafeName(stop));
@@ -155,9 +136,7 @@ void MainWindow::SaveBatchReport() {
     // The next check of that site would count the report as a photo that fails.
     for (const SiteRun& run : batch.Runs)
         if (IsInFolder(*path, WithoutTrailingSlashes(run.Site.Folder))) {
-            Box.Show(Form1, Title,
-                     "报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
-                     "请选择别的文件夹。");
+            Box.Show(Form1, Title, ReportInPhotoFolderRefusal);
             return;
         }
     const std::string error = SaveReportFile(*path, BatchReportFileText(batch, Seams.RunLogPath));
@@ -168,32 +147,14 @@ void MainWindow::FixBatchSites() {
     if (!HasBatch()) return;
     std::vector<std::string> folders = FixableSites(Batch->Batch());
     if (folders.empty()) return;
-    SiteFixes.clear();
-    Batching = true;
-    StartWorker(RunWork::Fix, [this, folders = std::move(folders)](const RunControl& control) {
-        for (const std::string& folder : folders) {
-            if (control.Cancelled()) break;
-            FixRequest request;
-            request.Folder = folder;
-            request.Control = control;
-            FixResult fixed = Seams.Fix(request);
-            std::lock_guard lock(Guard);
-            SiteFixes.push_back(std::move(fixed));
-        }
-    });
+    if (!Runs->StartSiteFixes(std::move(folders))) return;
+    ShowRunning(true);
     // The summary stays; the report that would take the focus is hidden.
     SetFocus(Batch->Sites);
 }
 
 void MainWindow::ShowBatchFixes() {
-    std::vector<FixResult> fixes;
-    std::exception_ptr error;
-    {
-        std::lock_guard lock(Guard);
-        fixes = std::exchange(SiteFixes, {});
-        error = Error;
-    }
-    if (error) std::rethrow_exception(error);
+    const std::vector<FixResult> fixes = Runs->TakeSiteFixes();
     if (CloseWhenEnded) return;
     std::string text;
     for (const FixResult& fix : fixes) {

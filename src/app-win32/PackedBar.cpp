@@ -4,7 +4,8 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
-#include "window-text/FormStretch.h"
+#include "run-front/FormStretch.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 namespace {
@@ -55,12 +56,12 @@ void PackedBar::Arrange(UINT dpi, int dx, int dy) {
 
 void PackedBar::ShowArchive(const std::string& path) {
     Path = path;
-    SetWindowTextW(Text, ToWide("压缩包：" + WindowSafeName(ExtractFileName(path))).c_str());
+    SetWindowTextW(Text, ToWide(ArchiveNameLead + WindowSafeName(ExtractFileName(path))).c_str());
     Show(true);
 }
 
 void PackedBar::ShowCopied() {
-    SetWindowTextW(Text, ToWide("已复制：" + WindowSafeName(Path)).c_str());
+    SetWindowTextW(Text, ToWide(CopiedPathLead + WindowSafeName(Path)).c_str());
 }
 
 void PackedBar::Hide() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window-text/PopupPlacement.h"
+#include "run-front/PopupPlacement.h"
 
 namespace qolt {
 

@@ -47,6 +47,20 @@ class Held {
     Interface* Pointer = nullptr;
 };
 
+UINT IdOf(ReportCommand command) {
+    switch (command) {
+        case ReportCommand::Fix:
+            return IDM_FIX;
+        case ReportCommand::OpenFolder:
+            return IDM_OPENFOLDER;
+        case ReportCommand::CopyPath:
+            return IDM_COPYPATH;
+        case ReportCommand::SaveReport:
+            return IDM_SAVEREPORT;
+    }
+    return 0;
+}
+
 }  // namespace
 
 HMENU BuildReportMenu(const ReportMenuState& state) {
@@ -58,12 +72,8 @@ HMENU BuildReportMenu(const ReportMenuState& state) {
         if (!std::exchange(separated, true)) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, id, text);
     };
-    if (state.CanFix) add(IDM_FIX, L"修正照片…");
-    if (state.HasArchive) {
-        add(IDM_OPENFOLDER, L"打开所在文件夹");
-        add(IDM_COPYPATH, L"复制路径");
-    }
-    if (state.HasReport) add(IDM_SAVEREPORT, L"保存报告…");
+    for (const ReportCommand command : ReportMenuCommands(state.Actions))
+        add(IdOf(command), ToWide(ReportCommandText(command)).c_str());
     return menu;
 }
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "run-front/ShownRun.h"
+
 namespace qolt {
 
 // What the report's context menu offers at a given moment.
 struct ReportMenuState {
     bool HasSelection = false;
-    bool CanFix = false;
-    bool HasArchive = false;
-    bool HasReport = false;
+    ReportActions Actions;
 };
 
-// 复制 and 全选, then 修正照片…, 打开所在文件夹 and 复制路径, 保存报告… as the
-// state allows them, with the IDM_* commands of resource.h.
+// 复制 and 全选, then the window's own commands as the actions allow them, with
+// the IDM_* commands of resource.h.
 HMENU BuildReportMenu(const ReportMenuState& state);
 
 // The system's save dialog for a text report, starting at suggested (a full

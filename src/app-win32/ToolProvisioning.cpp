@@ -4,8 +4,8 @@
 
 #include "platform/SystemErrorText_win.h"
 #include "platform/WidePath_win.h"
-#include "window-text/MissingToolText.h"
-#include "window-text/ToolWriteText.h"
+#include "run-front/MissingToolText.h"
+#include "run-front/ToolWriteText.h"
 
 namespace qolt {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "window-text/BatchRun.h"
-#include "window-text/BatchSummary.h"
+#include "run-front/BatchRun.h"
+#include "run-front/BatchSummary.h"
 
 class QLabel;
 class QMenu;

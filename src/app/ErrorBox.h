@@ -4,7 +4,7 @@
 
 #include <string>
 #include <string_view>
-#include "window-text/ErrorBoxText.h"
+#include "run-front/ErrorBoxText.h"
 
 namespace qolt {
 

@@ -1,7 +1,7 @@
 #include "FolderChoice.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
@@ -11,37 +11,18 @@ QString CleanFolderPath(const QString& path) {
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-std::optional<QString> DroppedFolder(const QMimeData& data) {
-    if (!data.hasUrls()) return std::nullopt;
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
-        return std::nullopt;
-    return CleanFolderPath(path);
-}
-
-QStringList DroppedFolders(const QMimeData& data) {
-    if (!data.hasUrls()) return {};
-    QStringList folders;
+std::vector<DroppedItem> DroppedItems(const QMimeData& data) {
+    std::vector<DroppedItem> items;
+    if (!data.hasUrls()) return items;
     const QList<QUrl> urls = data.urls();
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
-        if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) return {};
-        folders << CleanFolderPath(path);
+        if (path.isEmpty() || !QDir::isAbsolutePath(path))
+            items.push_back({url.toString().toStdString(), false, false});
+        else
+            items.push_back(DroppedItemAt(QFile::encodeName(CleanFolderPath(path)).toStdString()));
     }
-    return folders.size() >= 2 ? folders : QStringList();
-}
-
-QString BrowseStartFolder(const QString& lastChosen) {
-    if (lastChosen.isEmpty() || !QDir::isAbsolutePath(lastChosen)) return QDir::homePath();
-    QString folder = CleanFolderPath(lastChosen);
-    while (true) {
-        const QString parent = QFileInfo(folder).path();
-        if (QFileInfo(parent).isDir()) return parent;
-        if (parent == folder) return QDir::homePath();
-        folder = parent;
-    }
+    return items;
 }
 
 }  // namespace qolt

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "ShownText.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 
@@ -38,13 +39,13 @@ PackedBar::PackedBar(QWidget* parent) : QFrame(parent) {
 
 void PackedBar::ShowArchive(const QString& path) {
     Path = path;
-    SetText(QStringLiteral("压缩包：") + QFileInfo(path).fileName());
+    SetText(QString::fromUtf8(ArchiveNameLead) + QFileInfo(path).fileName());
     show();
     raise();
 }
 
 void PackedBar::ShowCopied() {
-    SetText(QStringLiteral("已复制：") + Path);
+    SetText(QString::fromUtf8(CopiedPathLead) + Path);
 }
 
 void PackedBar::SetText(const QString& given) {

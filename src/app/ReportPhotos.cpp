@@ -66,40 +66,36 @@ bool ReportPhotos::eventFilter(QObject* watched, QEvent* event) {
 
 void ReportPhotos::Take(std::string folder, std::vector<ReportEntry> entries) {
     Hide();
-    Folder = std::move(folder);
-    Entries = std::move(entries);
+    Pointing.Take(std::move(folder), std::move(entries));
 }
 
 void ReportPhotos::Forget() {
     Hide();
-    Folder.clear();
-    Entries.clear();
+    Pointing.Forget();
 }
 
 void ReportPhotos::Hide() {
-    ++Request;  // a photo still being read is not shown
+    Pointing.Drop();
     Rest->stop();
-    Current = -1;
     Preview->hide();
 }
 
 const ReportEntry* ReportPhotos::Pointed() const {
-    return Current < 0 ? nullptr : &Entries[static_cast<size_t>(Current)];
+    return Pointing.Pointed();
 }
 
 int ReportPhotos::EntryIndexAt(QPoint viewportPos) const {
     const int position = Edit.CharacterAt(viewportPos);
     if (position < 0) return -1;
-    const ReportEntry* entry = EntryAt(Entries, View.ByteOffset(position));
-    return entry ? static_cast<int>(entry - Entries.data()) : -1;
+    return Pointing.IndexAt(View.ByteOffset(position));
 }
 
 void ReportPhotos::Moved(QPoint viewportPos, QPoint globalPos) {
     const int index = EntryIndexAt(viewportPos);
-    if (index == Current) return;  // still on the same entry: the popup stays put
+    if (index == Pointing.Index()) return;  // still on the same entry: the popup stays put
     Hide();
     if (index < 0) return;
-    Current = index;
+    Pointing.PointAt(index);
     Pointer = globalPos;
     Rest->start();
 }
@@ -108,30 +104,30 @@ void ReportPhotos::Clicked(QPoint viewportPos, QPoint globalPos) {
     const int index = EntryIndexAt(viewportPos);
     Hide();
     if (index < 0) return;
-    Current = index;
+    Pointing.PointAt(index);
     Pointer = globalPos;
     Read();
 }
 
 void ReportPhotos::Read() {
-    if (Current < 0) return;
-    const unsigned request = ++Request;
-    const std::string name = Entries[static_cast<size_t>(Current)].Name;
+    const std::optional<PointedEntry::Reading> reading = Pointing.Read();
+    if (!reading) return;
     // Finished readings need no waiting any more.
-    std::erase_if(Reading, [](const QFuture<void>& reading) { return reading.isFinished(); });
+    std::erase_if(Reading, [](const QFuture<void>& running) { return running.isFinished(); });
     // The destructor waits for this, so this outlives the reading; a call
     // still queued when it goes is dropped with it.
-    Reading.push_back(QtConcurrent::run([this, request, folder = Folder, name] {
-        PhotoFacts facts = ReadPhoto(folder, name);
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, name, facts = std::move(facts)] {
-                if (request != Request || Current < 0) return;  // another request came since
-                Preview->ShowPhoto(FromUtf8(name), facts, Pointer);
-                Q_EMIT PhotoShown();
-            },
-            Qt::QueuedConnection);
-    }));
+    Reading.push_back(QtConcurrent::run(
+        [this, request = reading->Request, folder = reading->Folder, name = reading->Name] {
+            PhotoFacts facts = ReadPhoto(folder, name);
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, name, facts = std::move(facts)] {
+                    if (!Pointing.Shows(request)) return;  // another request came since
+                    Preview->ShowPhoto(FromUtf8(name), facts, Pointer);
+                    Q_EMIT PhotoShown();
+                },
+                Qt::QueuedConnection);
+        }));
 }
 
 }  // namespace qolt

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "window-text/ReportEntries.h"
+#include "run-front/PointedEntry.h"
+#include "run-front/ReportEntries.h"
 
 class QTimer;
 class QWidget;
@@ -60,12 +61,9 @@ class ReportPhotos : public QObject {
     QWidget* Window;
     ReportTextEdit& Edit;
     const RichEditView& View;
-    std::string Folder;
-    std::vector<ReportEntry> Entries;
-    int Current = -1;
+    PointedEntry Pointing;
     QPoint Pointer;
     QTimer* Rest = nullptr;
-    unsigned Request = 0;
     std::vector<QFuture<void>> Reading;
 };
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <string>
 
-#include "window-text/ProgressText.h"
+#include "run-front/ProgressText.h"
 
 namespace qolt {
 namespace {
@@ -92,7 +92,7 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
         Bar->setRange(0, 0);  // a busy bar
     }
     if (Cancelling) {
-        Text->setText(QStringLiteral("正在取消…"));
+        Text->setText(QString::fromUtf8(CancellingText));
         return;
     }
     if (Batch) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "check/RunControl.h"
-#include "window-text/BatchProgressState.h"
-#include "window-text/BatchSites.h"
-#include "window-text/RunEstimate.h"
-#include "window-text/RunWork.h"
+#include "run-front/BatchProgressState.h"
+#include "run-front/BatchSites.h"
+#include "run-front/RunEstimate.h"
+#include "run-front/RunWork.h"
 
 class QLabel;
 class QProgressBar;

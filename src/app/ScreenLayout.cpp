@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "window-text/WindowPlacement.h"
+#include "run-front/WindowPlacement.h"
 
 namespace qolt {
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/Text.h"
+#include "run-front/WindowTexts.h"
 
 namespace qolt {
 namespace {
@@ -23,7 +24,7 @@ ShownPhotoFile FindShownPhotoFile(const std::string& folder, const std::string& 
         if (lstat((folder + shownName).c_str(), &info) == 0) {
             found.Path = folder + shownName;
         } else {
-            found.Problem = "文件已不在文件夹中";
+            found.Problem = PhotoGoneText;
         }
         return found;
     }
@@ -39,7 +40,7 @@ ShownPhotoFile FindShownPhotoFile(const std::string& folder, const std::string& 
         if (++matches == 1) found.Path = folder + name;
     }
     closedir(dir);
-    if (matches == 0) found.Problem = "文件已不在文件夹中";
+    if (matches == 0) found.Problem = PhotoGoneText;
     if (matches > 1) {
         found.Path.clear();
         found.Problem = "有几个文件的名称显示相同，无法确定是哪一个";

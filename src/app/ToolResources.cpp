@@ -11,7 +11,7 @@
 #include "platform/Files.h"
 #include "platform/OwnedFd.h"
 #include "platform/Path.h"
-#include "window-text/MissingToolText.h"
+#include "run-front/MissingToolText.h"
 
 namespace qolt {
 

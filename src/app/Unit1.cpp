@@ -25,7 +25,6 @@
 #include <utility>
 
 #include "BatchPanel.h"
-#include "BatchTask.h"
 #include "ErrorBox.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
@@ -45,13 +44,15 @@
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
+#include "run-front/AfterFixQuestions.h"
+#include "run-front/BrowseStart.h"
+#include "run-front/FixOfferText.h"
+#include "run-front/FixableImages.h"
+#include "run-front/FormStretch.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-front/WindowTexts.h"
 #include "ui_Form1.h"
-#include "window-text/AfterFixQuestions.h"
-#include "window-text/FixOfferText.h"
-#include "window-text/FixableImages.h"
-#include "window-text/FormStretch.h"
-#include "window-text/ReportEntries.h"
-#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
@@ -66,16 +67,6 @@ const QMargins AssumedFrame(4, 30, 4, 4);
 const QRect ProgressLineGeometry(9, 307, 679, 29);
 // What the view keeps free of text while a line stands over a report there.
 constexpr int FootReserve = 30;
-// A large report goes into the view in slices, the event loop turning in between:
-// each slice as many lines as take about this long, within these bounds. The
-// turn itself (a repaint) takes some milliseconds more.
-constexpr std::chrono::milliseconds FillSliceTime(12);
-constexpr size_t FillFewestLines = 200;
-constexpr size_t FillMostLines = 2000;
-
-FillPace FreshPace() {
-    return FillPace(FillSliceTime, FillFewestLines, FillMostLines);
-}
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -113,7 +104,6 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(applicationTitle)),
       RunLogPath(std::move(seams.RunLogPath)),
-      Pace(FreshPace()),
       Fixable(seams.Fixable ? std::move(seams.Fixable) : AnyFixableImage) {
     Form->setupUi(this);
     Label1 = Form->Label1;
@@ -141,7 +131,6 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     }
     if (!seams.Operation) seams.Operation = CheckAndPack;
     if (!seams.Fix) seams.Fix = FixPhotos;
-    Batches = std::make_unique<BatchTask>(seams.Operation, seams.Fix);
     Task = std::make_unique<RunTask>(std::move(seams.Operation), std::move(seams.Fix));
 
     // The form file holds the families; pixel sizes cannot be written there.
@@ -208,13 +197,11 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
-    connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
+    connect(Task.get(), &RunTask::SiteStarting, this, [this](size_t site) {
         Guarded([&] { ProgressLine->StartSite(site, RunClock::now()); });
     });
-    connect(Batches.get(), &BatchTask::Progressed, this,
-            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
-    connect(Batches.get(), &BatchTask::Finished, this, [this] { Guarded(&TForm1::BatchFinished); });
-    connect(Batches.get(), &BatchTask::FixesFinished, this,
+    connect(Task.get(), &RunTask::BatchFinished, this, [this] { Guarded(&TForm1::BatchFinished); });
+    connect(Task.get(), &RunTask::SiteFixesFinished, this,
             [this] { Guarded(&TForm1::BatchFixesFinished); });
     connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
         Guarded([&] {
@@ -224,8 +211,8 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
                 connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
             };
             if (!Sites->FixableFolders().empty())
-                add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
-            add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+                add(FromUtf8(ReportCommandText(ReportCommand::Fix)), &TForm1::FixBatchSites);
+            add(FromUtf8(ReportCommandText(ReportCommand::SaveReport)), &TForm1::SaveBatchReport);
         });
     });
 
@@ -242,7 +229,7 @@ ReportView& TForm1::View() {
 }
 
 bool TForm1::IsRunning() const {
-    return Task->IsRunning() || Filling || Batches->IsRunning();
+    return Task->IsRunning() || Filling;
 }
 
 void TForm1::FormCreate() {
@@ -261,9 +248,12 @@ void TForm1::ProvisionTools() {
 void TForm1::Button1Click() {
     if (IsRunning()) return;
     // Opens beside the last choice, but never preselects a folder.
-    const QString start = BrowseStartFolder(Settings->value(LastFolderKey).toString());
+    const std::string last =
+        QFile::encodeName(QDir::cleanPath(Settings->value(LastFolderKey).toString())).toStdString();
+    const QString start =
+        FromFileName(BrowseStartFolder(last, QFile::encodeName(QDir::homePath()).toStdString()));
     QString directory;
-    if (!Chooser.BrowseForFolder(QStringLiteral("请指定文件夹"), start, directory)) return;
+    if (!Chooser.BrowseForFolder(FromUtf8(BrowseTitle), start, directory)) return;
     TakeFolder(directory);
     OfferBatch();
 }
@@ -291,11 +281,6 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::CancelRun() {
-    if (Batches->IsRunning()) {
-        Batches->Cancel();
-        ProgressLine->ShowCancelling();
-        return;
-    }
     if (!Task->IsRunning()) return;
     Task->Cancel();
     ProgressLine->ShowCancelling();
@@ -324,7 +309,7 @@ void TForm1::ShowRunning(bool running) {
 void TForm1::UpdateFoot() {
     // A check starts from an empty view; a fix keeps the report under its line.
     const bool overReport = !Packed->isHidden() || (!ProgressLine->isHidden() &&
-                                                    (Filling || Task->Work() == RunWork::Fix));
+                                                    (Filling || Task->Job() == WindowJob::Fix));
     RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
@@ -335,7 +320,6 @@ void TForm1::Progressed(const RunProgress& progress) {
 void TForm1::Finished() {
     Closing = std::exchange(CloseWhenEnded, false);
     Fill = ReportFill();
-    Pace = FreshPace();
     Entries.clear();
     Guarded(&TForm1::TakeResult);
     Filling = true;
@@ -344,28 +328,21 @@ void TForm1::Finished() {
 }
 
 void TForm1::TakeResult() {
-    CheckAndPackResult result = Task->TakeResult();
-    Fill = Task->TakeReport();
-    Entries = Task->TakeEntries();
+    CheckedRun run = Task->TakeCheck();
+    CheckAndPackResult& result = run.Result;
+    Fill = std::move(run.Report);
+    Entries = std::move(run.Entries);
     // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
     FixableScan = QtConcurrent::run([fixable = Fixable, folder = result.Folder, entries = Entries] {
         return fixable(folder, entries);
     });
     Check = std::move(result.Session);
-    LastRun.Shown = true;
-    LastRun.Folder = result.Folder;
-    LastRun.Outcome = result.Outcome;
-    LastRun.Cancelled = result.Cancelled;
-    LastRun.FolderMissing = result.FolderMissing;
+    LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, RunLogPath);
 }
 
 void TForm1::FillSome() {
-    const auto begun = RunClock::now();
-    const size_t before = Fill.LinesAdded();
-    // A window about to close is not painted again: no slices.
-    Fill.AddSome(*Report, Closing ? Fill.LineCount() : Pace.Lines());
-    Pace.Took(Fill.LinesAdded() - before, RunClock::now() - begun);
+    Fill.AddSlice(*Report, Closing);
     if (!Fill.Done()) {
         ProgressLine->ShowFilling(Fill.LinesAdded(), Fill.LineCount());
         FillTimer->start();
@@ -413,19 +390,8 @@ void TForm1::ShowOutcome() {
     // Found on the worker from the same text, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
 
-    // Below the report's own lines, which stay as they are.
-    if (!Outcome.Reason.empty()) {
-        const size_t start = Report->Text().size();
-        Report->AddLine(Outcome.Reason);
-        Report->ColourRange(start, Outcome.Reason.size(), ReportRed);
-    }
-    for (const std::string& notice : Outcome.Notices) Report->AddLine(notice);
-
-    if (Outcome.ShowInBox && !Closing) {
-        std::string text = Outcome.Reason;
-        for (const std::string& notice : Outcome.Notices) text += "\n" + notice;
-        Box.Show(Title, FromUtf8(text));
-    }
+    AddOutcome(*Report, Outcome);
+    if (Outcome.ShowInBox && !Closing) Box.Show(Title, FromUtf8(OutcomeBoxText(Outcome)));
 }
 
 void TForm1::ForgetRun() {
@@ -438,33 +404,40 @@ void TForm1::ForgetRun() {
 }
 
 bool TForm1::HasReport() const {
-    return LastRun.Shown && !IsRunning();
+    return ActionsOn(LastRun, Check, IsRunning()).HasReport;
 }
 
 bool TForm1::CanFix() const {
-    return HasReport() && !LastRun.Cancelled && !LastRun.FolderMissing &&
-           (Check.FailCount > 0 || Check.WarnCount > 0);
+    return ActionsOn(LastRun, Check, IsRunning()).CanFix;
 }
 
 bool TForm1::HasArchive() const {
-    return HasReport() && LastRun.Outcome.Result == PackResult::Succeeded &&
-           !LastRun.Outcome.ArchivePath.empty();
+    return ActionsOn(LastRun, Check, IsRunning()).HasArchive;
 }
 
 std::unique_ptr<QMenu> TForm1::ReportMenu() {
     std::unique_ptr<QMenu> menu(RichEdit1->createStandardContextMenu());
     bool first = true;
-    const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+    const auto add = [&](ReportCommand command, void (TForm1::*handler)()) {
         if (std::exchange(first, false)) menu->addSeparator();
-        QAction* action = menu->addAction(text);
+        QAction* action = menu->addAction(FromUtf8(ReportCommandText(command)));
         connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
     };
-    if (CanFix()) add(QStringLiteral("修正照片…"), &TForm1::FixPhotosClick);
-    if (HasArchive()) {
-        add(QStringLiteral("打开所在文件夹"), &TForm1::OpenArchiveFolder);
-        add(QStringLiteral("复制路径"), &TForm1::CopyArchivePath);
-    }
-    if (HasReport()) add(QStringLiteral("保存报告…"), &TForm1::SaveReport);
+    for (const ReportCommand command : ReportMenuCommands(ActionsOn(LastRun, Check, IsRunning())))
+        switch (command) {
+            case ReportCommand::Fix:
+                add(command, &TForm1::FixPhotosClick);
+                break;
+            case ReportCommand::OpenFolder:
+                add(command, &TForm1::OpenArchiveFolder);
+                break;
+            case ReportCommand::CopyPath:
+                add(command, &TForm1::CopyArchivePath);
+                break;
+            case ReportCommand::SaveReport:
+                add(command, &TForm1::SaveReport);
+                break;
+        }
     return menu;
 }
 
@@ -493,15 +466,15 @@ void TForm1::ShowFixResult() {
     const FixResult result = Task->TakeFixResult();
     // The operator asked for the stop; the report stays as it was.
     if (Closing || result.Cancelled) return;
-    const QString summary = FromUtf8(WithoutFinalLineBreak(FixSummaryText(result)));
+    const std::string summary = WithoutFinalLineBreak(FixSummaryText(result));
     if (result.OutputFolder.empty()) {
-        Box.Show(Title, summary);
+        Box.Show(Title, FromUtf8(summary));
         return;
     }
     // The exam system expects the archive named after the site's own folder.
     const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
     const QString kept = QFileInfo(FromFileName(OriginalFolderName(result.Folder))).fileName();
-    const QString replace = summary + QStringLiteral("\n\n") +
+    const QString replace = FromUtf8(summary) + QStringLiteral("\n\n") +
                             FromUtf8(PutInPlaceQuestion(name.toStdString(), kept.toStdString()));
     if (Question->Ask(this, Title, replace)) {
         const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
@@ -515,8 +488,9 @@ void TForm1::ShowFixResult() {
         Button2Click();
         return;
     }
-    if (!Question->Ask(this, Title,
-                       summary + QStringLiteral("\n\n") + FromUtf8(CheckCorrectedQuestion())))
+    if (!Question->Ask(
+            this, Title,
+            FromUtf8(summary) + QStringLiteral("\n\n") + FromUtf8(CheckCorrectedQuestion())))
         return;
     TakeFolder(FromFileName(result.OutputFolder));
     Button2Click();
@@ -526,7 +500,7 @@ void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
     if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, QStringLiteral("无法打开文件夹 ") + folder +
+        Box.Show(Title, FromUtf8(FolderNotOpenedText(folder.toUtf8().toStdString())) +
                             QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
                                            "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
 }
@@ -542,16 +516,13 @@ void TForm1::SaveReport() {
     const QString photoFolder = QDir::cleanPath(FromFileName(LastRun.Folder));
     const QFileInfo folderInfo(photoFolder);
     // Beside the photo folder, never in it.
-    const QString suggested =
-        QDir(folderInfo.absolutePath())
-            .filePath(folderInfo.fileName() + QStringLiteral("_检查报告.txt"));
+    const QString suggested = QDir(folderInfo.absolutePath())
+                                  .filePath(folderInfo.fileName() + FromUtf8(ReportNameSuffix));
     QString path;
-    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    if (!SaveChooser->ChooseSaveFile(this, FromUtf8(SaveReportTitle), suggested, path)) return;
     // The next check would count the report as a photo that fails, and it would stop the pack.
     if (QFileInfo(path).absoluteDir().canonicalPath() == QDir(photoFolder).canonicalPath()) {
-        Box.Show(Title,
-                 QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
-                                "请选择别的文件夹。"));
+        Box.Show(Title, FromUtf8(ReportInPhotoFolderRefusal));
         return;
     }
     const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(), Report->Text());
@@ -584,10 +555,7 @@ void TForm1::CloseAsked(QCloseEvent* event) {
     }
     event->ignore();
     if (CloseWhenEnded) return;  // already stopping; it closes when the run has ended
-    const QString question = Task->Work() == RunWork::Fix && !Batches->IsRunning()
-                                 ? QStringLiteral("正在修正照片。要取消修正并关闭窗口吗？")
-                                 : QStringLiteral("正在检查并压包。要取消这次运行并关闭窗口吗？");
-    const bool stop = Question->Ask(this, Title, question);
+    const bool stop = Question->Ask(this, Title, FromUtf8(CloseQuestion(Task->Job())));
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         event->accept();
@@ -624,16 +592,21 @@ void TForm1::ArrangeControls() {
     if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 
+DropVerdict TForm1::JudgeDropOf(const QMimeData& data) const {
+    // A refusal shows no box here, so its names need no rendering.
+    return JudgeDrop(DroppedItems(data), IsRunning(),
+                     [](std::string_view name) { return std::string(name); });
+}
+
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    // The pointer's shape says a drop is refused: no box for it.
     event->ignore();
     Guarded([&] {
-        if (!IsRunning() &&
-            (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-            event->acceptProposedAction();
+        if (JudgeDropOf(*event->mimeData()).Accepted()) event->acceptProposedAction();
     });
 }
 
@@ -642,23 +615,19 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::TakeDrop(QDropEvent* event) {
-    const std::optional<QString> folder = DroppedFolder(*event->mimeData());
-    if (const QStringList several = DroppedFolders(*event->mimeData());
-        !IsRunning() && !several.isEmpty()) {
-        event->acceptProposedAction();
-        std::vector<std::string> paths;
-        for (const QString& path : several) paths.push_back(QFile::encodeName(path).toStdString());
-        std::vector<BatchSite> sites = SitesOf(paths);
-        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
-            StartBatch(std::move(sites));
-        return;
-    }
-    if (IsRunning() || !folder) {
+    const DropVerdict verdict = JudgeDropOf(*event->mimeData());
+    if (!verdict.Accepted()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    TakeFolder(*folder);
+    if (!verdict.Folders.empty()) {
+        std::vector<BatchSite> sites = SitesOf(verdict.Folders);
+        if (!sites.empty() && Question->Ask(this, Title, FromUtf8(BatchQuestionText(sites.size()))))
+            StartBatch(std::move(sites));
+        return;
+    }
+    TakeFolder(FromFileName(verdict.Folder));
     Guarded(&TForm1::OfferBatch);
 }
 
@@ -676,7 +645,7 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = BatchSites;
     request.ProgramDir = ProgramDirectory;
-    if (!Batches->Start(std::move(request))) return;
+    if (!Task->StartBatch(std::move(request))) return;
     ShowRunning(true);
     ProgressLine->BeginBatch(RunClock::now(), BatchSites);
 }
@@ -694,7 +663,7 @@ void TForm1::BatchFinished() {
 }
 
 void TForm1::ShowBatch() {
-    BatchResult batch = Batches->TakeResult();
+    BatchResult batch = Task->TakeBatch();
     const std::string stop = batch.StopReason;
     Sites->setGeometry(RichEdit1->geometry());
     Sites->Show(std::move(batch), RunLogPath);
@@ -708,15 +677,13 @@ void TForm1::SaveBatchReport() {
         QFileInfo(QDir::cleanPath(FromFileName(Sites->Batch().Runs.front().Site.Folder)))
             .absolutePath());
     const QString suggested =
-        QDir(parent.absolutePath()).filePath(parent.fileName() + QStringLiteral("_检查报告.txt"));
+        QDir(parent.absolutePath()).filePath(parent.fileName() + FromUtf8(ReportNameSuffix));
     QString path;
-    if (!SaveChooser->ChooseSaveFile(this, QStringLiteral("保存报告"), suggested, path)) return;
+    if (!SaveChooser->ChooseSaveFile(this, FromUtf8(SaveReportTitle), suggested, path)) return;
     const QString dir = QFileInfo(path).absoluteDir().canonicalPath();
     for (const SiteRun& run : Sites->Batch().Runs)
         if (dir == QDir(FromFileName(run.Site.Folder)).canonicalPath()) {
-            Box.Show(Title,
-                     QStringLiteral("报告不能保存在照片文件夹中：下次检查会把它当作不合格的照片。"
-                                    "请选择别的文件夹。"));
+            Box.Show(Title, FromUtf8(ReportInPhotoFolderRefusal));
             return;
         }
     const std::string error = SaveReportFile(QFile::encodeName(path).toStdString(),
@@ -728,7 +695,7 @@ void TForm1::FixBatchSites() {
     if (!HasBatch()) return;
     std::vector<std::string> folders = Sites->FixableFolders();
     if (folders.empty()) return;
-    if (!Batches->StartFixes(std::move(folders))) return;
+    if (!Task->StartSiteFixes(std::move(folders))) return;
     ShowRunning(true);
     ProgressLine->Begin(RunClock::now(), RunWork::Fix);
     Sites->raise();
@@ -744,7 +711,7 @@ void TForm1::BatchFixesFinished() {
 }
 
 void TForm1::ShowBatchFixes() {
-    const std::vector<FixResult> fixes = Batches->TakeFixes();
+    const std::vector<FixResult> fixes = Task->TakeSiteFixes();
     std::string text;
     for (const FixResult& fix : fixes)
         if (!fix.Cancelled) {

@@ -13,15 +13,17 @@
 #include "RunTask.h"
 #include "check/CheckSession.h"
 #include "check/PackOutcome.h"
-#include "window-text/BatchSites.h"
-#include "window-text/FillPace.h"
-#include "window-text/ReportEntries.h"
-#include "window-text/ReportFill.h"
-#include "window-text/RunOutcomeText.h"
+#include "run-front/BatchSites.h"
+#include "run-front/FolderDrop.h"
+#include "run-front/ReportEntries.h"
+#include "run-front/ReportFill.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-front/ShownRun.h"
 
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QSettings;
 class QTimer;
@@ -33,7 +35,6 @@ class Form1;
 namespace qolt {
 
 class BatchPanel;
-class BatchTask;
 class ErrorBox;
 class FolderChooser;
 class PackedBar;
@@ -143,6 +144,7 @@ class TForm1 : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    DropVerdict JudgeDropOf(const QMimeData& data) const;
     void ResetSession();
     void TakeFolder(const QString& folder);
     void ShowRunning(bool running);
@@ -199,17 +201,9 @@ class TForm1 : public QWidget {
     std::string RunLogPath;
     CheckSession Check;
     // What the report in the view stands for.
-    struct ShownRun {
-        bool Shown = false;
-        std::string Folder;  // as the check used it, ending with "/"
-        PackOutcome Outcome;
-        bool Cancelled = false;
-        bool FolderMissing = false;
-        bool Fixable = false;  // the report lists something the fix could correct
-    } LastRun;
+    ShownRun LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
-    FillPace Pace;
     std::vector<ReportEntry> Entries;
     bool Filling = false;
     QTimer* FillTimer = nullptr;
@@ -227,7 +221,6 @@ class TForm1 : public QWidget {
     bool RefocusCheck = false;
     std::vector<BatchSite> BatchSites;
     // Last, so that a run still going ends before anything it reports to is gone.
-    std::unique_ptr<BatchTask> Batches;
     std::unique_ptr<RunTask> Task;
 };
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "check/RunControl.h"
-#include "window-text/BatchEstimate.h"
-#include "window-text/RunEstimate.h"
+#include "run-front/BatchEstimate.h"
+#include "run-front/RunEstimate.h"
 
 namespace qolt {
 

@@ -4,23 +4,12 @@
 #include <optional>
 
 #include "cli/TerminalText.h"
-#include "window-text/RunEstimate.h"
+#include "run-front/ProgressText.h"
+#include "run-front/RunEstimate.h"
 
 namespace qolt {
 
 namespace {
-
-const char* PhaseWord(RunPhase phase) {
-    switch (phase) {
-        case RunPhase::Checking:
-            return "正在检查";
-        case RunPhase::Packing:
-            return "正在压包";
-        case RunPhase::Testing:
-            return "正在测试";
-    }
-    return "";
-}
 
 std::string Megabytes(uint64_t bytes) {
     char text[32];
@@ -51,7 +40,7 @@ std::string ProgressText(std::string_view folder, const RunProgress& progress,
         tail +=
             "已用 " + DurationText(std::chrono::duration_cast<std::chrono::seconds>(phaseElapsed));
 
-    const std::string head = std::string(PhaseWord(progress.Phase)) + " ";
+    const std::string head = std::string(PhaseShortName(progress.Phase)) + " ";
     const size_t fixed = DisplayWidth(head) + 2 + DisplayWidth(tail);
     if (fixed + 1 <= columns) {
         return head + TailThatFits(folder, columns - fixed) + "  " + tail;

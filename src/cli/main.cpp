@@ -29,9 +29,9 @@
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
 #include "platform/Utf8Main.h"
-#include "window-text/BatchRun.h"
-#include "window-text/BatchSites.h"
-#include "window-text/BatchSummary.h"
+#include "run-front/BatchRun.h"
+#include "run-front/BatchSites.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt {
 namespace {

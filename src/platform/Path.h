@@ -39,6 +39,16 @@ std::string WithoutTrailingSlashes(std::string_view path);
 // Windows a drive (C: or C:\ or \\?\C:\), a share (\\server\share\) or a lone "\".
 bool IsFileSystemRoot(std::string_view path);
 
+// Whether path starts at a root: "/" on POSIX; on Windows a drive ("C:\") or a
+// share ("\\server\share").
+bool IsAbsolutePath(std::string_view path);
+
+// The folder that holds path's last part: "/a" for "/a/b" and "/a/b/", "/" for
+// "/a"; on Windows "C:\a" for "C:\a\b", "C:\" for "C:\a", "\\server\share\"
+// for "\\server\share\a". A root, and a path that starts at none, has no
+// parent: empty.
+std::string ParentFolder(std::string_view path);
+
 // "." and "..", which every listing holds.
 bool IsDotEntry(std::string_view name);
 

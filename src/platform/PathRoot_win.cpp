@@ -43,4 +43,36 @@ bool IsFileSystemRoot(std::string_view given) {
     return false;
 }
 
+namespace {
+
+// Where the path's root ends: after "C:\", or after "\\server\share\"; 0 without one.
+size_t RootLength(std::string_view path) {
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') return 3;
+    if (path.starts_with("\\\\")) {
+        const size_t server = path.find('\\', 2);
+        if (server == std::string_view::npos) return path.size();
+        const size_t share = path.find('\\', server + 1);
+        return share == std::string_view::npos ? path.size() : share + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool IsAbsolutePath(std::string_view path) {
+    return RootLength(path) > 0;
+}
+
+std::string ParentFolder(std::string_view path) {
+    const size_t root = RootLength(path);
+    if (root == 0) return {};
+    std::string_view trimmed = path;
+    while (trimmed.size() > root && trimmed.back() == '\\') trimmed.remove_suffix(1);
+    if (trimmed.size() <= root) return {};
+    const size_t delimiter = trimmed.rfind('\\');
+    if (delimiter == std::string_view::npos || delimiter + 1 < root) return {};
+    if (delimiter + 1 == root) return std::string(trimmed.substr(0, root));
+    return std::string(trimmed.substr(0, delimiter));
+}
+
 }  // namespace qolt

@@ -29,8 +29,8 @@
 #include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "platform/WidePath_win.h"
-#include "window-text/BatchSummary.h"
-#include "window-text/RunOutcomeText.h"
+#include "run-front/BatchSummary.h"
+#include "run-front/RunOutcomeText.h"
 
 namespace qolt {
 namespace {

@@ -28,8 +28,8 @@
 #include "JpegFixtures.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
-#include "app-win32/BrowseStart.h"
 #include "app-win32/FolderPicker.h"
+#include "app-win32/LastFolder.h"
 #include "app-win32/MainWindow.h"
 #include "app-win32/PackedBar.h"
 #include "app-win32/PhotoPopup.h"
@@ -43,7 +43,7 @@
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
-#include "window-text/FixOfferText.h"
+#include "run-front/FixOfferText.h"
 
 namespace qolt {
 namespace {
@@ -514,23 +514,21 @@ TEST_F(Win32Window, BrowseOpensBesideTheLastChosenFolderAndHomeTheFirstTime) {
     EXPECT_EQ(Picker.Starts[2], Photos.Path());
 }
 
-TEST(BrowseStart, ParentFoldersOfWindowsPaths) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"C:\\考生\\照片", "C:\\考生"},
-        {"C:\\考生\\照片\\", "C:\\考生"},
-        {"C:\\考生", "C:\\"},
-        {"C:\\", ""},
-        {"\\\\server\\share\\a", "\\\\server\\share\\"},
-        {"\\\\server\\share\\", ""},
-        {"relative", ""},
-    };
-    for (const auto& [path, parent] : cases) EXPECT_EQ(ParentFolder(path), parent) << path;
-    const auto none = [](const std::string&) { return false; };
-    EXPECT_EQ(BrowseStartFolder("", "C:\\users\\me", none), "C:\\users\\me");
-    EXPECT_EQ(BrowseStartFolder("relative\\x", "C:\\users\\me", none), "C:\\users\\me");
-    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", none), "C:\\users\\me");
-    const auto onlyD = [](const std::string& p) { return p == "D:\\"; };
-    EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", onlyD), "D:\\");
+// An HDROP as the shell hands one over: DROPFILES, then the wide paths, each
+// ending with a NUL, and one more NUL.
+HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
+    std::wstring list;
+    for (const std::string& path : paths) list += ToWide(path) + L'\0';
+    list += L'\0';
+    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+           list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
 }
 
 TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) {

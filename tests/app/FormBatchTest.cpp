@@ -26,7 +26,7 @@
 #include "app/Unit1.h"
 #include "check/MemoryReportView.h"
 #include "check/WriteReport.h"
-#include "window-text/BatchSummary.h"
+#include "run-front/BatchSummary.h"
 
 namespace qolt {
 namespace {

@@ -178,24 +178,6 @@ TEST_F(FormDesktop, TheChooserOpensBesideTheLastChoiceAcrossStartsAndPreselectsN
     EXPECT_TRUE(form->Edit1->text().isEmpty());  // remembered for the chooser only
 }
 
-TEST(BrowseStartFolder, ParentOrTheNearestFolderLeftAboveItOrHome) {
-    test::TempDir places;
-    fs::create_directories(places.Path() / "a" / "b");
-    struct Case {
-        QString Last, Start;
-    };
-    for (const Case& c : std::vector<Case>{
-             {QString(), QDir::homePath()},
-             {QStringLiteral("relative/path"), QDir::homePath()},
-             {Q(places.Path() / "a" / "b"), Q(places.Path() / "a")},
-             {Q(places.Path() / "a" / "b") + QStringLiteral("/"), Q(places.Path() / "a")},
-             {Q(places.Path() / "a" / "gone" / "also-gone"), Q(places.Path() / "a")},
-             {QStringLiteral("/"), QStringLiteral("/")},
-             {QStringLiteral("/never-there/x"), QStringLiteral("/")},
-         })
-        EXPECT_EQ(BrowseStartFolder(c.Last), c.Start) << c.Last.toStdString();
-}
-
 // Sends a drag over the window and, when it is taken, the drop; true when the window took it.
 bool DropOn(TForm1& form, const QList<QUrl>& urls) {
     QMimeData data;
@@ -249,7 +231,7 @@ TEST_F(FormDesktop, AnythingButOneLocalFolderIsRefused) {
     // Text that names a folder is not a folder.
     QMimeData text;
     text.setText(Q(folder));
-    EXPECT_EQ(DroppedFolder(text), std::nullopt);
+    EXPECT_TRUE(DroppedItems(text).empty());
     // The fields leave drops to the window.
     EXPECT_FALSE(form->Edit1->acceptDrops());
     EXPECT_FALSE(form->RichEdit1->acceptDrops());

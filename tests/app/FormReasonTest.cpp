@@ -11,7 +11,6 @@
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
 #include "check/ReportView.h"
-#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
@@ -19,68 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::MakeJpeg;
 using test::WriteFile;
-
-struct OutcomeCase {
-    const char* Name;
-    CheckAndPackResult Result;
-    std::string LogPath;
-    std::string Reason;  // "*" followed by text: the reason contains that text
-    bool InBox;
-};
-
-void PrintTo(const OutcomeCase& c, std::ostream* os) {
-    *os << c.Name;
-}
-
-CheckAndPackResult Outcome(PackResult result, std::string reason, bool cancelled = false) {
-    CheckAndPackResult r;
-    r.Outcome.Result = result;
-    r.Outcome.Reason = std::move(reason);
-    r.Cancelled = cancelled;
-    return r;
-}
-
-class DescribeOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
-
-TEST_P(DescribeOutcomeTest, GivesAReasonForEveryFailure) {
-    const OutcomeCase& c = GetParam();
-    const RunOutcomeText text = DescribeOutcome(c.Result, c.LogPath);
-    if (!c.Reason.empty() && c.Reason[0] == '*')
-        EXPECT_NE(text.Reason.find(c.Reason.substr(1)), std::string::npos) << text.Reason;
-    else
-        EXPECT_EQ(text.Reason, c.Reason);
-    EXPECT_EQ(text.ShowInBox, c.InBox);
-    EXPECT_EQ(text.Notices, c.Result.Notices);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DescribeOutcomeTest,
-    ::testing::Values(
-        OutcomeCase{"CoreReason", Outcome(PackResult::Failed, "磁盘空间不足，无法写入压缩包。"),
-                    "/s/qolt.log", "磁盘空间不足，无法写入压缩包。", true},
-        OutcomeCase{"FolderGone",
-                    Outcome(PackResult::NotAttempted, "所选文件夹不存在或无法读取：/照片/a"), "",
-                    "所选文件夹不存在或无法读取：/照片/a", true},
-        OutcomeCase{"CancelWithReason", Outcome(PackResult::Failed, "已取消：检查未完成。", true),
-                    "", "已取消：检查未完成。", false},
-        OutcomeCase{"CancelWithout", Outcome(PackResult::Failed, "", true), "", "*已取消", false},
-        OutcomeCase{"CancelledWhileNothingWasPacked", Outcome(PackResult::NotAttempted, "", true),
-                    "", "*已取消", false},
-        OutcomeCase{"ToolFailedWithLog", Outcome(PackResult::Failed, ""),
-                    "/home/a/.local/state/photopack/qolt.log",
-                    "*运行日志 /home/a/.local/state/photopack/qolt.log", true},
-        OutcomeCase{"ToolFailedWithoutLog", Outcome(PackResult::Failed, ""), "", "*工具运行失败",
-                    true},
-        OutcomeCase{"Packed", Outcome(PackResult::Succeeded, ""), "/s/qolt.log", "", false},
-        OutcomeCase{"PhotosStoodInTheWay", Outcome(PackResult::NotAttempted, ""), "/s/qolt.log", "",
-                    false}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.Name; });
-
-TEST(DescribeOutcome, KeepsTheNotices) {
-    CheckAndPackResult result = Outcome(PackResult::Succeeded, "");
-    result.Notices = {"旧的压缩包已保留为 第一批.uif.bak", "有 2 个文件在检查后被修改"};
-    EXPECT_EQ(DescribeOutcome(result, "").Notices, result.Notices);
-}
 
 // The last lines of the view, each with whether all of it is red.
 std::vector<std::pair<std::string, bool>> LastLines(const TForm1& form, size_t count) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "window-text/ProgressText.h"
-#include "window-text/RunEstimate.h"
+#include "run-front/ProgressText.h"
+#include "run-front/RunEstimate.h"
 
 namespace qolt {
 namespace {

@@ -11,7 +11,7 @@
 #include "check/PhotoChecks.h"
 #include "check/WriteReport.h"
 #include "platform/Text.h"
-#include "window-text/ReportEntries.h"
+#include "run-front/ReportEntries.h"
 
 namespace qolt {
 namespace {

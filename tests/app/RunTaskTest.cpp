@@ -63,66 +63,9 @@ TEST(RunTask, RunsOffTheCallersThreadAndDeliversProgressThenTheResultOnIt) {
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
     EXPECT_EQ(seen.back(), 200u);
     for (QThread* thread : deliveredOn) EXPECT_EQ(thread, QThread::currentThread());
-    const CheckAndPackResult result = task.TakeResult();
+    const CheckAndPackResult result = task.TakeCheck().Result;
     EXPECT_EQ(result.Folder, "/照片/");
     EXPECT_EQ(result.Session.PassCount, 7);
-}
-
-TEST(RunTask, ASecondStartDuringARunStartsNothing) {
-    std::atomic<int> runs{0};
-    RunTask task([&runs](const CheckAndPackRequest& request) {
-        ++runs;
-        WaitUntilCancelled(request.Control);
-        return CheckAndPackResult{};
-    });
-    QSignalSpy finished(&task, &RunTask::Finished);
-    ASSERT_TRUE(task.Start({}));
-    EXPECT_FALSE(task.Start({}));
-    EXPECT_FALSE(task.CancelRequested());
-    task.Cancel();
-    EXPECT_TRUE(task.CancelRequested());
-    ASSERT_TRUE(finished.wait(WaitMs));
-    EXPECT_EQ(runs.load(), 1);
-    EXPECT_EQ(finished.count(), 1);
-    // Once it has ended, the next run may start, with a fresh cancel flag.
-    ASSERT_TRUE(task.Start({}));
-    EXPECT_FALSE(task.CancelRequested());
-    task.Cancel();
-    ASSERT_TRUE(finished.wait(WaitMs));
-    EXPECT_EQ(runs.load(), 2);
-}
-
-TEST(RunTask, CancelReachesTheRunsFlag) {
-    std::atomic<bool> sawCancel{false};
-    RunTask task([&sawCancel](const CheckAndPackRequest& request) {
-        sawCancel = WaitUntilCancelled(request.Control);
-        CheckAndPackResult result;
-        result.Cancelled = request.Control.Cancelled();
-        return result;
-    });
-    QSignalSpy finished(&task, &RunTask::Finished);
-    ASSERT_TRUE(task.Start({}));
-    EXPECT_TRUE(task.IsRunning());
-    task.Cancel();
-    ASSERT_TRUE(finished.wait(WaitMs));
-    EXPECT_TRUE(sawCancel.load());
-    EXPECT_TRUE(task.TakeResult().Cancelled);
-}
-
-TEST(RunTask, WhatTheRunThrowsComesBackOnTheCallersThread) {
-    RunTask task([](const CheckAndPackRequest&) -> CheckAndPackResult {
-        throw std::runtime_error("磁盘已满");
-    });
-    QSignalSpy finished(&task, &RunTask::Finished);
-    ASSERT_TRUE(task.Start({}));
-    ASSERT_TRUE(finished.wait(WaitMs));
-    try {
-        static_cast<void>(task.TakeResult());
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "磁盘已满");
-    }
-    EXPECT_THROW(static_cast<void>(task.TakeResult()), std::logic_error);  // taken once only
 }
 
 TEST(RunTask, AFixRunsOnTheSameWorkerOneAtATimeAndEndsWithItsOwnSignal) {
@@ -155,10 +98,47 @@ TEST(RunTask, AFixRunsOnTheSameWorkerOneAtATimeAndEndsWithItsOwnSignal) {
     const FixResult result = task.TakeFixResult();
     EXPECT_EQ(result.Folder, "/照片");
     EXPECT_TRUE(result.Cancelled);
-    EXPECT_THROW(static_cast<void>(task.TakeResult()), std::logic_error);  // there was no check
+    EXPECT_THROW((void)task.TakeCheck(), std::logic_error);  // there was no check
     ASSERT_TRUE(task.Start({}));
     EXPECT_EQ(task.Work(), RunWork::CheckAndPack);
     ASSERT_TRUE(finished.wait(WaitMs));
+}
+
+TEST(RunTask, ABatchAnnouncesEachSiteAndItsEndAndSoDoTheFixesOfItsSites) {
+    RunTask task(
+        [](const CheckAndPackRequest& request) {
+            CheckAndPackResult result;
+            result.Folder = request.Folder;
+            return result;
+        },
+        [](const FixRequest& request) {
+            FixResult result;
+            result.Folder = request.Folder;
+            return result;
+        });
+    std::vector<size_t> sites;
+    std::vector<QThread*> announcedOn;
+    QObject::connect(&task, &RunTask::SiteStarting, [&](size_t site) {
+        sites.push_back(site);
+        announcedOn.push_back(QThread::currentThread());
+    });
+    QSignalSpy finished(&task, &RunTask::Finished);
+    QSignalSpy batchFinished(&task, &RunTask::BatchFinished);
+    QSignalSpy fixesFinished(&task, &RunTask::SiteFixesFinished);
+    BatchRequest request;
+    request.Sites = {{"第01考点", "/考点/第01考点/", 1}, {"第02考点", "/考点/第02考点/", 1}};
+    ASSERT_TRUE(task.StartBatch(request));
+    ASSERT_TRUE(batchFinished.wait(WaitMs));
+    EXPECT_EQ(sites, (std::vector<size_t>{0, 1}));
+    for (QThread* thread : announcedOn) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(task.TakeBatch().Runs.size(), 2u);
+
+    ASSERT_TRUE(task.StartSiteFixes({"/考点/第01考点", "/考点/第02考点"}));
+    EXPECT_EQ(task.Work(), RunWork::Fix);
+    ASSERT_TRUE(fixesFinished.wait(WaitMs));
+    EXPECT_EQ(task.TakeSiteFixes().size(), 2u);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_EQ(batchFinished.count(), 1);
 }
 
 TEST(RunTask, DestroyingTheTaskCancelsTheRunAndWaitsForIt) {

@@ -100,6 +100,24 @@ TEST(WindowsPath, DriveAndShareRootsAreWholeFileSystems) {
     for (const auto& [path, root] : cases) EXPECT_EQ(IsFileSystemRoot(path), root) << path;
 }
 
+TEST(WindowsPath, ParentFoldersOfDrivesAndShares) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\考生\\照片", "C:\\考生"},
+        {"C:\\考生\\照片\\", "C:\\考生"},
+        {"C:\\考生", "C:\\"},
+        {"C:\\", ""},
+        {"\\\\server\\share\\a", "\\\\server\\share\\"},
+        {"\\\\server\\share\\", ""},
+        {"relative", ""},
+        {"relative\\x", ""},
+    };
+    for (const auto& [path, parent] : cases) EXPECT_EQ(ParentFolder(path), parent) << path;
+    EXPECT_TRUE(IsAbsolutePath("D:\\a"));
+    EXPECT_TRUE(IsAbsolutePath("\\\\server\\share"));
+    EXPECT_FALSE(IsAbsolutePath("a\\b"));
+    EXPECT_FALSE(IsAbsolutePath("C:a"));
+}
+
 TEST(WindowsListing, ListsEveryEntryWithItsDirectoryAttributeInFileSystemOrder) {
     for (const std::string hint : {"qolt", "考生照片"}) {
         WinTempDir dir(hint);

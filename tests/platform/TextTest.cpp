@@ -118,5 +118,23 @@ TEST(Path, RootIsAPathOfDelimitersOnly) {
     for (const auto& [path, root] : cases) EXPECT_EQ(IsFileSystemRoot(path), root) << path;
 }
 
+TEST(Path, ParentFoldersOfAbsolutePathsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/考生/照片", "/考生"},
+        {"/考生/照片/", "/考生"},
+        {"/考生//照片//", "/考生"},
+        {"/考生", "/"},
+        {"/", ""},
+        {"//", ""},
+        {"relative/x", ""},
+        {"relative", ""},
+        {"", ""},
+    };
+    for (const auto& [path, parent] : cases) EXPECT_EQ(ParentFolder(path), parent) << path;
+    EXPECT_TRUE(IsAbsolutePath("/考生"));
+    EXPECT_FALSE(IsAbsolutePath("考生/照片"));
+    EXPECT_FALSE(IsAbsolutePath(""));
+}
+
 }  // namespace
 }  // namespace qolt

@@ -9,6 +9,7 @@ namespace {
 const char* const kPosixOnly[] = {
     "Path.SplitsAndDelimiters",                       // "/" paths; see WindowsPath.*
     "Path.RootIsAPathOfDelimitersOnly",               // "/" paths; see WindowsPath.*
+    "Path.ParentFoldersOfAbsolutePathsOnly",          // "/" paths; see WindowsPath.*
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
     // A pseudo terminal, a '"' in a folder's name, "/" as the root; see the cli's *-win.sh tests.
     "CliTest.OnATerminalColoursAndAStatusLineClearedBeforeTheReport",
