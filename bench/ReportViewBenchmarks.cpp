@@ -13,7 +13,7 @@
 #include "FolderChooser.h"
 #include "RatioReporter.h"
 #include "Unit1.h"
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace {
 

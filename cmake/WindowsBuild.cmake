@@ -22,6 +22,7 @@ include(cmake/WindowsVersion.cmake)
 
 add_subdirectory(src/platform)
 add_subdirectory(src/log)
+add_subdirectory(src/run-model)
 add_subdirectory(src/check)
 add_subdirectory(src/packer)
 add_subdirectory(src/fix)

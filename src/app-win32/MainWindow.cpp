@@ -24,13 +24,13 @@
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
-#include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

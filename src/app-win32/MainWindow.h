@@ -17,10 +17,10 @@
 #include "RunOutcomeText.h"
 #include "RunWork.h"
 #include "WindowPlacement.h"
-#include "check/CheckSession.h"
-#include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/CheckSession.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

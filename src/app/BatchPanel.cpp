@@ -12,7 +12,7 @@
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
 #include "RunOutcomeText.h"
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 

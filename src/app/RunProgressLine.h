@@ -10,7 +10,7 @@
 
 #include "RunEstimate.h"
 #include "RunWork.h"
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 class QLabel;
 class QProgressBar;

@@ -10,9 +10,9 @@
 #include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunWork.h"
-#include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/RunControl.h"
 
 class QThread;
 

@@ -41,12 +41,12 @@
 #include "ScreenLayout.h"
 #include "ToolResources.h"
 #include "UrlOpener.h"
-#include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/PutInPlace.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
+#include "run-model/WriteReport.h"
 #include "ui_Form1.h"
 
 namespace qolt {

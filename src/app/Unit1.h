@@ -13,8 +13,8 @@
 #include "ReportFill.h"
 #include "RunOutcomeText.h"
 #include "RunTask.h"
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "CheckSession.h"
 #include "ReadJpegHeader.h"
 #include "platform/FileStatus.h"
 #include "platform/Files.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 

@@ -12,7 +12,7 @@
 
 #include "BatchEstimate.h"
 #include "RunEstimate.h"
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

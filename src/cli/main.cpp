@@ -16,8 +16,6 @@
 #include "BatchRun.h"
 #include "BatchSites.h"
 #include "BatchSummary.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ConsoleSetup.h"
@@ -31,6 +29,8 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

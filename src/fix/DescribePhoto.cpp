@@ -5,10 +5,10 @@
 #include "DecodeFailure.h"
 #include "ImageLibrary.h"
 #include "PhotoFiles.h"
-#include "check/CheckSession.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 namespace {

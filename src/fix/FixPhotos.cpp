@@ -13,12 +13,12 @@
 #include "FixNames.h"
 #include "PhotoFiles.h"
 #include "Utf8Paths.h"
-#include "check/CheckSession.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
 #include "packer/RunCommand.h"
 #include "packer/ToolSwitches.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -1,9 +1,9 @@
 #include "BatchSummary.h"
 
 #include "RunOutcomeText.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "platform/TerminalText.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 

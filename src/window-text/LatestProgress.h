@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

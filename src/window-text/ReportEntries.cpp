@@ -1,7 +1,7 @@
 #include "ReportEntries.h"
 
-#include "check/WriteReport.h"
 #include "platform/Text.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CheckSession.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

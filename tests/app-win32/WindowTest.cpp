@@ -35,14 +35,14 @@
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -24,8 +24,8 @@
 #include "JpegFixtures.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -20,12 +20,12 @@
 #include <thread>
 
 #include "AppTestSupport.h"
-#include "RunProgressLine.h"
 #include "FolderChoice.h"
 #include "ReportTextEdit.h"
+#include "RunProgressLine.h"
 #include "ScreenLayout.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -16,9 +16,9 @@
 #include "ReportTextEdit.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

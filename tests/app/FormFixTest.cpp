@@ -23,7 +23,7 @@
 #include "JpegFixtures.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -15,7 +15,7 @@
 #include "ReportPhotos.h"
 #include "ReportTextEdit.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

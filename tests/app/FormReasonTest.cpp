@@ -11,7 +11,7 @@
 #include "ReportTextEdit.h"
 #include "RunOutcomeText.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

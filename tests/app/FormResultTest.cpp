@@ -19,7 +19,7 @@
 #include "PackedBar.h"
 #include "ReportTextEdit.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -12,7 +12,7 @@
 #include "AppTestSupport.h"
 #include "ReportTextEdit.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

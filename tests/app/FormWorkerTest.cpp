@@ -22,7 +22,7 @@
 #include "ReportTextEdit.h"
 #include "RunProgressLine.h"
 #include "Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -8,10 +8,10 @@
 #include "ReportEntries.h"
 #include "ShownPhotoFile.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
 #include "platform/Text.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QPlainTextEdit>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "RichEditView.h"
-#include "check/HighlightPhrase.h"
+#include "run-model/HighlightPhrase.h"
 
 namespace qolt {
 namespace {

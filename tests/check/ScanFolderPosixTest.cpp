@@ -12,9 +12,9 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -12,12 +12,12 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
 #include "platform/NameOrder.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -118,12 +118,21 @@ TEST(ScanFolder, EntriesAreNumberedInNameOrder) {
 
 TEST(NameOrder, UpperCaseOfEachUnitAsNtfsComparesNames) {
     const std::vector<std::pair<char16_t, char16_t>> cases = {
-        {u'a', u'A'},           {u'z', u'Z'},           {u'A', u'A'},
-        {u'_', u'_'},           {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'},
+        {u'a', u'A'},
+        {u'z', u'Z'},
+        {u'A', u'A'},
+        {u'_', u'_'},
+        {u'\u00E4', u'\u00C4'},
+        {u'\u00FF', u'\u0178'},
         {u'\u00DF', u'\u00DF'},  // ß has no one-unit capital
-        {u'\u03C9', u'\u03A9'}, {u'\u0436', u'\u0416'}, {u'\u0101', u'\u0100'},
-        {u'\u0100', u'\u0100'}, {u'\uFF41', u'\uFF21'}, {u'\u8003', u'\u8003'},
-        {char16_t{0xD840}, char16_t{0xD840}}, {u'\u0131', u'I'},
+        {u'\u03C9', u'\u03A9'},
+        {u'\u0436', u'\u0416'},
+        {u'\u0101', u'\u0100'},
+        {u'\u0100', u'\u0100'},
+        {u'\uFF41', u'\uFF21'},
+        {u'\u8003', u'\u8003'},
+        {char16_t{0xD840}, char16_t{0xD840}},
+        {u'\u0131', u'I'},
     };
     for (const auto& [unit, upper] : cases)
         EXPECT_EQ(static_cast<unsigned>(UpcaseUnit(unit)), static_cast<unsigned>(upper))

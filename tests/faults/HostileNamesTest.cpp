@@ -13,11 +13,11 @@
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "TempDir.h"
-#include "check/CheckSession.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "packer/FinishRun.h"
 #include "platform/Text.h"
+#include "run-model/CheckSession.h"
+#include "run-model/MemoryReportView.h"
 
 namespace qolt {
 namespace {

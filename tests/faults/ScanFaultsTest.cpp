@@ -23,11 +23,11 @@
 #include "FaultSupport.h"
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/CheckSession.h"
 #include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "check/ScanFolder.h"
 #include "platform/Text.h"
+#include "run-model/CheckSession.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QOLT_ASAN 1

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "PackerFixtures.h"
-#include "check/CheckSession.h"
 #include "packer/ArchivePassword.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt::test {
 
@@ -74,7 +74,7 @@ struct FailureCase {
     std::string RarOutput;  // what the failing tool printed
     bool RarFails;
     int ExitCode;
-    std::string Reason;    // {tools}: the tools directory; {root}: the archive's folder; {exe}
+    std::string Reason;  // {tools}: the tools directory; {root}: the archive's folder; {exe}
 };
 
 inline std::string Expand(std::string text, const ToolBench& bench) {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "PackStepFixture.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/FinishRun.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

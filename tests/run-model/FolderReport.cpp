@@ -6,7 +6,7 @@
 
 #include "TempDir.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "check/MemoryReportView.h"
-#include "check/PackOutcome.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/PackOutcome.h"
 
 namespace qolt::test {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ReportFill.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

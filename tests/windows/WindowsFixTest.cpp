@@ -11,11 +11,11 @@
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "WinTempDir.h"
-#include "check/CheckSession.h"
 #include "check/PhotoChecks.h"
 #include "fix/DescribePhoto.h"
 #include "fix/FixPhotos.h"
 #include "platform/Files.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 namespace {

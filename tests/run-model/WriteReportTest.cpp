@@ -6,10 +6,10 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/HighlightPhrase.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/HighlightPhrase.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
