@@ -8,6 +8,7 @@
 #include "RichEditReportView.h"
 #include "fix/DescribePhoto.h"
 #include "platform/WidePath_win.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -109,7 +110,7 @@ void EntryPhotos::Read() {
     const unsigned request = ++Request;
     HWND target = Edit;
     Reading.emplace_back(request, [target, request, folder = Folder,
-                                   name = Entries[static_cast<size_t>(Current)].Name] {
+                                   name = Entries[static_cast<size_t>(Current)].Entry.Name] {
         auto* read = new ReadPhoto{request, Describe(folder, name)};
         if (!PostMessageW(target, PhotoReadMessage, 0, reinterpret_cast<LPARAM>(read))) delete read;
     });
@@ -124,7 +125,7 @@ void EntryPhotos::Show(unsigned request, const PhotoFacts& facts) {
         break;
     }
     if (request != Request || Current < 0) return;  // another request came since
-    Popup.ShowPhoto(Entries[static_cast<size_t>(Current)].Name, facts, Pointer);
+    Popup.ShowPhoto(ShownName(Entries[static_cast<size_t>(Current)].Entry.Name), facts, Pointer);
 }
 
 LRESULT CALLBACK EntryPhotos::Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 namespace qolt {
 

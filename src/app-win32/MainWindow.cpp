@@ -20,7 +20,6 @@
 #include "PhotoPopup.h"
 #include "ProgressText.h"
 #include "ReportCommands.h"
-#include "ReportEntries.h"
 #include "RichEditReportView.h"
 #include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
@@ -30,6 +29,7 @@
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "run-model/ReportEntries.h"
 #include "run-model/WriteReport.h"
 
 namespace qolt {
@@ -594,7 +594,7 @@ void MainWindow::EndRun() {
     ShowRunning(false);
     // The bar's room is kept before the outcome's lines scroll the report.
     ShowPacked(HasArchive());
-    Photos->Take(LastRun.Folder, ReportEntries(Check, Report->Text()));
+    Photos->Take(LastRun.Folder, ReportEntries(Check));
     Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
     if (CloseWhenEnded && Form1) {

@@ -37,9 +37,9 @@ bool StartsLikeFixableImage(std::string_view head) {
 }
 
 bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& entries) {
-    for (const ReportEntry& entry : entries) {
-        if (!entry.Failure) return true;
-        if (StartsLikeFixableImage(Head(folder + entry.Name))) return true;
+    for (const ReportEntry& listed : entries) {
+        if (listed.Entry.Verdict != CheckVerdict::Failed) return true;
+        if (StartsLikeFixableImage(Head(folder + listed.Entry.Name))) return true;
     }
     return false;
 }

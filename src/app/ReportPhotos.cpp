@@ -12,6 +12,7 @@
 #include "RichEditView.h"
 #include "ShownPhotoFile.h"
 #include "fix/DescribePhoto.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -116,7 +117,7 @@ void ReportPhotos::Clicked(QPoint viewportPos, QPoint globalPos) {
 void ReportPhotos::Read() {
     if (Current < 0) return;
     const unsigned request = ++Request;
-    const std::string name = Entries[static_cast<size_t>(Current)].Name;
+    const std::string name = Entries[static_cast<size_t>(Current)].Entry.Name;
     // Finished readings need no waiting any more.
     std::erase_if(Reading, [](const QFuture<void>& reading) { return reading.isFinished(); });
     // The destructor waits for this, so this outlives the reading; a call
@@ -127,7 +128,7 @@ void ReportPhotos::Read() {
             this,
             [this, request, name, facts = std::move(facts)] {
                 if (request != Request || Current < 0) return;  // another request came since
-                Preview->ShowPhoto(FromUtf8(name), facts, Pointer);
+                Preview->ShowPhoto(FromUtf8(ShownName(name)), facts, Pointer);
                 Q_EMIT PhotoShown();
             },
             Qt::QueuedConnection);

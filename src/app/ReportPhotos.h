@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 class QTimer;
 class QWidget;

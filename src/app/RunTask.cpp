@@ -23,7 +23,7 @@ bool RunTask::Start(CheckAndPackRequest request) {
                       request.Control = control;
                       Result = Operation(request);
                       Rendered = ReportFill(Result->Session, Result->Outcome);
-                      Entries = ReportEntries(Result->Session, Rendered.Text());
+                      Entries = ReportEntries(Result->Session);
                   });
 }
 

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "LatestProgress.h"
-#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunWork.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/ReportEntries.h"
 #include "run-model/RunControl.h"
 
 class QThread;
@@ -52,7 +52,7 @@ class RunTask : public QObject {
     // The report of the run that Finished announced, written on the worker so
     // that the window only adds it to its view. Empty when the run threw.
     ReportFill TakeReport();
-    // The failure and warning entries of that report, found on the worker as well.
+    // The failure and warning entries of that report, placed on the worker as well.
     std::vector<ReportEntry> TakeEntries();
     // The run that FixFinished announced, likewise.
     FixResult TakeFixResult();

@@ -31,7 +31,6 @@
 #include "FolderChooser.h"
 #include "PackedBar.h"
 #include "QuestionBox.h"
-#include "ReportEntries.h"
 #include "ReportPhotos.h"
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
@@ -46,6 +45,7 @@
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
+#include "run-model/ReportEntries.h"
 #include "run-model/WriteReport.h"
 #include "ui_Form1.h"
 
@@ -374,7 +374,7 @@ void TForm1::EndRun() {
 
 void TForm1::ShowOutcome() {
     if (!LastRun.Shown) return;
-    // Found on the worker from the same text, which the view now holds from its start.
+    // Placed on the worker in the report, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
 
     // Below the report's own lines, which stay as they are.

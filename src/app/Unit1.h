@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "BatchSites.h"
-#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "run-model/CheckSession.h"
 #include "run-model/PackOutcome.h"
+#include "run-model/ReportEntries.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "check/ProportionRule.h"
+
 namespace qolt {
 
 struct PixelRect {
     uint32_t X = 0, Y = 0, Width = 0, Height = 0;
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
-
-// The check's proportion rule: height * 390 / width, remainder dropped, in 558..577.
-bool MeetsProportion(uint64_t width, uint64_t height);
 
 // How a photo of width x height (as it is shown, orientation applied) becomes
 // one that meets the proportion: the part to keep and the size to scale it to.

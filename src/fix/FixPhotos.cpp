@@ -18,7 +18,7 @@
 #include "check/ReadJpegHeader.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
-#include "run-model/CheckSession.h"
+#include "run-model/CheckEntry.h"
 
 namespace qolt {
 namespace {
@@ -45,9 +45,7 @@ struct Candidate {
 };
 
 bool PassesCheck(const std::string& path) {
-    CheckSession session;
-    ClassifyPhoto(session, path);
-    return session.PassCount == 1;
+    return JudgePhoto(path).Verdict == CheckVerdict::Passed;
 }
 
 class FixRun {
