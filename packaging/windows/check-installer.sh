@@ -95,6 +95,6 @@ done
 [ ! -e "$prefix/drive_c/已有/考试" ] ||
   fail "the folders made for the install are left: $(cd "$prefix/drive_c/已有" && find . | sort)"
 [ -d "$prefix/drive_c/已有" ] || fail "the uninstaller removed a folder that was there before"
-WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
-rm -rf "$prefix" "$prefix.lock"
+"$wine_run" --prefix="$prefix" --end
+rm -rf "$prefix" "$prefix.lock" "$prefix".*.log
 echo "check-installer: installed, ran $version, uninstalled"
