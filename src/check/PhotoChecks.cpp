@@ -69,6 +69,14 @@ CheckReason ProportionFinding(const PhotoReading& reading) {
                                                       : CheckReason::OffProportion;
 }
 
+CheckReason FirstFinding(const std::string& path, const PhotoReading& reading) {
+    CheckReason reason = TypeFinding(path, reading);
+    if (reason == CheckReason::None) reason = SizeFinding(reading);
+    if (reason == CheckReason::None) reason = CompleteFinding(reading);
+    if (reason == CheckReason::None) reason = ProportionFinding(reading);
+    return reason;
+}
+
 // True for no finding; else lists the file's entry.
 bool Passes(CheckSession& session, const std::string& path, const PhotoReading& reading,
             CheckReason reason) {
@@ -168,11 +176,7 @@ bool HasPhotoExtension(std::string_view path) {
 }
 
 CheckEntry JudgePhoto(const std::string& path, const PhotoReading& reading) {
-    CheckReason reason = TypeFinding(path, reading);
-    if (reason == CheckReason::None) reason = SizeFinding(reading);
-    if (reason == CheckReason::None) reason = CompleteFinding(reading);
-    if (reason == CheckReason::None) reason = ProportionFinding(reading);
-    return Judged(Measured(path, reading), reason);
+    return Judged(Measured(path, reading), FirstFinding(path, reading));
 }
 
 CheckEntry JudgePhoto(const std::string& path) {
@@ -216,7 +220,10 @@ bool CheckProportion(CheckSession& session, const std::string& path) {
 }
 
 void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    RecordEntry(session, JudgePhoto(path, reading));
+    const CheckReason reason = FirstFinding(path, reading);
+    // A pass is only counted, so nothing of it is measured out.
+    RecordEntry(session, reason == CheckReason::None ? Judged(CheckEntry{}, reason)
+                                                     : Judged(Measured(path, reading), reason));
 }
 
 void ClassifyPhoto(CheckSession& session, const std::string& path) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/ProportionRule.h"
+
 namespace qolt {
 namespace {
 

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "check/ProportionRule.h"
-
 namespace qolt {
 
 struct PixelRect {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "check/ProportionRule.h"
 #include "fix/CropPlan.h"
 
 namespace qolt {

@@ -7,6 +7,7 @@
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/PhotoChecks.h"
+#include "platform/Text.h"
 #include "run-model/ReportBlocks.h"
 
 namespace qolt {
@@ -96,6 +97,27 @@ TEST(CheckEntry, BlocksAreRenderedFromTheListInItsOrder) {
               "检查警告：\r\n"
               "1) w1.jpg   文件比例与系统需要求比例(宽*高：390*567)不符 \r\n"
               "2) w2.jpg   文件比例与系统需要求比例(宽*高：390*567)不符 ");
+}
+
+// The report once held its names in UTF-16: what is not UTF-8 still shows as
+// that round trip made it, one U+FFFD for each maximal ill-formed part.
+TEST(ShownName, IsTheNameThroughUtf16AndBack) {
+    for (const std::string& name : {
+             std::string("张三.jpg"),
+             std::string("\xF0\xA0\x80\x80.jpg"),  // beyond the BMP
+             std::string("bad\xff.jpg"),
+             std::string("cut\xe4\xb8.jpg"),
+             std::string("\xf0\x9f\x98.jpg"),      // a 4-byte form cut short
+             std::string("\xc0\xaf.jpg"),          // overlong
+             std::string("\xed\xa0\x80.jpg"),      // a surrogate
+             std::string("\xf4\x90\x80\x80.jpg"),  // past U+10FFFF
+             std::string("\xf5\x80.jpg"),
+             std::string("end\xe4"),
+             std::string("a\0b", 3),
+         }) {
+        EXPECT_EQ(ShownName(name), Utf16ToUtf8(Utf8ToUtf16(name))) << name;
+    }
+    EXPECT_EQ(ShownName("cut\xe4\xb8.jpg"), "cut\uFFFD.jpg");
 }
 
 }  // namespace
