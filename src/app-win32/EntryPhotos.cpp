@@ -4,6 +4,8 @@
 #include <richedit.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "PhotoPopup.h"
 #include "RichEditReportView.h"
 #include "fix/DescribePhoto.h"
@@ -23,14 +25,21 @@ struct ReadPhoto {
     PhotoFacts Facts;
 };
 
-PhotoFacts Describe(const std::string& folder, const std::string& name) {
+PhotoFacts Describe(const std::string& folder, const std::string& name, uint32_t box) {
     const std::string path = folder + name;
     if (GetFileAttributesW(WidePath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         PhotoFacts facts;
         facts.Problem = "文件已不在文件夹中";
         return facts;
     }
-    return DescribePhoto(path, PhotoPopup::ThumbnailBox);
+    return DescribePhoto(path, box);
+}
+
+// The top of the line that holds the character at position, in the control's client area.
+LONG LineTop(HWND edit, LONG position) {
+    POINTL at{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), position);
+    return at.y;
 }
 
 }  // namespace
@@ -83,14 +92,33 @@ int EntryPhotos::EntryIndexAt(POINT client) const {
     return entry ? static_cast<int>(entry - Entries.data()) : -1;
 }
 
+EntrySpot EntryPhotos::SpotOf(int index, POINT client) const {
+    const ReportEntry& entry = Entries[static_cast<size_t>(index)];
+    const LONG first = View.ControlPosition(entry.Start);
+    const LONG last = View.ControlPosition(entry.Start + (entry.Length > 0 ? entry.Length - 1 : 0));
+    const auto line = static_cast<LONG>(SendMessageW(Edit, EM_EXLINEFROMCHAR, 0, last));
+    const auto lines = static_cast<LONG>(SendMessageW(Edit, EM_GETLINECOUNT, 0, 0));
+    const LONG lastTop = LineTop(Edit, last);
+    // The entry ends where the line after it starts; were it the last line, a
+    // line's height below its top.
+    LONG foot = lastTop;
+    if (line + 1 < lines)
+        foot = LineTop(Edit, static_cast<LONG>(SendMessageW(Edit, EM_LINEINDEX, line + 1, 0)));
+    if (foot <= lastTop && line > 0)
+        foot = lastTop + lastTop -
+               LineTop(Edit, static_cast<LONG>(SendMessageW(Edit, EM_LINEINDEX, line - 1, 0)));
+    POINT top{client.x, LineTop(Edit, first)}, bottom{client.x, foot}, pointer = client;
+    for (POINT* p : {&top, &bottom, &pointer}) ClientToScreen(Edit, p);
+    return {{pointer.x, pointer.y}, top.y, std::max(bottom.y, pointer.y)};
+}
+
 void EntryPhotos::Moved(POINT client) {
     const int index = EntryIndexAt(client);
     if (index == Current) return;  // still on the same entry: the popup stays put
     Hide();
     if (index < 0) return;
     Current = index;
-    Pointer = client;
-    ClientToScreen(Edit, &Pointer);
+    Spot = SpotOf(index, client);
     SetTimer(Edit, RestTimer, RestMs, nullptr);
 }
 
@@ -99,8 +127,7 @@ void EntryPhotos::Clicked(POINT client) {
     Hide();
     if (index < 0) return;
     Current = index;
-    Pointer = client;
-    ClientToScreen(Edit, &Pointer);
+    Spot = SpotOf(index, client);
     Read();
 }
 
@@ -110,8 +137,9 @@ void EntryPhotos::Read() {
     const unsigned request = ++Request;
     HWND target = Edit;
     Reading.emplace_back(request, [target, request, folder = Folder,
-                                   name = Entries[static_cast<size_t>(Current)].Entry.Name] {
-        auto* read = new ReadPhoto{request, Describe(folder, name)};
+                                   name = Entries[static_cast<size_t>(Current)].Entry.Name,
+                                   box = Popup.ThumbnailPixels()] {
+        auto* read = new ReadPhoto{request, Describe(folder, name, box)};
         if (!PostMessageW(target, PhotoReadMessage, 0, reinterpret_cast<LPARAM>(read))) delete read;
     });
 }
@@ -125,7 +153,7 @@ void EntryPhotos::Show(unsigned request, const PhotoFacts& facts) {
         break;
     }
     if (request != Request || Current < 0) return;  // another request came since
-    Popup.ShowPhoto(ShownName(Entries[static_cast<size_t>(Current)].Entry.Name), facts, Pointer);
+    Popup.ShowPhoto(ShownName(Entries[static_cast<size_t>(Current)].Entry.Name), facts, Spot);
 }
 
 LRESULT CALLBACK EntryPhotos::Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

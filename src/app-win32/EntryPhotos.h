@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "PopupPlacement.h"
 #include "run-model/ReportEntries.h"
 
 namespace qolt {
@@ -17,8 +18,8 @@ class PhotoPopup;
 class RichEditReportView;
 struct PhotoFacts;
 
-// Shows the photo of a report entry beside the pointer: when the pointer rests
-// on the entry's text, or at once when it is clicked. The photo is read and
+// Shows the photo of a report entry beside it: when the pointer rests on the
+// entry's text, or at once when it is clicked. The photo is read and
 // decoded afresh each time, on a thread of its own; only the newest request
 // is shown. It watches the report's control for the pointer.
 class EntryPhotos {
@@ -44,6 +45,8 @@ class EntryPhotos {
     static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                   UINT_PTR id, DWORD_PTR self);
     int EntryIndexAt(POINT client) const;
+    // Where entry index was pointed at from client, and its lines, on the screen.
+    EntrySpot SpotOf(int index, POINT client) const;
     void Moved(POINT client);
     void Clicked(POINT client);
     void Read();
@@ -55,7 +58,7 @@ class EntryPhotos {
     std::string Folder;
     std::vector<ReportEntry> Entries;
     int Current = -1;
-    POINT Pointer{};
+    EntrySpot Spot;
     unsigned Request = 0;
     // Each reading with its request; joined once its photo has come.
     std::vector<std::pair<unsigned, std::thread>> Reading;

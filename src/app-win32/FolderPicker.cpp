@@ -2,6 +2,8 @@
 
 #include <shobjidl.h>
 
+#include "CentredMessageBox.h"
+
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 
@@ -51,12 +53,11 @@ bool ShellFolderPicker::PickFolder(HWND owner, const std::wstring& title,
 }
 
 void MessageErrorBox::Show(HWND owner, const std::wstring& title, const std::string& text) {
-    MessageBoxW(owner, ToWide(text).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    CentredMessageBox(owner, ToWide(text), title, MB_OK | MB_ICONERROR);
 }
 
 bool MessageQuestionBox::Ask(HWND owner, const std::wstring& title, const std::string& text) {
-    return MessageBoxW(owner, ToWide(text).c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION) ==
-           IDYES;
+    return CentredMessageBox(owner, ToWide(text), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 std::wstring ApplicationTitle(const std::string& programFilePath) {

@@ -24,7 +24,8 @@ class ShellFolderPicker : public FolderPicker {
                     std::string& folder) override;
 };
 
-// The modal error box: an error icon, one OK button.
+// The modal error box: an error icon, one OK button. The program's boxes open
+// centred over their owner.
 class ErrorBox {
   public:
     virtual ~ErrorBox() = default;

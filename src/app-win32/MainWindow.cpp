@@ -5,7 +5,9 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -13,9 +15,12 @@
 #include "EntryPhotos.h"
 #include "ErrorBoxText.h"
 #include "FixOfferText.h"
+#include "FixableImages.h"
 #include "FolderDrop.h"
 #include "FolderPicker.h"
+#include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
+#include "MenuKeys.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
 #include "ProgressText.h"
@@ -48,22 +53,8 @@ constexpr size_t FillStepLines = 250;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
-constexpr POINT DesignedPosition{235, 316};
-constexpr SIZE ClientSize{696, 344};
 // What the report keeps free of text while the bar stands over its foot.
 constexpr int FootReserve = 30;
-
-struct Placement {
-    int Id, Left, Top, Width, Height;
-};
-// In pixels at 96 dpi; the progress line stands over the foot of the report,
-// which is empty while a run is going.
-constexpr Placement Placements[] = {
-    {IDC_LABEL1, 16, 24, 148, 17},     {IDC_EDIT1, 168, 16, 345, 21},
-    {IDC_BUTTON1, 520, 16, 57, 25},    {IDC_BUTTON2, 584, 16, 89, 25},
-    {IDC_RICHEDIT1, 8, 48, 681, 289},  {IDC_PROGRESSBAR, 12, 314, 160, 17},
-    {IDC_PROGRESS, 180, 312, 412, 21}, {IDC_CANCEL, 600, 308, 80, 25},
-};
 
 HFONT MakeFont(int pixels, UINT dpi) {
     return CreateFontW(-MulDiv(pixels, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
@@ -187,28 +178,19 @@ void MainWindow::Initialise(HWND dialog) {
         above = control;
     }
     KeepEscapeFromClosing(RichEdit1);
+    OpenMenuFromKeyboard(RichEdit1);
     Bar = std::make_unique<PackedBar>(dialog);
-    Layout();
     Place();
+    Layout();
     DragAcceptFiles(dialog, TRUE);
     Report = std::make_unique<RichEditReportView>(RichEdit1);
-    Popup = std::make_unique<PhotoPopup>(Module, dialog);
+    Popup = std::make_unique<PhotoPopup>(Module, dialog, Seams.WorkAreas);
     Photos = std::make_unique<EntryPhotos>(RichEdit1, *Report, *Popup);
     Guarded(&MainWindow::FormCreate);
 }
 
 void MainWindow::Layout() {
     const UINT dpi = GetDpiForWindow(Form1);
-    const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
-    RECT frame{0, 0, scaled(ClientSize.cx), scaled(ClientSize.cy)};
-    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(Form1, GWL_EXSTYLE)), dpi);
-    SetWindowPos(Form1, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    for (const Placement& p : Placements)
-        MoveWindow(GetDlgItem(Form1, p.Id), scaled(p.Left), scaled(p.Top), scaled(p.Width),
-                   scaled(p.Height), TRUE);
-
     if (FormFont) DeleteObject(FormFont);
     if (ViewFont) DeleteObject(ViewFont);
     FormFont = MakeFont(FormFontPixels, dpi);
@@ -216,20 +198,21 @@ void MainWindow::Layout() {
     for (HWND control : {Label1, Edit1, Button1, Button2, ProgressLine, CancelButton})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
-    Bar->Layout(dpi, FormFont);
+    Bar->SetFont(FormFont);
+    Arrange();
+}
+
+void MainWindow::Arrange() {
+    ArrangeForm(Form1, GetDpiForWindow(Form1), *Bar);
     ShowPacked(Bar->IsShown());
 }
 
 void MainWindow::Place() {
-    const UINT dpi = GetDpiForWindow(Form1);
-    RECT frame;
-    GetWindowRect(Form1, &frame);
-    const PlacePoint designed{MulDiv(DesignedPosition.x, static_cast<int>(dpi), 96),
-                              MulDiv(DesignedPosition.y, static_cast<int>(dpi), 96)};
-    const PlacePoint at =
-        ChooseWindowPlace(Seams.WorkAreas(), Seams.Pointer(), frame.right - frame.left,
-                          frame.bottom - frame.top, designed);
-    SetWindowPos(Form1, nullptr, at.X, at.Y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    const FormPlace place =
+        OpeningFormPlace(Form1, GetDpiForWindow(Form1), Seams.WorkAreas(), Seams.Pointer());
+    Smallest = place.Size;
+    SetWindowPos(Form1, nullptr, place.At.X, place.At.Y, place.Size.Width, place.Size.Height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -237,6 +220,16 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOVE:
             if (Photos) Photos->Hide();
             return FALSE;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED || !Bar) return FALSE;
+            if (Photos) Photos->Hide();
+            Arrange();
+            return TRUE;
+        case WM_GETMINMAXINFO:
+            if (Smallest.Width == 0) return FALSE;
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {Smallest.Width,
+                                                                     Smallest.Height};
+            return TRUE;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE && Photos) Photos->Hide();
             return FALSE;
@@ -323,10 +316,13 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Finished();
             return TRUE;
         case WM_DPICHANGED: {
-            // Where Windows suggests on the new monitor, at its scale.
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(Form1, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+            // Where and as large as Windows suggests on the new monitor, at its scale.
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            Smallest = SmallestFormSize(Form1, HIWORD(wParam), Seams.WorkAreas(), suggested);
+            SetWindowPos(Form1, nullptr, suggested.left, suggested.top,
+                         std::max<int>(suggested.right - suggested.left, Smallest.Width),
+                         std::max<int>(suggested.bottom - suggested.top, Smallest.Height),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
             Layout();
             return TRUE;
         }
@@ -439,9 +435,11 @@ void MainWindow::Button2Click() {
                     CheckAndPackResult result = Seams.Operation(request);
                     // Rendered here; the window's thread only adds the lines.
                     ReportFill rendered(result.Session, result.Outcome);
+                    std::vector<ReportEntry> entries = ReportEntries(result.Session);
                     std::lock_guard lock(Guard);
                     Result = std::move(result);
                     Rendered = std::move(rendered);
+                    RenderedEntries = std::move(entries);
                 });
 }
 
@@ -548,6 +546,7 @@ void MainWindow::Finished() {
         return;
     }
     Fill = ReportFill();
+    Entries.clear();
     Outcome = RunOutcomeText();
     Guarded(&MainWindow::TakeResult);
     Filling = true;
@@ -563,10 +562,15 @@ void MainWindow::TakeResult() {
         std::lock_guard lock(Guard);
         taken = std::move(Result);
         Fill = std::exchange(Rendered, ReportFill());
+        Entries = std::exchange(RenderedEntries, {});
         error = Error;
     }
     if (error) std::rethrow_exception(error);
     CheckAndPackResult& result = *taken;
+    // Beside the fill: it reads a few bytes of each failing file.
+    FixableScan = std::async(std::launch::async, [folder = result.Folder, entries = Entries] {
+        return AnyFixableImage(folder, entries);
+    });
     Check = std::move(result.Session);
     LastRun = {true, result.Folder, result.Outcome, result.Cancelled, result.FolderMissing};
     Outcome = DescribeOutcome(result, Seams.RunLogPath);
@@ -591,18 +595,20 @@ void MainWindow::FillSome() {
 
 void MainWindow::EndRun() {
     Filling = false;
+    LastRun.Fixable = FixableScan.valid() && FixableScan.get();
     ShowRunning(false);
     // The bar's room is kept before the outcome's lines scroll the report.
     ShowPacked(HasArchive());
-    Photos->Take(LastRun.Folder, ReportEntries(Check));
+    Photos->Take(LastRun.Folder, std::move(Entries));
     Guarded(&MainWindow::ShowOutcome);
     if (Seams.RunEnded) Seams.RunEnded();
     if (CloseWhenEnded && Form1) {
         DestroyWindow(Form1);
         return;
     }
-    // Once per run, after its report and any box about it.
-    if (CanFix()) Guarded(&MainWindow::OfferFix);
+    // Once per run, after its report and any box about it, when there is
+    // something the fix could correct (修正照片… in the menu stays).
+    if (CanFix() && LastRun.Fixable) Guarded(&MainWindow::OfferFix);
 }
 
 void MainWindow::ShowOutcome() {
@@ -656,7 +662,7 @@ HMENU MainWindow::MakeReportMenu() const {
 
 void MainWindow::ShowReportMenu(LPARAM at) {
     POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {  // from the keyboard: at the report's top left corner
+    if (point.x == -1 && point.y == -1) {  // from the keyboard: at the report's top left corner
         point = {0, 0};
         ClientToScreen(RichEdit1, &point);
     }

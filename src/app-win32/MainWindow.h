@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 #include "run-model/CheckSession.h"
+#include "run-model/ReportEntries.h"
 #include "run-model/RunControl.h"
 
 namespace qolt {
@@ -113,7 +115,9 @@ class MainWindow {
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
+    // The fonts at the window's dpi, then Arrange.
     void Layout();
+    void Arrange();
     void Place();
     void AskToClose();
     void TakeFolder(const std::string& folder);
@@ -146,9 +150,13 @@ class MainWindow {
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
-    // The report of the run that ended, still being added to the view.
+    PlaceSize Smallest;  // the window's at its dpi, frame included
+    // The report of the run that ended, still being added to the view, and its entries.
     ReportFill Fill;
+    std::vector<ReportEntry> Entries;
     bool Filling = false;
+    // Whether the report lists anything the fix could correct, found beside the fill.
+    std::future<bool> FixableScan;
     RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;
@@ -163,6 +171,7 @@ class MainWindow {
         PackOutcome Outcome;
         bool Cancelled = false;
         bool FolderMissing = false;
+        bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
 
     std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
@@ -171,6 +180,7 @@ class MainWindow {
     std::optional<CheckAndPackResult> Result;
     std::optional<FixResult> FixDone;
     ReportFill Rendered;
+    std::vector<ReportEntry> RenderedEntries;
     std::exception_ptr Error;
     // Last, so that it is joined before anything it reports to is gone.
     std::thread Worker;

@@ -1,5 +1,6 @@
 #include "PackedBar.h"
 
+#include "FormStretch.h"
 #include "ReportCommands.h"
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
@@ -8,13 +9,11 @@
 namespace qolt {
 namespace {
 
-struct Place {
-    int Left, Top, Width, Height;
-};
 // In pixels at 96 dpi, where the progress line stands during a run.
-constexpr Place TextPlace{16, 314, 472, 19};
-constexpr Place OpenPlace{496, 310, 105, 25};
-constexpr Place CopyPlace{608, 310, 75, 25};
+constexpr PlaceRect TextPlace{16, 314, 472, 19};
+constexpr PlaceRect OpenPlace{496, 310, 105, 25};
+constexpr PlaceRect CopyPlace{608, 310, 75, 25};
+constexpr int Least = 40;
 
 HWND Child(HWND dialog, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
     HWND control = CreateWindowExW(
@@ -36,16 +35,22 @@ PackedBar::PackedBar(HWND dialog)
       CopyPathButton(
           Child(dialog, L"BUTTON", L"复制路径", BS_PUSHBUTTON | WS_TABSTOP, IDC_COPYPATH)) {}
 
-void PackedBar::Layout(UINT dpi, HFONT font) {
-    const auto place = [dpi](HWND control, const Place& p) {
-        const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
-        MoveWindow(control, scaled(p.Left), scaled(p.Top), scaled(p.Width), scaled(p.Height), TRUE);
-    };
-    place(Text, TextPlace);
-    place(OpenFolderButton, OpenPlace);
-    place(CopyPathButton, CopyPlace);
+void PackedBar::SetFont(HFONT font) {
     for (HWND control : {Text, OpenFolderButton, CopyPathButton})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void PackedBar::Arrange(UINT dpi, int dx, int dy) {
+    const auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
+    const auto place = [&](HWND control, const PlaceRect& p, unsigned follows) {
+        const PlaceRect r =
+            Stretched({scaled(p.Left), scaled(p.Top), scaled(p.Width), scaled(p.Height)}, follows,
+                      dx, dy, scaled(Least));
+        MoveWindow(control, r.Left, r.Top, r.Width, r.Height, TRUE);
+    };
+    place(Text, TextPlace, KeepsFoot | Widens);
+    place(OpenFolderButton, OpenPlace, KeepsFoot | KeepsRight);
+    place(CopyPathButton, CopyPlace, KeepsFoot | KeepsRight);
 }
 
 void PackedBar::ShowArchive(const std::string& path) {

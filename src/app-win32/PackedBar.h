@@ -19,8 +19,10 @@ class PackedBar {
     HWND OpenFolderButton = nullptr;
     HWND CopyPathButton = nullptr;
 
-    // Places the controls at the dialog's dpi, in its font.
-    void Layout(UINT dpi, HFONT font);
+    void SetFont(HFONT font);
+    // Places the controls at the dialog's dpi in a client area dx wider and dy
+    // taller than designed: the name takes the width, the buttons keep right.
+    void Arrange(UINT dpi, int dx, int dy);
     void ShowArchive(const std::string& path);
     void ShowCopied();
     void Hide();

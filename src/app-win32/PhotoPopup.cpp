@@ -1,6 +1,7 @@
 #include "PhotoPopup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ReportCommands.h"
 #include "fix/DescribePhoto.h"
@@ -10,18 +11,20 @@ namespace qolt {
 namespace {
 
 constexpr wchar_t ClassName[] = L"photopack.PhotoPopup";
+// In pixels at 96 dpi.
 constexpr int Margin = 8;
 constexpr int TextWidth = 260;
 constexpr int TextHeight = 110;
-
-RECT TextRect(int imageHeight) {
-    return {Margin, Margin + imageHeight + Margin, Margin + TextWidth,
-            Margin + imageHeight + Margin + TextHeight};
-}
+constexpr int FontPixels = 12;
+// Right of the pointer, clear of its arrow; off the entry's lines by a little.
+constexpr int PointerGap = 16;
+constexpr int LineGap = 2;
 
 }  // namespace
 
-PhotoPopup::PhotoPopup(HINSTANCE module, HWND owner) {
+PhotoPopup::PhotoPopup(HINSTANCE module, HWND owner,
+                       std::function<std::vector<PlaceRect>()> workAreas)
+    : Owner(owner), WorkAreas(std::move(workAreas)) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.style = CS_DROPSHADOW;
@@ -34,9 +37,6 @@ PhotoPopup::PhotoPopup(HINSTANCE module, HWND owner) {
     Window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST, ClassName, L"",
                              WS_POPUP | WS_BORDER, 0, 0, 0, 0, owner, nullptr, module, nullptr);
     SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Font = CreateFontW(-MulDiv(12, static_cast<int>(GetDpiForWindow(owner)), 96), 0, 0, 0,
-                       FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei");
 }
 
 PhotoPopup::~PhotoPopup() {
@@ -47,7 +47,31 @@ PhotoPopup::~PhotoPopup() {
     if (Font) DeleteObject(Font);
 }
 
-void PhotoPopup::ShowPhoto(const std::string& name, const PhotoFacts& facts, POINT screenPoint) {
+PlaceRect PhotoPopup::WorkAreaAt(PlacePoint point) const {
+    for (const PlaceRect& area : WorkAreas())
+        if (area.Contains(point)) return area;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint({point.X, point.Y}, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
+uint32_t PhotoPopup::ThumbnailPixels() const {
+    return static_cast<uint32_t>(Scaled(static_cast<int>(ThumbnailBox)));
+}
+
+int PhotoPopup::Scaled(int value) const {
+    return MulDiv(value, static_cast<int>(GetDpiForWindow(Owner)), 96);
+}
+
+RECT PhotoPopup::TextRect() const {
+    const int top = Scaled(Margin) + static_cast<int>(ImageHeight) + Scaled(Margin);
+    return {Scaled(Margin), top, Scaled(Margin + TextWidth), top + Scaled(TextHeight)};
+}
+
+void PhotoPopup::ShowPhoto(const std::string& name, const PhotoFacts& facts,
+                           const EntrySpot& spot) {
     Name = WindowSafeName(name);
     Facts = WindowSafeName(PhotoFactsText(facts));
     ImageWidth = facts.ThumbnailWidth;
@@ -63,19 +87,28 @@ void PhotoPopup::ShowPhoto(const std::string& name, const PhotoFacts& facts, POI
             bgr[2] = rgb[0];
         }
     }
-    const int imageRoom = static_cast<int>(std::max<uint32_t>(ImageHeight, 0));
-    const RECT text = TextRect(imageRoom);
-    const int width = Margin + std::max(TextWidth, static_cast<int>(ImageWidth)) + Margin;
-    const int height = text.bottom + Margin;
-    // Beside the pointer, kept inside its monitor.
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& area = monitor.rcWork;
-    int left = screenPoint.x + 16, top = screenPoint.y + 16;
-    if (left + width > area.right) left = std::max<int>(area.left, screenPoint.x - 16 - width);
-    if (top + height > area.bottom) top = std::max<int>(area.top, area.bottom - height);
-    SetWindowPos(Window, HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (const UINT dpi = GetDpiForWindow(Owner); dpi != Dpi || !Font) {
+        if (Font) DeleteObject(Font);
+        Font = CreateFontW(-Scaled(FontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Microsoft YaHei");
+        Dpi = dpi;
+    }
+    // Its frame (WS_BORDER) is outside the client area it paints.
+    RECT frame{
+        0, 0,
+        Scaled(Margin) + std::max(Scaled(TextWidth), static_cast<int>(ImageWidth)) + Scaled(Margin),
+        TextRect().bottom + Scaled(Margin)};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_STYLE)),
+                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(Window, GWL_EXSTYLE)),
+                             GetDpiForWindow(Owner));
+    const PlaceSize size{frame.right - frame.left, frame.bottom - frame.top};
+    RECT owner;
+    GetWindowRect(Owner, &owner);
+    const PlacePoint at = PlaceEntryPopup(WorkAreaAt(spot.Pointer), owner.bottom, spot, size,
+                                          Scaled(PointerGap), Scaled(LineGap));
+    SetWindowPos(Window, HWND_TOPMOST, at.X, at.Y, size.Width, size.Height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(Window, nullptr, TRUE);
 }
 
@@ -111,13 +144,13 @@ void PhotoPopup::Paint() {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, Margin, Margin, ImageWidth, ImageHeight, 0, 0, 0, ImageHeight,
-                          Bgr.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, Scaled(Margin), Scaled(Margin), ImageWidth, ImageHeight, 0, 0, 0,
+                          ImageHeight, Bgr.data(), &info, DIB_RGB_COLORS);
     }
     const HGDIOBJ old = SelectObject(dc, Font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-    RECT text = TextRect(static_cast<int>(ImageHeight));
+    RECT text = TextRect();
     const std::wstring shown = ToWide(Name + "\n" + Facts);
     DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
               DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLayout>
 #include <QLocale>
 #include <QMargins>
@@ -16,6 +18,17 @@ namespace {
 // A caption bar and thin borders, as a window manager adds them.
 const QMargins DialogFrame(4, 30, 4, 4);
 
+// Qt's Chinese translations have no words for the type column's folders and
+// drives (its "Folder" and "Drive"): the dialog gets them from here.
+class ChineseTypes : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QStringLiteral("驱动器");
+        if (info.isDir()) return QStringLiteral("文件夹");
+        return QFileIconProvider::type(info);
+    }
+};
+
 }  // namespace
 
 bool DialogFolderChooser::BrowseForFolder(const QString& title, const QString& root,
@@ -24,6 +37,8 @@ bool DialogFolderChooser::BrowseForFolder(const QString& title, const QString& r
     // left, which would preselect the previous choice.
     QString start = directory;
     if (start.isEmpty()) start = root.isEmpty() ? QDir::rootPath() : root;
+    // Outlives the dialog, whose model asks it from a thread of its own.
+    ChineseTypes types;
     // No parent: the chooser belongs to the application, and as a modal dialog
     // it blocks input to every window of the program while it is open.
     QFileDialog dialog(nullptr, title, start);
@@ -31,6 +46,7 @@ bool DialogFolderChooser::BrowseForFolder(const QString& title, const QString& r
     dialog.setOption(QFileDialog::ShowDirsOnly);
     // The program speaks Chinese; so do the dialog's dates, whatever LANG says.
     dialog.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    dialog.setIconProvider(&types);
 
     const ApplicationScreens applicationScreens;
     const ScreenLayout& screens = Screens ? *Screens : applicationScreens;

@@ -19,29 +19,32 @@ QPoint ApplicationScreens::PointerPosition() const {
     return QCursor::pos();
 }
 
+namespace {
+
+std::vector<PlaceRect> AreasOf(const std::vector<QRect>& screens) {
+    std::vector<PlaceRect> areas;
+    for (const QRect& screen : screens)
+        areas.push_back({screen.x(), screen.y(), screen.width(), screen.height()});
+    return areas;
+}
+
+}  // namespace
+
 QSize FitClientSize(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                     QMargins frame, QPoint designed) {
-    if (screens.empty()) return clientSize;
-    const QRect whole(designed, clientSize.grownBy(frame));
-    for (const QRect& screen : screens)
-        if (screen.contains(whole)) return clientSize;
-    QRect area = screens.front();
-    for (const QRect& screen : screens)
-        if (screen.contains(pointer)) {
-            area = screen;
-            break;
-        }
-    return clientSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    const QSize whole = clientSize.grownBy(frame);
+    const PlaceSize fitted =
+        FitWindowSize(AreasOf(screens), {pointer.x(), pointer.y()}, {whole.width(), whole.height()},
+                      {designed.x(), designed.y()});
+    return QSize(fitted.Width, fitted.Height).shrunkBy(frame).expandedTo(QSize(1, 1));
 }
 
 QPoint ChooseWindowPosition(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                             QMargins frame, QPoint designed) {
-    std::vector<PlaceRect> areas;
-    for (const QRect& screen : screens)
-        areas.push_back({screen.x(), screen.y(), screen.width(), screen.height()});
     const QSize whole = clientSize.grownBy(frame);
-    const PlacePoint place = ChooseWindowPlace(areas, {pointer.x(), pointer.y()}, whole.width(),
-                                               whole.height(), {designed.x(), designed.y()});
+    const PlacePoint place =
+        ChooseWindowPlace(AreasOf(screens), {pointer.x(), pointer.y()}, whole.width(),
+                          whole.height(), {designed.x(), designed.y()});
     return {place.X, place.Y};
 }
 

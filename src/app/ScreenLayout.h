@@ -26,15 +26,15 @@ class ApplicationScreens : public ScreenLayout {
     QPoint PointerPosition() const override;
 };
 
-// Where a window of clientSize opens: at designed when the whole window, frame
-// included, fits on one screen; otherwise centred on the screen that holds
-// pointer (the first screen when none does), as far as it fits there.
 // The window's client size: the designed one when the whole window fits on a
 // screen at designed; otherwise the designed one cut down to the available
 // area of the screen that holds pointer (the first screen when none does).
 QSize FitClientSize(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                     QMargins frame, QPoint designed);
 
+// Where a window of clientSize opens: at designed when the whole window, frame
+// included, fits on one screen; otherwise centred on the screen that holds
+// pointer (the first screen when none does), as far as it fits there.
 QPoint ChooseWindowPosition(const std::vector<QRect>& screens, QPoint pointer, QSize clientSize,
                             QMargins frame, QPoint designed);
 

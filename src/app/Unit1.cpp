@@ -29,6 +29,7 @@
 #include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
+#include "FormStretch.h"
 #include "PackedBar.h"
 #include "QuestionBox.h"
 #include "ReportPhotos.h"
@@ -562,13 +563,18 @@ void TForm1::ArrangeControls() {
     const int dx = width() - ClientSize.width();
     const int dy = height() - ClientSize.height();
     constexpr int Least = 40;
-    Edit1->setGeometry(168, 16, std::max(Least, 345 + dx), 21);
-    Button1->setGeometry(520 + dx, 16, 57, 25);
-    Button2->setGeometry(584 + dx, 16, 89, 25);
-    RichEdit1->setGeometry(8, 48, std::max(Least, 681 + dx), std::max(Least, 289 + dy));
-    const QRect foot = ProgressLineGeometry.adjusted(0, dy, dx, dy);
-    ProgressLine->setGeometry(foot);
-    Packed->setGeometry(foot);
+    const auto place = [dx, dy](QWidget* control, QRect designed, unsigned follow) {
+        const PlaceRect r =
+            Stretched({designed.x(), designed.y(), designed.width(), designed.height()}, follow, dx,
+                      dy, Least);
+        control->setGeometry(r.Left, r.Top, r.Width, r.Height);
+    };
+    place(Edit1, {168, 16, 345, 21}, Widens);
+    place(Button1, {520, 16, 57, 25}, KeepsRight);
+    place(Button2, {584, 16, 89, 25}, KeepsRight);
+    place(RichEdit1, {8, 48, 681, 289}, Widens | Lengthens);
+    place(ProgressLine, ProgressLineGeometry, KeepsFoot | Widens);
+    place(Packed, ProgressLineGeometry, KeepsFoot | Widens);
     if (Sites) Sites->setGeometry(RichEdit1->geometry());
 }
 

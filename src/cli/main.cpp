@@ -29,6 +29,8 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
+#include "platform/Utf8Console.h"
+#include "platform/Utf8Main.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
 
@@ -282,7 +284,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace qolt
 
-int main(int argc, char** argv) {
+int qolt::Utf8Main(int argc, char** argv) {
+    // Names are printed in UTF-8; a Windows console shows them right only when told so.
+    const Utf8Console console;
     // Before the password is read: no core file may hold it.
     qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a

@@ -4,6 +4,7 @@
 #include "CropPlan.h"
 #include "DecodeFailure.h"
 #include "ImageLibrary.h"
+#include "Orientation.h"
 #include "PhotoFiles.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
@@ -92,8 +93,14 @@ std::string PhotoFactsText(const PhotoFacts& facts) {
     if (!facts.Readable) return facts.Problem;
     std::string text;
     if (facts.Width > 0) {
-        text = facts.Kind + " " + std::to_string(facts.Width) + "×" + std::to_string(facts.Height) +
-               " 像素，";
+        const auto size = [](uint32_t width, uint32_t height) {
+            return std::to_string(width) + "×" + std::to_string(height);
+        };
+        text = facts.Kind + " " + size(facts.Width, facts.Height) + " 像素";
+        // The check measures the stored picture; the thumbnail stands upright.
+        if (OrientationSwapsSides(facts.Orientation))
+            text += "（转正后显示为 " + size(facts.Height, facts.Width) + "）";
+        text += "，";
     }
     text += std::to_string(facts.KiloBytes) + " KB。";
     if (!facts.Problem.empty()) text += facts.Problem + "。";

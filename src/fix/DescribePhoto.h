@@ -32,8 +32,9 @@ struct PhotoFacts {
 // Safe to call from any thread, several at once.
 PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox);
 
-// One line for the operator, e.g. "480×640 像素，35 KB（系统需要：宽*高 390*567 的比例，
-// 不超过 1024 KB）" with what is wrong said first.
+// One line for the operator, e.g. "JPEG 480×640 像素，35 KB。比例不符。系统需要：…",
+// what is wrong said first; the size as the check measures it, and as shown
+// when the EXIF orientation turns the picture on its side. Both windows' caption.
 std::string PhotoFactsText(const PhotoFacts& facts);
 
 }  // namespace qolt

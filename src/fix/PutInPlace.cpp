@@ -51,7 +51,18 @@ std::string OriginalFolderName(const std::string& folder) {
     return folder + "_原始";
 }
 
-PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::string& corrected) {
+PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::string& corrected,
+                                     FolderRenames renames) {
+    if (!renames.Exchange)
+        renames.Exchange = [](const std::string& a, const std::string& b) {
+            return ExchangePaths(a, b);
+        };
+    if (!renames.RenameNoReplace)
+        renames.RenameNoReplace = [](const std::string& from, const std::string& to) {
+            return RenameNoReplace(from, to);
+        };
+    const auto& exchange = renames.Exchange;
+    const auto& rename = renames.RenameNoReplace;
     const std::string kept = OriginalFolderName(folder);
     if (!IsDirectory(folder)) return Refused("原来的文件夹 " + folder + " 已不在。");
     if (!IsDirectory(corrected)) return Refused("修正后的文件夹 " + corrected + " 已不在。");
@@ -59,15 +70,15 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
 
     PutInPlaceResult result;
     result.KeptAs = kept;
-    const int exchanged = ExchangePaths(corrected, folder);
+    const int exchanged = exchange(corrected, folder);
     if (exchanged == 0) {
         // folder holds the corrected photos now; the original sits under the corrected name.
-        const int renamed = RenameNoReplace(corrected, kept);
+        const int renamed = rename(corrected, kept);
         if (renamed == 0) {
             result.Done = true;
             return result;
         }
-        if (ExchangePaths(corrected, folder) != 0) {
+        if (exchange(corrected, folder) != 0) {
             // Neither way back: say exactly where each one is.
             result.Reason = "无法把原来的文件夹改名为 " + kept + "（" + ErrorText(renamed) +
                             "）：修正后的照片已在 " + folder + "，原来的照片在 " + corrected + "。";
@@ -78,15 +89,15 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
     if (exchanged != ENOSYS) return Refused("无法交换文件夹（" + ErrorText(exchanged) + "）。");
 
     // No swap here: two renames, folder missing in between.
-    const int first = RenameNoReplace(folder, kept);
+    const int first = rename(folder, kept);
     if (first != 0)
         return Refused("无法把原来的文件夹改名为 " + kept + "（" + ErrorText(first) + "）。");
-    const int second = RenameNoReplace(corrected, folder);
+    const int second = rename(corrected, folder);
     if (second == 0) {
         result.Done = true;
         return result;
     }
-    if (RenameNoReplace(kept, folder) != 0) {
+    if (rename(kept, folder) != 0) {
         result.Reason = "无法把修正后的文件夹改名为 " + folder + "（" + ErrorText(second) +
                         "）：原来的照片在 " + kept + "，修正后的照片在 " + corrected + "。";
         return result;

@@ -1,11 +1,12 @@
-// The documentation's screenshot of the Win32 window, run by
+// The documentation's screenshots of the Win32 window, run by
 // scripts/screenshot-windows under Xvfb and wine's desktop:
-//   window_shot_win32.exe READY-FILE [fix|photo]
+//   window_shot_win32.exe READY-FILE [fix|photo|resized]
 // Checks a prepared folder with a failure and a warning in it (a finished run
 // with red lines), writes READY-FILE once the report is shown, and stays open
 // until the window is closed. With fix, the offer to fix is taken and
 // READY-FILE written once the fix's summary is asked about, in its box; with
-// photo, once the photo of the warning's entry is shown beside it.
+// photo, once the photo of the warning's entry is shown beside it; with
+// resized, once the window has been made larger than designed.
 #include <objbase.h>
 #include <richedit.h>
 #include <windows.h>
@@ -59,13 +60,51 @@ class ShotQuestion : public qolt::QuestionBox {
     int Asked = 0;
 };
 
+// The photo of the warning's entry, as a mouse would ask for it: the pointer
+// is put over the entry and clicks it. A move of the pointer elsewhere, or the
+// window losing activation, hides the photo and drops a reading still going,
+// so the click is made again each second until the photo is shown.
+class PhotoShot {
+  public:
+    explicit PhotoShot(qolt::MainWindow& window) : Window(window) {}
+    void Start() {
+        Click();
+        SetTimer(Window.Form1, ClickAgain, 1000, nullptr);
+    }
+    // True once the message was the shot's own timer.
+    bool Handle(const MSG& message) {
+        if (message.message != WM_TIMER || message.hwnd != Window.Form1 ||
+            message.wParam != ClickAgain)
+            return false;
+        if (Window.Preview().IsShown())
+            KillTimer(Window.Form1, ClickAgain);
+        else
+            Click();
+        return true;
+    }
+
+  private:
+    static constexpr UINT_PTR ClickAgain = 0x53484F54;
+    void Click() {
+        const size_t at = Window.View().Text().find("李四.jpg");
+        POINTL point{};
+        SendMessageW(Window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
+                     Window.View().ControlPosition(at));
+        POINT client{point.x + 20, point.y + 6}, screen = client;
+        ClientToScreen(Window.RichEdit1, &screen);
+        SetCursorPos(screen.x, screen.y);
+        SendMessageW(Window.RichEdit1, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    }
+    qolt::MainWindow& Window;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const bool fix = argc == 3 && std::wstring(argv[2]) == L"fix";
-    const bool photo = argc == 3 && std::wstring(argv[2]) == L"photo";
-    if (argc != 2 && !fix && !photo) {
-        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo]\n");
+    const std::wstring mode = argc == 3 ? argv[2] : L"";
+    const bool fix = mode == L"fix", photo = mode == L"photo", resized = mode == L"resized";
+    if (argc != 2 && !fix && !photo && !resized) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo|resized]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -98,29 +137,36 @@ int wmain(int argc, wchar_t** argv) {
     for (int id : {IDC_BUTTON1, IDC_BUTTON2})
         SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
-    bool announced = false;
+    PhotoShot photoShot(window);
+    bool started = false, announced = false;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (photoShot.Handle(message)) continue;
         if (!window.Form1 || !IsDialogMessageW(window.Form1, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (ended && !announced && photo && !window.Preview().IsShown()) {
-            ended = false;  // once: a click on the warning's entry
-            const size_t at = window.View().Text().find("李四.jpg");
-            POINTL point{};
-            SendMessageW(window.RichEdit1, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point),
-                         window.View().ControlPosition(at));
-            SendMessageW(window.RichEdit1, WM_LBUTTONUP, 0, MAKELPARAM(point.x + 20, point.y + 6));
-        }
-        if (!announced && photo && window.Preview().IsShown()) {
+        if (!window.Form1 || fix || announced) continue;
+        if (started && photo && window.Preview().IsShown()) {
             announced = true;
             Announce(argv[1]);
         }
-        if (ended && !announced && !fix && !photo) {
-            announced = true;
-            Announce(argv[1]);
+        // The run's end is seen once its report, and the offer after it, are done.
+        if (!ended || started) continue;
+        started = true;
+        if (photo) {
+            photoShot.Start();
+            continue;
         }
+        if (resized) {
+            // Wider and taller than designed, within wine's desktop.
+            RECT outer;
+            GetWindowRect(window.Form1, &outer);
+            SetWindowPos(window.Form1, nullptr, 40, 40, outer.right - outer.left + 220,
+                         outer.bottom - outer.top + 200, SWP_NOZORDER);
+        }
+        announced = true;
+        Announce(argv[1]);
     }
     CoUninitialize();
     return 0;

@@ -35,6 +35,7 @@
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
 #include "WinTempDir.h"
+#include "WindowTestSupport.h"
 #include "fix/ReportFile.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
@@ -47,191 +48,7 @@
 namespace qolt {
 namespace {
 
-using test::MakeJpeg;
-using test::MakeWinDirectory;
-using test::WinTempDir;
-using test::WriteWinFile;
-
-class AnsweringPicker : public FolderPicker {
-  public:
-    bool PickFolder(HWND, const std::wstring& title, const std::string& startFolder,
-                    std::string& folder) override {
-        Titles.push_back(title);
-        Starts.push_back(startFolder);
-        if (!Answer) return false;
-        folder = *Answer;
-        return true;
-    }
-    std::optional<std::string> Answer;
-    std::vector<std::wstring> Titles;
-    std::vector<std::string> Starts;
-};
-
-class AnsweringQuestion : public QuestionBox {
-  public:
-    bool Ask(HWND, const std::wstring& title, const std::string& text) override {
-        Asked.push_back({title, text});
-        if (DuringAsk) DuringAsk();
-        if (!Answers.empty()) {
-            const bool answer = Answers.front();
-            Answers.erase(Answers.begin());
-            return answer;
-        }
-        return Answer;
-    }
-    bool Answer = false;
-    std::vector<bool> Answers;  // given first, one a question
-    std::function<void()> DuringAsk;
-    std::vector<std::pair<std::wstring, std::string>> Asked;
-};
-
-class RecordingBox : public ErrorBox {
-  public:
-    void Show(HWND, const std::wstring& title, const std::string& text) override {
-        Shown.push_back({title, text});
-    }
-    std::vector<std::pair<std::wstring, std::string>> Shown;
-};
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(std::filesystem::path(ToWide(path)), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string WindowTextUtf8(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(
-        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return FromWide(text);
-}
-
-// Whether the control itself is shown (the dialog stays hidden in these tests).
-bool Shown(HWND control) {
-    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-// What the core gives back for a run that was cancelled.
-CheckAndPackResult CancelledResult() {
-    CheckAndPackResult result;
-    result.Cancelled = true;
-    result.Outcome.Result = PackResult::Failed;
-    return result;
-}
-
-void Click(const MainWindow& window, int id) {
-    SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
-}
-
-// Dispatches the window's messages until done() holds; false if nothing arrives
-// for a long while (a hung run fails instead of blocking the test run).
-bool PumpUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 120000, QS_ALLINPUT) == WAIT_TIMEOUT)
-            return false;
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-bool PumpUntil(const bool& done) {
-    return PumpUntil([&done] { return done; });
-}
-
-// As PumpUntil, but gives up after milliseconds even while messages keep coming.
-bool PumpWithin(const std::function<bool()>& done, ULONGLONG milliseconds) {
-    const ULONGLONG until = GetTickCount64() + milliseconds;
-    while (!done()) {
-        if (GetTickCount64() >= until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return true;
-}
-
-// Walks the UTF-8 report and the control's own text (one CR per line end, UTF-16)
-// side by side, and compares the colour of every character with the one the
-// in-memory view recorded for its first byte.
-void ExpectSameColours(HWND richEdit, const MemoryReportView& expected) {
-    const std::string text = expected.Text();
-    size_t checked = 0;
-    LONG position = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = 1;
-        LONG width = 1;
-        if (text.compare(i, 2, "\r\n") == 0) {
-            n = 2;
-        } else {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            width = n == 4 ? 2 : 1;
-        }
-        Rgb shown;
-        const bool coloured = RichEditColourAt(richEdit, position, shown);
-        const std::optional<Rgb> wanted = expected.ColourAt(i);
-        if (text.compare(i, 2, "\r\n") != 0) {  // a line end's colour is not shown
-            ASSERT_EQ(coloured, wanted.has_value())
-                << "at byte " << i << " (control " << position << ")";
-            if (wanted) {
-                ASSERT_EQ(shown, *wanted) << "at byte " << i;
-            }
-            ++checked;
-        }
-        i += n;
-        position += width;
-    }
-    EXPECT_GT(checked, 0u);
-}
-
-class Win32Window : public testing::Test {
-  protected:
-    Win32Window() : Program("程序"), Photos("照片"), ProgramDir(Program.Path() + "\\") {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", L"考试-Pa55 \"word\"");
-    }
-    ~Win32Window() override {
-        SetEnvironmentVariableW(L"QOLT_ARCHIVE_PASSWORD", nullptr);
-        RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey.c_str());
-    }
-
-    std::unique_ptr<MainWindow> Open(WindowSeams seams = {}) {
-        if (!seams.Question) seams.Question = &Question;
-        seams.SettingsKey = SettingsKey;
-        if (!seams.Home) seams.Home = [this] { return Program.Path(); };
-        return std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, Box, ProgramDir,
-                                            L"Photopack", std::move(seams));
-    }
-
-    // Opens the window, chooses folder with 浏览 and presses 检查并压包; ended turns
-    // true when the run has ended.
-    std::unique_ptr<MainWindow> StartRun(WindowSeams seams, bool& ended,
-                                         const std::string& folder) {
-        seams.RunEnded = [&ended] { ended = true; };
-        auto window = Open(std::move(seams));
-        Picker.Answer = folder;
-        Click(*window, IDC_BUTTON1);
-        Click(*window, IDC_BUTTON2);
-        return window;
-    }
-
-    WinTempDir Program;
-    WinTempDir Photos;
-    std::string ProgramDir;
-    AnsweringPicker Picker;
-    RecordingBox Box;
-    AnsweringQuestion Question;
-    // A key of each test's own, so that no remembered folder leaks between tests.
-    const std::wstring SettingsKey =
-        L"Software\\photopack-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-        ToWide(testing::UnitTest::GetInstance()->current_test_info()->name());
-};
+using namespace wintest;
 
 TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     const auto window = Open();
@@ -254,51 +71,30 @@ TEST_F(Win32Window, StartUpWritesBothToolsFromTheResourcesIntoBin) {
     EXPECT_EQ(_wcsicmp(className, L"RICHEDIT50W"), 0);
 }
 
-// The dpi the run was started with (QOLT_EXPECT_DPI, set by the ctest entry
-// that gives the prefix its LogPixels), 96 by default.
-int ExpectedDpi() {
-    wchar_t value[16] = {};
-    if (GetEnvironmentVariableW(L"QOLT_EXPECT_DPI", value, 16) == 0) return 96;
-    return _wtoi(value);
-}
-
+// On a desktop large enough for it at every scaling (small ones are WindowFitTest's).
 TEST_F(Win32Window, OpensWithTheDesignedGeometryFontsAndTabOrderAtTheMonitorsDpi) {
     const int dpi = ExpectedDpi();
-    const auto window = Open();
+    WindowSeams seams;
+    seams.WorkAreas = [] { return std::vector<PlaceRect>{{0, 0, 3840, 2120}}; };
+    const auto window = Open(std::move(seams));
     ASSERT_EQ(static_cast<int>(GetDpiForWindow(window->Form1)), dpi)
         << "wine did not take the prefix's LogPixels";
     const auto scaled = [dpi](int v) { return MulDiv(v, dpi, 96); };
     RECT outer;
     GetWindowRect(window->Form1, &outer);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window->Form1, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    RECT designed{scaled(235), scaled(316), scaled(235) + outer.right - outer.left,
-                  scaled(316) + outer.bottom - outer.top};
-    RECT inside;
-    const bool fits =
-        IntersectRect(&inside, &designed, &monitor.rcWork) && EqualRect(&inside, &designed);
-    if (fits) {
-        EXPECT_EQ(outer.left, scaled(235));
-        EXPECT_EQ(outer.top, scaled(316));
-    } else {
-        // Centred on the work area, caption on it.
-        const RECT& work = monitor.rcWork;
-        EXPECT_EQ(outer.left,
-                  std::max(work.left,
-                           work.left + (work.right - work.left - (outer.right - outer.left)) / 2));
-        EXPECT_EQ(outer.top,
-                  std::max(work.top,
-                           work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2));
-    }
+    EXPECT_EQ(outer.left, scaled(235));
+    EXPECT_EQ(outer.top, scaled(316));
     RECT client;
     GetClientRect(window->Form1, &client);
     EXPECT_EQ(client.right, scaled(696));
     EXPECT_EQ(client.bottom, scaled(344));
+    // Caption, maximise and close box, and a frame that sizes it.
     const LONG_PTR style = GetWindowLongPtrW(window->Form1, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
     EXPECT_TRUE(style & WS_SYSMENU);
-    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
 
     struct Designed {
         HWND Control;
@@ -819,14 +615,6 @@ TEST_F(Win32Window, ReturnAndSpacePressTheFocusedButton) {
     }
 }
 
-// The centre of control in its dialog's client area, where a mouse would click it.
-POINT CentreInDialog(HWND form, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 TEST_F(Win32Window, AMouseAtTheCentreOfEachProgressControlReachesThatControlAndClicksCancel) {
     bool ended = false;
     WindowSeams seams;
@@ -1081,50 +869,6 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     DestroyWindow(edit);
 }
 
-// A folder of one passing photo and one that fails: text under a JPEG name.
-void PhotosWithAFailure(const std::string& folder) {
-    WriteWinFile(folder + "\\good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
-    WriteWinFile(folder + "\\wrong.jpg", "no photo, only text");
-}
-
-// What a fix or a pack leaves beside the test's photo folder.
-void RemoveBeside(const std::string& folder) {
-    std::error_code ignored;
-    for (const char* suffix : {"_修正", "_修正.uif", ".uif"})
-        std::filesystem::remove_all(std::filesystem::path(ToWide(folder + suffix)), ignored);
-}
-
-// The menu's items: "-" for a separator, " (grey)" after one that cannot be chosen.
-std::vector<std::string> MenuItems(HMENU menu) {
-    std::vector<std::string> items;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        wchar_t text[64] = {};
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 64;
-        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-        if (info.fType & MFT_SEPARATOR) {
-            items.push_back("-");
-            continue;
-        }
-        items.push_back(FromWide(text) + ((info.fState & MFS_GRAYED) ? " (grey)" : ""));
-    }
-    return items;
-}
-
-std::vector<std::string> ReportMenuNow(const MainWindow& window) {
-    HMENU menu = window.MakeReportMenu();
-    std::vector<std::string> items = MenuItems(menu);
-    DestroyMenu(menu);
-    return items;
-}
-
-void Command(const MainWindow& window, int id) {
-    SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-}
-
 std::string ClipboardText() {
     std::string text;
     if (!OpenClipboard(nullptr)) return text;
@@ -1164,7 +908,7 @@ TEST_F(Win32Window, AfterFailuresTheFixIsOfferedAndOnYesItsNewFolderIsChecked) {
     EXPECT_EQ(window->Session().PassCount, 1);
     EXPECT_EQ(window->Session().FailCount, 0);
     EXPECT_TRUE(Box.Shown.empty());
-    EXPECT_EQ(ReadWholeFile(Photos / "wrong.jpg"), "no photo, only text");
+    EXPECT_EQ(ReadWholeFile(Photos / "wrong.jpg"), DamagedPhoto);
     RemoveBeside(Photos.Path());
 }
 
@@ -1326,8 +1070,10 @@ TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
     EXPECT_EQ(popup.Name, "李四.jpg");
     EXPECT_TRUE(popup.Facts.starts_with("JPEG 480×640 像素，")) << popup.Facts;
     EXPECT_NE(popup.Facts.find("比例不符。"), std::string::npos) << popup.Facts;
-    EXPECT_EQ(popup.ImageWidth, 150u);
-    EXPECT_EQ(popup.ImageHeight, 200u);
+    // Its 200-pixel box at the monitor's scaling.
+    const int dpi = static_cast<int>(GetDpiForWindow(window->Form1));
+    EXPECT_EQ(popup.ImageWidth, static_cast<uint32_t>(MulDiv(150, dpi, 96)));
+    EXPECT_EQ(popup.ImageHeight, static_cast<uint32_t>(MulDiv(200, dpi, 96)));
 
     // Off the entries it goes; resting on the failure brings that one.
     SendMessageW(window->RichEdit1, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
@@ -1344,6 +1090,36 @@ TEST_F(Win32Window, AnEntrysPhotoIsShownBesideItOnAClickOrWhenThePointerRests) {
     EXPECT_FALSE(popup.IsShown());
     SendMessageW(window->RichEdit1, WM_LBUTTONUP, 0, PointOverText(*window, 0));
     EXPECT_FALSE(popup.IsShown());
+}
+
+// The offer comes only when the fix could correct something the report lists,
+// judged by what the failing files hold; 修正照片… stays in the menu.
+TEST_F(Win32Window, TheFixIsOfferedOnlyWhenItCouldCorrectSomething) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;
+        bool Offered;
+    };
+    const std::vector<Case> cases = {
+        {"text files only", {{"备注.txt", "考号 0001"}, {"名单.txt", "张三"}}, false},
+        {"a file that only says it is a photo", {{"坏.jpg", "no photo in here"}}, false},
+        {"a PNG", {{"备注.txt", "考号"}, {"张三.png", test::MakePng()}}, true},
+        {"a JPEG under another name", {{"照片.txt", MakeJpeg({390, 567})}}, true},
+        {"a warning", {{"宽.jpg", MakeJpeg({480, 640})}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WinTempDir folder("考场");
+        for (const auto& [name, bytes] : c.Files) WriteWinFile(folder / name, bytes);
+        Question.Asked.clear();
+        bool ended = false;
+        const auto window = StartRun({}, ended, folder.Path());
+        ASSERT_TRUE(PumpUntil(ended));
+        ASSERT_TRUE(window->CanFix());
+        EXPECT_EQ(Question.Asked.size(), c.Offered ? 1u : 0u);
+        const std::vector<std::string> menu = ReportMenuNow(*window);
+        EXPECT_NE(std::find(menu.begin(), menu.end(), "修正照片…"), menu.end());
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "AppTestSupport.h"
 #include "ApplicationTitle.h"
@@ -66,6 +68,27 @@ TEST(MessageErrorBox, IsAStopBoxWithOneOkButton) {
     });
     MessageErrorBox().Show(QStringLiteral("photopack"), QStringLiteral("Resource rar not found."));
     EXPECT_TRUE(seen);
+}
+
+// A reason or a question names folders, and a folder may be named like markup or
+// hold a bidirectional control: both boxes show the name as it is, safely.
+TEST(MessageBoxes, ShowNamesAsPlainTextWithBidiControlsAsQuestionMarks) {
+    const QString named = QStringLiteral("无法放回：/考试/<b>考点</b>\u202Egpj.1");
+    const QString shown = QStringLiteral("无法放回：/考试/<b>考点</b>?gpj.1");
+    int seen = 0;
+    auto expectPlain = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++seen;
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->text(), shown);
+        }
+        modal->close();
+    };
+    test::OnNextModal(expectPlain);
+    MessageErrorBox().Show(QStringLiteral("photopack"), named);
+    test::OnNextModal(expectPlain);
+    static_cast<void>(MessageQuestionBox().Ask(nullptr, QStringLiteral("photopack"), named));
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(DialogChooser, OffersDirectoriesOnlyFromTheTopAndCancelReturnsFalse) {
@@ -135,6 +158,31 @@ TEST(DialogChooser, OpensInTheFolderGivenAsRootAndSelectsNothingThere) {
     EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(
         QStringLiteral("请指定文件夹"), QString::fromUtf8(dir.Path().string()), directory));
     EXPECT_TRUE(seen);
+}
+
+// The type column speaks Chinese too: Qt's own translations leave "Folder" in English.
+TEST(DialogChooser, NamesFoldersInChineseInItsTypeColumn) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "第一批");
+    const QString folder = QString::fromUtf8((dir.Path() / "第一批").string());
+    QString type;
+    test::OnNextModal([&type, &folder](QWidget* modal) {
+        auto* model = modal->findChild<QFileSystemModel*>();
+        if (model) {
+            // The model learns a file's type on a thread of its own.
+            (void)QTest::qWaitFor(
+                [&] {
+                    type = model->type(model->index(folder));
+                    return !type.isEmpty();
+                },
+                5000);
+        }
+        modal->close();
+    });
+    QString directory;
+    EXPECT_FALSE(DialogFolderChooser().BrowseForFolder(
+        QStringLiteral("请指定文件夹"), QString::fromUtf8(dir.Path().string()), directory));
+    EXPECT_EQ(type, QStringLiteral("文件夹"));
 }
 
 struct QuestionCase {

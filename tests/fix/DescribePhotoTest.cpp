@@ -91,6 +91,27 @@ TEST(DescribePhoto, TheThumbnailIsShownUprightAndInColour) {
     EXPECT_NEAR(middle[0], 128, 10);
 }
 
+// A phone's portrait is stored on its side with an EXIF orientation: the
+// caption gives the size the check measures, and the one the upright thumbnail shows.
+TEST(PhotoFactsText, AnOrientedPhotoGivesItsStoredSizeAndItsSizeAsShown) {
+    test::TempDir dir;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string path = dir.Str() + "phone.jpg";
+        test::WriteFile(path, test::MakeOrientedJpeg(test::Grey(567, 390), orientation));
+        const PhotoFacts facts = DescribePhoto(path, 100);
+        ASSERT_TRUE(facts.Decodable) << facts.Problem;
+        const bool onItsSide = orientation >= 5;
+        EXPECT_EQ(facts.ThumbnailWidth < facts.ThumbnailHeight, onItsSide);
+        const std::string text = PhotoFactsText(facts);
+        EXPECT_TRUE(text.starts_with(onItsSide ? "JPEG 567×390 像素（转正后显示为 390×567），"
+                                               : "JPEG 567×390 像素，"))
+            << text;
+        // Measured as stored, it is out of proportion either way.
+        EXPECT_NE(text.find("比例不符。"), std::string::npos) << text;
+    }
+}
+
 TEST(DescribePhoto, KilobytesFollowTheReportOverTheLimitAndRoundUpBelowIt) {
     test::TempDir dir;
     const std::string jpeg = qolt::test::MakeJpeg({.Width = 390, .Height = 567});

@@ -26,7 +26,7 @@ while IFS= read -r file; do
   scripts+=("$file")
   case $file in
     scripts/package-windows | scripts/wine-run | scripts/screenshot-windows | packaging/windows/* | \
-      tests/windows/* | tests/app-win32/*) windows_scripts+=("$file") ;;
+      tests/*-win.sh | tests/app-win32/*) windows_scripts+=("$file") ;;
   esac
 done < <(find scripts .ci packaging tests bench fuzz -type f ! -path '*/resources/*' | sort)
 

@@ -14,18 +14,37 @@ fail() {
 }
 
 cp -r "$source_dir/scripts" "$work/scripts"
+cp "$source_dir/CMakePresets.json" "$work/"
 mkdir -p "$work/bin" "$work/build-win/deps/lib"
 # The Windows pass's own libraries, as if built before.
 touch "$work/build-win/deps/lib/libjpeg.a" "$work/build-win/deps/lib/libgtest.a"
 cat >"$work/bin/cmake" <<'STANDIN'
 #!/usr/bin/env bash
-# Configure: -B DIR with -DNAME[:TYPE]=VALUE options into DIR/CMakeCache.txt.
+# Configure: -B DIR or --preset NAME (its folder and cache variables, from
+# CMakePresets.json), with -DNAME[:TYPE]=VALUE options, into DIR/CMakeCache.txt.
 dir="" options=()
 while (($#)); do
   case $1 in
     -B) dir=$2; shift ;;
     -B*) dir=${1#-B} ;;
     -D*) options+=("${1#-D}") ;;
+    --preset)
+      preset=$(node -e '
+        const presets = require(process.cwd() + "/CMakePresets.json").configurePresets;
+        const find = (name) => presets.find((p) => p.name === name);
+        const cache = {};
+        let binaryDir = "";
+        const apply = (p) => {
+          [].concat(p.inherits || []).forEach((parent) => apply(find(parent)));
+          Object.assign(cache, p.cacheVariables || {});
+          binaryDir = p.binaryDir || binaryDir;
+        };
+        apply(find(process.argv[1]));
+        console.log(binaryDir.replace("${sourceDir}", process.cwd()));
+        for (const [name, value] of Object.entries(cache)) console.log(name + "=" + value);
+      ' "$2")
+      { read -r dir; mapfile -t -O "${#options[@]}" options; } <<<"$preset"
+      shift ;;
     --build | --install) exit 0 ;;
   esac
   shift

@@ -73,6 +73,38 @@ TEST(ChooseWindowPlace, TheFrameCountsRightUpToTheAreasLastPixel) {
     EXPECT_EQ(ChooseWindowPlace(area, {0, 0}, 765, 385, {235, 316}), (PlacePoint{117, 157}));
 }
 
+// Common screens at each scaling, less a taskbar of 40 pixels at 100 %: the
+// whole window is on the work area, at its designed size where that fits.
+TEST(FitWindowSize, TheWholeWindowFitsTheWorkAreaAtEachScaling) {
+    struct Case {
+        int Width, Height, Dpi;
+        PlaceSize Fitted;
+        bool AtDesignedPlace;
+    };
+    const std::vector<Case> cases = {
+        {1280, 800, 96, {702, 373}, true},     {1280, 800, 144, {1053, 559}, false},
+        {1280, 800, 192, {1280, 720}, false},  {1920, 1080, 96, {702, 373}, true},
+        {1920, 1080, 144, {1053, 559}, false}, {1920, 1080, 192, {1404, 746}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " at " << c.Dpi);
+        const std::vector<PlaceRect> areas = {{0, 0, c.Width, c.Height - 40 * c.Dpi / 96}};
+        const Scaled w = AtDpi(c.Dpi);
+        const PlaceSize fitted = FitWindowSize(areas, {10, 10}, {w.Width, w.Height}, w.Designed);
+        EXPECT_EQ(fitted, c.Fitted);
+        const PlacePoint at =
+            ChooseWindowPlace(areas, {10, 10}, fitted.Width, fitted.Height, w.Designed);
+        EXPECT_EQ(at == w.Designed, c.AtDesignedPlace);
+        EXPECT_TRUE(areas[0].Contains(PlaceRect{at.X, at.Y, fitted.Width, fitted.Height}));
+    }
+    // On the monitor under the pointer, whatever the others are.
+    const std::vector<PlaceRect> two = {{0, 0, 1280, 760}, {1280, 0, 1920, 1040}};
+    EXPECT_EQ(FitWindowSize(two, {100, 100}, {1404, 746}, {470, 632}), (PlaceSize{1280, 746}));
+    EXPECT_EQ(FitWindowSize(two, {2000, 100}, {1404, 746}, {470, 632}), (PlaceSize{1404, 746}));
+    EXPECT_EQ(FitWindowSize(two, {100, 100}, {1404, 800}, {470, 632}), (PlaceSize{1280, 760}));
+    EXPECT_EQ(FitWindowSize({}, {0, 0}, {702, 373}, {235, 316}), (PlaceSize{702, 373}));
+}
+
 TEST(ChooseWindowPlace, NoWorkAreaKnownKeepsTheDesignedPlace) {
     EXPECT_EQ(ChooseWindowPlace({}, {0, 0}, 702, 373, {235, 316}), (PlacePoint{235, 316}));
 }

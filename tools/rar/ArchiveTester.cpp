@@ -1,7 +1,5 @@
 #include "ArchiveTester.h"
 
-#include <fnmatch.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +13,9 @@
 #include "ProgressMeter.h"
 #include "Rar5Reader.h"
 #include "TestEntries.h"
+#include "platform/LocalTime.h"
 #include "platform/Path.h"
+#include "platform/ShellPattern.h"
 
 namespace qolt {
 namespace {
@@ -23,16 +23,14 @@ namespace {
 bool Matches(const UnrarCommandLine& command, const std::string& name) {
     if (command.Masks.empty()) return true;
     for (const std::string& mask : command.Masks)
-        if (fnmatch(mask.c_str(), name.c_str(), 0) == 0) return true;
+        if (MatchesShellPattern(mask, name)) return true;
     return false;
 }
 
 std::string Date(const ReaderEntry& e) {
     if (!e.HasMtime) return "                ";
-    const time_t t = e.Mtime;
-    struct tm tm;
+    const std::tm tm = LocalTime(e.Mtime);
     char buf[32];
-    localtime_r(&t, &tm);
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
     return buf;
 }

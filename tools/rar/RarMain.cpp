@@ -9,6 +9,7 @@
 #include "SwitchText.h"
 #include "TempFileRegistry.h"
 #include "ToolMain.h"
+#include "platform/Utf8Main.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qolt::Utf8Main(int argc, char** argv) {
     // Unwinding has dropped the archive under construction; a hidden one goes here too.
     return qolt::RunToolMain(argc, argv, Run, &qolt::TempFileRegistry::RemoveNow,
                              "Nothing written\n");

@@ -6,6 +6,7 @@
 #include "ArchiveName.h"
 #include "CoreDumps.h"
 #include "ExitCode.h"
+#include "platform/Utf8Console.h"
 
 namespace qolt {
 
@@ -17,6 +18,8 @@ int CommandLineError(const std::string& error, const char* usage) {
 
 int RunToolMain(int argc, char** argv, int (*run)(int, char**), void (*cleanUp)(),
                 const char* afterError) {
+    // Names are printed in UTF-8; a Windows console shows them right only when told so.
+    const Utf8Console console;
     DisableCoreDumps();
     const auto failed = [&](const char* what) {
         if (cleanUp) cleanUp();

@@ -8,6 +8,7 @@
 #include "SwitchText.h"
 #include "ToolMain.h"
 #include "UnrarCommandLine.h"
+#include "platform/Utf8Main.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qolt::Utf8Main(int argc, char** argv) {
     // Unwinding has dropped any file being extracted; none gets its name.
     return qolt::RunToolMain(argc, argv, Run, nullptr, "");
 }

@@ -1,22 +1,23 @@
 #include "FixableImages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/Files.h"
 
 namespace qolt {
 namespace {
 
 constexpr size_t HeadBytes = 16;
 
-std::string Head(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return {};
-    std::array<char, HeadBytes> bytes{};
-    const ssize_t got = read(fd, bytes.data(), bytes.size());
-    close(fd);
-    return got > 0 ? std::string(bytes.data(), static_cast<size_t>(got)) : std::string();
+// A link is not followed, and what is no regular file is not read.
+std::string Head(int dirFd, const std::string& name) {
+    const std::optional<OpenedFile> file = OpenRegularFileAt(dirFd, name, false);
+    if (!file) return {};
+    std::array<uint8_t, HeadBytes> bytes{};
+    const std::optional<size_t> got = ReadUpTo(file->Fd.Get(), bytes.data(), bytes.size());
+    return got ? std::string(reinterpret_cast<const char*>(bytes.data()), *got) : std::string();
 }
 
 }  // namespace
@@ -37,9 +38,12 @@ bool StartsLikeFixableImage(std::string_view head) {
 }
 
 bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& entries) {
+    OwnedFd dir;
     for (const ReportEntry& listed : entries) {
         if (listed.Entry.Verdict != CheckVerdict::Failed) return true;
-        if (StartsLikeFixableImage(Head(folder + listed.Entry.Name))) return true;
+        if (!dir.IsOpen()) dir = OpenDirectory(folder);
+        if (!dir.IsOpen()) return false;
+        if (StartsLikeFixableImage(Head(dir.Get(), listed.Entry.Name))) return true;
     }
     return false;
 }

@@ -7,7 +7,7 @@
 # corrected copy passing the Linux check. A CMYK photo without a profile is the
 # one known difference: libvips assumes a press profile, Windows converts
 # plainly, so there only light and dark must agree.
-#   fix-matches-linux.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
+#   fix-matches-linux-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
 set -euo pipefail
 wine_run=$1 prefix=$2 cli_exe=$3 cli_linux=$4
 fail() {

@@ -294,6 +294,9 @@ TEST(WindowsFix, TheThumbnailStandsUprightAndFitsItsBox) {
     EXPECT_EQ(facts.Width, 640u);
     EXPECT_EQ(facts.Height, 480u);
     EXPECT_EQ(facts.Orientation, 6);
+    // The caption gives both: the size the check measures and the one shown.
+    EXPECT_TRUE(PhotoFactsText(facts).starts_with("JPEG 640×480 像素（转正后显示为 480×640），"))
+        << PhotoFactsText(facts);
     EXPECT_EQ(facts.ThumbnailWidth, 90u);
     EXPECT_EQ(facts.ThumbnailHeight, 120u);
     ASSERT_EQ(facts.ThumbnailRgb.size(), size_t{90} * 120 * 3);

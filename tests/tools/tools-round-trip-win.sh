@@ -2,7 +2,7 @@
 # rar.exe under wine packs a Chinese-named folder; 7-Zip and the official unrar
 # (WebAssembly) read the archive on the Linux side with the password, and give
 # back exactly the files; unrar.exe under wine tests and extracts it too.
-#   tools-round-trip.sh WINE_RUN WINEPREFIX RAR.exe UNRAR.exe 7ZZ NODE_MODULES UNRAR_WASM_MJS
+#   tools-round-trip-win.sh WINE_RUN WINEPREFIX RAR.exe UNRAR.exe 7ZZ NODE_MODULES UNRAR_WASM_MJS
 set -euo pipefail
 wine_run=$1 prefix=$2 rar=$3 unrar=$4 sevenzip=$5 node_modules=$6 wasm=$7
 for tool in "$sevenzip" "$node_modules/node-unrar-js"; do

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <io.h>
 
@@ -15,6 +14,7 @@
 #include "TempArchiveFile.h"
 #include "WinTempDir.h"
 #include "platform/SharingRetry_win.h"
+#include "platform/ShellPattern.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -87,7 +87,7 @@ TEST(WindowsTools, FnmatchMatchesLikeGlibc) {
         {"???.jpg", "考.jpg", true},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(fnmatch(row.Pattern, row.Name, 0) == 0, row.Match)
+        EXPECT_EQ(MatchesShellPattern(row.Pattern, row.Name), row.Match)
             << row.Pattern << " ~ " << row.Name;
 }
 

@@ -4,7 +4,7 @@
 # with the password and give back exactly the photos (stored without the
 # folder, as on Linux). A folder with a failing
 # file is not packed.
-#   cli-end-to-end.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe 7ZZ NODE_MODULES UNRAR_WASM_MJS
+#   cli-end-to-end-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe 7ZZ NODE_MODULES UNRAR_WASM_MJS
 set -euo pipefail
 wine_run=$1 prefix=$2 cli=$3 sevenzip=$4 node_modules=$5 wasm=$6
 for tool in "$sevenzip" "$node_modules/node-unrar-js"; do

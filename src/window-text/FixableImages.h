@@ -13,9 +13,9 @@ namespace qolt {
 bool StartsLikeFixableImage(std::string_view head);
 
 // Whether the fix could correct anything the report lists: a warning (always a
-// photo that was read), or a failure whose file, read now from folder (ending
-// with the delimiter), starts like such an image. Reads a few bytes of each
-// failing file until one does.
+// photo that was read), or a failure whose file, read now from folder, starts
+// like such an image. Reads a few bytes of each failing file until one does;
+// safe on any thread. The rule behind the offer to fix, in both windows.
 bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& entries);
 
 }  // namespace qolt

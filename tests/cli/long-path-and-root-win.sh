@@ -2,7 +2,7 @@
 # photopack-cli.exe under wine packs a folder whose full path is beyond Windows'
 # old 260-character limit (7-Zip then extracts exactly its photos), and refuses
 # to pack a drive's root (X:\ and X:) as the Linux edition refuses "/".
-#   long-path-and-root.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe 7ZZ
+#   long-path-and-root-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe 7ZZ
 set -euo pipefail
 wine_run=$1 prefix=$2 cli=$3 sevenzip=$4
 [ -e "$sevenzip" ] || { echo "missing test peer $sevenzip (npm ci)"; exit 1; }

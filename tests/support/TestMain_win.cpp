@@ -5,15 +5,14 @@
 namespace {
 
 // Tests shared with the Linux build that pin POSIX behaviour; their Windows
-// counterparts are in this folder.
+// counterparts are the *WinTest.cpp beside them.
 const char* const kPosixOnly[] = {
     "Path.SplitsAndDelimiters",                       // "/" paths; see WindowsPath.*
     "Path.RootIsAPathOfDelimitersOnly",               // "/" paths; see WindowsPath.*
     "RotatedLogName.DropsOnlyTheFileNamesExtension",  // "/" paths; see WindowsLog.*
-    // A pseudo terminal, a '"' in a folder's name, "/" as the root; see the cli-*.sh tests.
+    // A pseudo terminal, a '"' in a folder's name, "/" as the root; see the cli's *-win.sh tests.
     "CliTest.OnATerminalColoursAndAStatusLineClearedBeforeTheReport",
-    "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory",
-    "CliTest.RootFolderIsRefused",
+    "CliTest.RelativeFoldersAreTakenFromTheWorkingDirectory", "CliTest.RootFolderIsRefused",
     "CliTest.AReportThatCannotBeWrittenIsNoSuccess",
     "*/CliHostileNames.StatusLineOnATerminal/*",  // a pseudo terminal
 };

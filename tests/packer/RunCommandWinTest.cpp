@@ -1,4 +1,4 @@
-// RunCommand on Windows, driving WinRunnerChild.exe (its path comes from CMake).
+// RunCommand on Windows, driving win_runner_child.exe (its path comes from CMake).
 #include <windows.h>
 
 #include <gtest/gtest.h>

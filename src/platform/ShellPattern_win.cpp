@@ -1,14 +1,8 @@
-#include <windows.h>
+// The C library of Windows has no fnmatch: the same matching, byte by byte as
+// glibc's in the C locale.
+#include "ShellPattern.h"
 
-#include <fnmatch.h>
-#include <io.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdint>
-
-#include "platform/WidePath_win.h"
-
+namespace qolt {
 namespace {
 
 // One bracket expression at p (just past "["): true when c is in it; p ends
@@ -76,32 +70,10 @@ bool Match(const char* p, const char* n) {
     return !*n;
 }
 
-FILETIME FromUnixSeconds(int64_t seconds) {
-    const uint64_t ticks = static_cast<uint64_t>(seconds) * 10000000ULL + 116444736000000000ULL;
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(ticks);
-    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return ft;
-}
-
 }  // namespace
 
-int fnmatch(const char* pattern, const char* name, int flags) {
-    if (flags != 0) return FNM_NOMATCH;
-    return Match(pattern, name) ? 0 : FNM_NOMATCH;
+bool MatchesShellPattern(const std::string& pattern, const std::string& name) {
+    return Match(pattern.c_str(), name.c_str());
 }
 
-int futimens(int fd, const struct timespec times[2]) {
-    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (file == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return -1;
-    }
-    const FILETIME access = FromUnixSeconds(times[0].tv_sec);
-    const FILETIME modified = FromUnixSeconds(times[1].tv_sec);
-    if (!SetFileTime(file, nullptr, &access, &modified)) {
-        qolt::SetErrnoFromLastError();
-        return -1;
-    }
-    return 0;
-}
+}  // namespace qolt

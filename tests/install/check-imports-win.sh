@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails unless every given .exe imports only DLLs that every Windows 10/11 has.
 # (Wine's prefix holds DLLs such as zlib1.dll too, so a run under wine proves nothing.)
-#   check-imports.sh OBJDUMP PROGRAM.exe...
+#   check-imports-win.sh OBJDUMP PROGRAM.exe...
 set -euo pipefail
 objdump=$1
 shift

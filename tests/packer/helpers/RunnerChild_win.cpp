@@ -1,4 +1,4 @@
-// The runner tests' child for Windows: WinRunnerChild MODE [ARGS...]
+// The runner tests' child for Windows: win_runner_child MODE [ARGS...]
 //   args           each argument on a line of its own, then the raw command line
 //   cwd            the working directory
 //   stdin          standard input, byte for byte

@@ -3,7 +3,7 @@
 # (failures of every kind, warnings, passes, Chinese names) and print the same
 # report, line for line and colour for colour; only the folder's root and
 # delimiter differ (Z:\... under wine for /... on Linux) and the line ends (CR LF).
-#   report-matches-linux.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
+#   report-matches-linux-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
 set -euo pipefail
 wine_run=$1 prefix=$2 cli_exe=$3 cli_linux=$4
 fail() {

@@ -1,0 +1,11 @@
+#include "LocalTime.h"
+
+namespace qolt {
+
+std::tm LocalTime(std::time_t when) {
+    std::tm local{};
+    if (localtime_s(&local, &when) != 0) local = std::tm{};
+    return local;
+}
+
+}  // namespace qolt
