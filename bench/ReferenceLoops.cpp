@@ -156,9 +156,9 @@ LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
                     const auto size = static_cast<size_t>(st.st_size);
                     if (buffer.size() < size + 1) buffer.resize(size + 1);
                     size_t done = 0;
-                    for (ssize_t n; done <= size &&
-                                    (n = pread(fd, buffer.data() + done, size + 1 - done,
-                                               static_cast<off_t>(done))) > 0;)
+                    for (ssize_t n;
+                         done <= size && (n = pread(fd, buffer.data() + done, size + 1 - done,
+                                                    static_cast<off_t>(done))) > 0;)
                         done += static_cast<size_t>(n);
                     tally.Bytes += done;
                     if (done > 0) tally.Checksum += buffer[done - 1];

@@ -13,17 +13,17 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "ErrorBox.h"
-#include "FolderChooser.h"
-#include "QuestionBox.h"
-#include "Unit1.h"
+#include "app/ErrorBox.h"
+#include "app/FolderChooser.h"
+#include "app/QuestionBox.h"
+#include "app/Unit1.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ErrorBox.h"
 #include "FailureReport.h"
-#include "FolderChooser.h"
 #include "RatioReporter.h"
-#include "Unit1.h"
+#include "app/ErrorBox.h"
+#include "app/FolderChooser.h"
+#include "app/Unit1.h"
 #include "run-model/WriteReport.h"
 
 namespace {

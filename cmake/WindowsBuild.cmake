@@ -1,7 +1,8 @@
 # What the Windows edition (cmake/toolchain-mingw64.cmake) sets for every folder;
 # each folder picks its own Windows sources, a service's *_win.cpp beside its
-# POSIX source. Libraries this build makes itself (libjpeg, GoogleTest) are
-# looked for in <build>/deps, where scripts/package-windows installs them.
+# POSIX source. Libraries this build makes itself (libjpeg, Little CMS,
+# GoogleTest) are looked for in <build>/deps, where scripts/package-windows
+# installs them.
 if(PHOTOPACK_SANITIZE OR PHOTOPACK_BUILD_FUZZ OR PHOTOPACK_BUILD_BENCH)
   message(FATAL_ERROR "The Windows build has no sanitizer, fuzzing or benchmark variant")
 endif()

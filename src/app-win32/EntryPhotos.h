@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "PopupPlacement.h"
 #include "run-model/ReportEntries.h"
+#include "window-text/PopupPlacement.h"
 
 namespace qolt {
 

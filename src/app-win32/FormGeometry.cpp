@@ -1,8 +1,8 @@
 #include "FormGeometry.h"
 
-#include "FormStretch.h"
 #include "PackedBar.h"
 #include "resource.h"
+#include "window-text/FormStretch.h"
 
 namespace qolt {
 namespace {

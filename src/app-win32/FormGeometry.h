@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "WindowPlacement.h"
+#include "window-text/WindowPlacement.h"
 
 namespace qolt {
 

@@ -11,22 +11,17 @@
 #include <stdexcept>
 #include <utility>
 
+#include "BatchView.h"
 #include "BrowseStart.h"
 #include "EntryPhotos.h"
-#include "ErrorBoxText.h"
-#include "FixOfferText.h"
-#include "FixableImages.h"
-#include "FolderDrop.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
 #include "MenuKeys.h"
 #include "PackedBar.h"
 #include "PhotoPopup.h"
-#include "ProgressText.h"
 #include "ReportCommands.h"
 #include "RichEditReportView.h"
-#include "RunOutcomeText.h"
 #include "ToolProvisioning.h"
 #include "fix/FixSummary.h"
 #include "fix/ReportFile.h"
@@ -36,11 +31,16 @@
 #include "resource.h"
 #include "run-model/ReportEntries.h"
 #include "run-model/WriteReport.h"
+#include "window-text/ErrorBoxText.h"
+#include "window-text/FixOfferText.h"
+#include "window-text/FixableImages.h"
+#include "window-text/FolderDrop.h"
+#include "window-text/ProgressText.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
 
-constexpr UINT ProgressMessage = WM_APP + 1;
 constexpr UINT EndedMessage = WM_APP + 2;
 constexpr UINT_PTR ProgressTimer = 1;
 constexpr UINT ProgressTimerMilliseconds = 500;
@@ -142,14 +142,18 @@ MainWindow::~MainWindow() {
 }
 
 INT_PTR CALLBACK MainWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // No error may unwind through the system's dialog code.
     if (message == WM_INITDIALOG) {
         auto* window = reinterpret_cast<MainWindow*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        window->Initialise(dialog);
+        window->Guarded([&] { window->Initialise(dialog); });
         return FALSE;
     }
     auto* window = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return window ? window->Handle(message, wParam, lParam) : FALSE;
+    if (!window) return FALSE;
+    INT_PTR handled = FALSE;
+    window->Guarded([&] { handled = window->Handle(message, wParam, lParam); });
+    return handled;
 }
 
 void MainWindow::Initialise(HWND dialog) {
@@ -180,6 +184,7 @@ void MainWindow::Initialise(HWND dialog) {
     KeepEscapeFromClosing(RichEdit1);
     OpenMenuFromKeyboard(RichEdit1);
     Bar = std::make_unique<PackedBar>(dialog);
+    Batch = std::make_unique<BatchView>(dialog, CancelButton);
     Place();
     Layout();
     DragAcceptFiles(dialog, TRUE);
@@ -199,12 +204,19 @@ void MainWindow::Layout() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FormFont), TRUE);
     SendMessageW(RichEdit1, WM_SETFONT, reinterpret_cast<WPARAM>(ViewFont), TRUE);
     Bar->SetFont(FormFont);
+    Batch->SetFonts(FormFont, ViewFont);
     Arrange();
 }
 
 void MainWindow::Arrange() {
-    ArrangeForm(Form1, GetDpiForWindow(Form1), *Bar);
+    const UINT dpi = GetDpiForWindow(Form1);
+    ArrangeForm(Form1, dpi, *Bar);
     ShowPacked(Bar->IsShown());
+    // The summary stands in the report's place, wherever the resize has put it.
+    RECT report;
+    GetWindowRect(RichEdit1, &report);
+    MapWindowPoints(nullptr, Form1, reinterpret_cast<POINT*>(&report), 2);
+    Batch->Arrange(report, dpi);
 }
 
 void MainWindow::Place() {
@@ -234,12 +246,28 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(wParam) == WA_INACTIVE && Photos) Photos->Hide();
             return FALSE;
         case WM_CONTEXTMENU:
+            if (Batch && Batch->Holds(reinterpret_cast<HWND>(wParam))) {
+                ShowBatchMenu(reinterpret_cast<HWND>(wParam), lParam);
+                return TRUE;
+            }
             if (reinterpret_cast<HWND>(wParam) != RichEdit1) return FALSE;
             Photos->Hide();
             ShowReportMenu(lParam);
             return TRUE;
+        case WM_NOTIFY: {
+            LRESULT result = 0;
+            // The list notifies while it is made, before Batch is set.
+            if (!Batch || !Batch->Notify(*reinterpret_cast<NMHDR*>(lParam), result)) return FALSE;
+            SetWindowLongPtrW(Form1, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            if (!Batch) return FALSE;
+            return reinterpret_cast<INT_PTR>(
+                Batch->ColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
+            if (BatchCommand(LOWORD(wParam))) return TRUE;
             switch (LOWORD(wParam)) {
                 case IDM_COPY:
                     SendMessageW(RichEdit1, WM_COPY, 0, 0);
@@ -370,10 +398,12 @@ void MainWindow::Button1Click() {
     std::string folder;
     if (!Picker.PickFolder(Form1, L"请指定文件夹", start, folder)) return;
     TakeFolder(folder);
+    OfferBatch(folder);
 }
 
 void MainWindow::TakeFolder(const std::string& folder) {
     SetWindowTextW(Edit1, ToWide(folder).c_str());
+    ForgetBatch();
     LastRun = ShownRun{};
     ShowPacked(false);
     Photos->Forget();
@@ -390,22 +420,29 @@ void MainWindow::DropPaths(const std::vector<std::string>& paths) {
                          attributes != INVALID_FILE_ATTRIBUTES &&
                              (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     }
-    const DropVerdict verdict = JudgeDrop(items, IsRunning());
-    if (verdict.Accepted())
-        TakeFolder(verdict.Folder);
-    else
+    const DropVerdict verdict = JudgeDrop(items, IsRunning(), WindowSafeName);
+    if (!verdict.Accepted()) {
         Box.Show(Form1, Title, verdict.Refusal);
+    } else if (!verdict.Folders.empty()) {
+        Guarded([&] { OfferSites(SitesOf(verdict.Folders)); });
+    } else {
+        TakeFolder(verdict.Folder);
+        Guarded([&] { OfferBatch(verdict.Folder); });
+    }
 }
 
 void MainWindow::AskToClose() {
     // Already stopping, or already asking: it closes when the run has ended.
     if (CloseWhenEnded || AskingToClose) return;
     AskingToClose = true;
+    struct Asked {
+        bool& Asking;
+        ~Asked() { Asking = false; }  // also when the question fails
+    } asked{AskingToClose};
     const bool stop =
         Seams.Question->Ask(Form1, Title,
                             Work == RunWork::Fix ? "正在修正照片。要取消修正并关闭窗口吗？"
                                                  : "正在检查并压包。要取消这次运行并关闭窗口吗？");
-    AskingToClose = false;
     if (!stop) return;
     if (!IsRunning()) {  // it ended while the question was open
         DestroyWindow(Form1);
@@ -418,6 +455,7 @@ void MainWindow::AskToClose() {
 
 void MainWindow::Button2Click() {
     if (IsRunning() || GetWindowTextLengthW(Edit1) == 0) return;
+    ForgetBatch();
     Report->Clear();
     ResetSession(Check);
     LastRun = ShownRun{};
@@ -510,7 +548,8 @@ void MainWindow::RefreshProgress() {
         Filling
             ? std::optional<int>(static_cast<int>(static_cast<double>(Fill.LinesAdded()) /
                                                   static_cast<double>(Fill.LineCount()) * 1000.0))
-            : ProgressPermille(progress, Work);
+        : BatchLine ? BatchLine->Permille()
+                    : ProgressPermille(progress, Work);
     if (permille.has_value() == BarIsBusy) {
         // A busy bar moves by itself; a measured one shows its position.
         BarIsBusy = !permille;
@@ -521,15 +560,26 @@ void MainWindow::RefreshProgress() {
         SendMessageW(ProgressBar, PBM_SETRANGE32, 0, 1000);
     }
     if (permille) SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(*permille), 0);
-    const std::string text =
-        Filling ? std::string(ReportFillText)
-        : Cancelling->IsRequested()
-            ? "正在取消…"
-            : ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
+    std::string text;
+    if (Filling)
+        text = ReportFillText;
+    else if (Cancelling->IsRequested())
+        text = "正在取消…";
+    else if (BatchLine)
+        text = BatchLine->Text(now);
+    else
+        text =
+            ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work);
     SetWindowTextW(ProgressLine, ToWide(text).c_str());
 }
 
 void MainWindow::ShowProgress() {
+    if (BatchLine) {
+        if (const std::optional<BatchProgress> progress = BatchNewest.Take())
+            BatchLine->Update(*progress, RunClock::now());
+        RefreshProgress();
+        return;
+    }
     const std::optional<RunProgress> progress = Newest.Take();
     if (!progress || !IsRunning()) return;
     Estimate.Update(*progress, RunClock::now());
@@ -539,6 +589,10 @@ void MainWindow::ShowProgress() {
 void MainWindow::Finished() {
     if (!Worker.joinable()) return;
     Worker.join();
+    if (Batching) {
+        BatchFinished();
+        return;
+    }
     if (Work == RunWork::Fix) {
         ShowRunning(false);
         Guarded(&MainWindow::ShowFixResult);
@@ -627,8 +681,12 @@ void MainWindow::ShowOutcome() {
 }
 
 void MainWindow::Guarded(void (MainWindow::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         // At start-up the window is not shown yet: the box stands alone.
         Box.Show(IsWindowVisible(Form1) ? Form1 : nullptr, Title, ErrorBoxText(error.what()));

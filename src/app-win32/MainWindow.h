@@ -12,20 +12,23 @@
 #include <thread>
 #include <vector>
 
-#include "LatestProgress.h"
-#include "ReportFill.h"
-#include "RunEstimate.h"
-#include "RunOutcomeText.h"
-#include "RunWork.h"
-#include "WindowPlacement.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 #include "run-model/CheckSession.h"
 #include "run-model/ReportEntries.h"
 #include "run-model/RunControl.h"
+#include "window-text/BatchProgressState.h"
+#include "window-text/BatchRun.h"
+#include "window-text/LatestProgress.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunEstimate.h"
+#include "window-text/RunOutcomeText.h"
+#include "window-text/RunWork.h"
+#include "window-text/WindowPlacement.h"
 
 namespace qolt {
 
+class BatchView;
 class ErrorBox;
 class FolderPicker;
 class EntryPhotos;
@@ -46,6 +49,10 @@ struct WindowSeams {
     FixOperation Fix;  // FixPhotos
     // Called on the window's thread once a fix's summary has been answered.
     std::function<void()> FixEnded;
+    // Called on the window's thread once a batch's summary is shown, and once
+    // the fixes of its sites have ended.
+    std::function<void()> BatchEnded;
+    std::function<void()> BatchFixEnded;
     // The save dialog: the path chosen for the report, none when cancelled.
     std::function<std::optional<std::string>(HWND owner, const std::string& suggested)>
         ChooseSavePath;
@@ -89,6 +96,7 @@ class MainWindow {
     RichEditReportView& View() { return *Report; }
     PackedBar& Packed() { return *Bar; }
     const PhotoPopup& Preview() const { return *Popup; }
+    const BatchView& Summary() const { return *Batch; }
     bool IsRunning() const { return Worker.joinable() || Filling; }
 
     void FormCreate();
@@ -111,7 +119,18 @@ class MainWindow {
     void OpenArchiveFolder();
     void CopyArchivePath();
 
+    // After a batch: what the summary's menu acts on.
+    bool HasBatch() const;
+    // The summary's context menu over control as it would open now; the caller destroys it.
+    HMENU MakeBatchMenu(HWND control) const;
+    void SaveBatchReport();
+    // Each site that failed, into its own <site>_修正.
+    void FixBatchSites();
+
   private:
+    // Posted by the worker when its newest progress waits to be shown.
+    static constexpr UINT ProgressMessage = WM_APP + 1;
+
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND dialog);
@@ -135,7 +154,21 @@ class MainWindow {
     void ShowFixResult();
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
+    // A folder of exam sites, or several folders dropped at once: asked once,
+    // then each site is checked and packed in name order and the summary takes
+    // the report's place.
+    void OfferBatch(const std::string& folder);
+    void OfferSites(std::vector<BatchSite> sites);
+    void StartBatch(std::vector<BatchSite> sites);
+    void BatchFinished();
+    void ShowBatch();
+    void ShowBatchFixes();
+    void ForgetBatch();
+    void ShowBatchMenu(HWND control, LPARAM at);
+    // The summary's menu commands; false for any other.
+    bool BatchCommand(int id);
     void Guarded(void (MainWindow::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     HINSTANCE Module;
     FolderPicker& Picker;
@@ -147,6 +180,7 @@ class MainWindow {
     std::unique_ptr<PackedBar> Bar;
     std::unique_ptr<PhotoPopup> Popup;
     std::unique_ptr<EntryPhotos> Photos;
+    std::unique_ptr<BatchView> Batch;
     CheckSession Check;
     HFONT FormFont = nullptr;
     HFONT ViewFont = nullptr;
@@ -174,13 +208,20 @@ class MainWindow {
         bool Fixable = false;  // the report lists something the fix could correct
     } LastRun;
 
+    // The worker runs a batch (BatchLine its progress line) or the fixes of its sites.
+    bool Batching = false;
+    std::optional<BatchProgressState> BatchLine;
+
     std::unique_ptr<CancelFlag> Cancelling = std::make_unique<CancelFlag>();
     LatestProgress Newest;
+    LatestBatchProgress BatchNewest;
     std::mutex Guard;  // the members below, shared with the worker
     std::optional<CheckAndPackResult> Result;
     std::optional<FixResult> FixDone;
     ReportFill Rendered;
     std::vector<ReportEntry> RenderedEntries;
+    std::optional<BatchResult> BatchDone;
+    std::vector<FixResult> SiteFixes;
     std::exception_ptr Error;
     // Last, so that it is joined before anything it reports to is gone.
     std::thread Worker;

@@ -1,10 +1,10 @@
 #include "PackedBar.h"
 
-#include "FormStretch.h"
 #include "ReportCommands.h"
 #include "platform/Path.h"
 #include "platform/WidePath_win.h"
 #include "resource.h"
+#include "window-text/FormStretch.h"
 
 namespace qolt {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupPlacement.h"
+#include "window-text/PopupPlacement.h"
 
 namespace qolt {
 

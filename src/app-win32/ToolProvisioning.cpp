@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "MissingToolText.h"
-#include "ToolWriteText.h"
 #include "platform/SystemErrorText_win.h"
 #include "platform/WidePath_win.h"
+#include "window-text/MissingToolText.h"
+#include "window-text/ToolWriteText.h"
 
 namespace qolt {
 namespace {

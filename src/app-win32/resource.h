@@ -22,3 +22,11 @@
 #define IDC_PACKEDTEXT 1009
 #define IDC_OPENFOLDER 1010
 #define IDC_COPYPATH 1011
+// A batch's summary in the report's place, and its context menu.
+#define IDC_BATCHTALLY 1012
+#define IDC_BATCHSITES 1013
+#define IDC_BATCHREPORT 1014
+#define IDM_BATCHCOPY 2007
+#define IDM_BATCHSELECTALL 2008
+#define IDM_BATCHFIX 2009
+#define IDM_BATCHSAVE 2010

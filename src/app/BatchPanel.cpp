@@ -11,7 +11,6 @@
 
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
-#include "RunOutcomeText.h"
 #include "run-model/WriteReport.h"
 
 namespace qolt {
@@ -22,8 +21,11 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const QColor PackedColour(0, 128, 0);
-const QColor FailedColour(ReportRed.R, ReportRed.G, ReportRed.B);
+QColor ResultColour(bool packed) {
+    const Rgb colour = PackedColour(packed);
+    return QColor(colour.R, colour.G, colour.B);
+}
+
 constexpr int ResultColumn = 4;
 
 }  // namespace
@@ -88,8 +90,7 @@ void BatchPanel::Show(BatchResult batch, std::string runLogPath) {
             auto* item = new QTableWidgetItem(FromUtf8(cells[static_cast<size_t>(column)]));
             if (column > 0 && column < ResultColumn)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (column == ResultColumn)
-                item->setForeground(data.Packed ? PackedColour : FailedColour);
+            if (column == ResultColumn) item->setForeground(ResultColour(data.Packed));
             Table->setItem(row, column, item);
         }
     }
@@ -103,21 +104,7 @@ void BatchPanel::Show(BatchResult batch, std::string runLogPath) {
 void BatchPanel::ChooseRow(int row) {
     View->Clear();
     if (row < 0 || row >= static_cast<int>(Shown.Runs.size())) return;
-    const CheckAndPackResult& result = Shown.Runs[static_cast<size_t>(row)].Result;
-    WriteReport(result.Session, result.Outcome, *View);
-    const std::string below = SiteOutcomeText(result, RunLogPath);
-    size_t at = 0;
-    bool first = true;
-    while (at < below.size()) {
-        const size_t end = below.find("\r\n", at);
-        const std::string line = below.substr(at, end - at);
-        const size_t start = View->Text().size();
-        View->AddLine(line);
-        // The reason comes first and is red, as below a single run's report.
-        if (std::exchange(first, false) && !DescribeOutcome(result, RunLogPath).Reason.empty())
-            View->ColourRange(start, line.size(), ReportRed);
-        at = end + 2;
-    }
+    WriteSiteReport(Shown.Runs[static_cast<size_t>(row)].Result, RunLogPath, *View);
 }
 
 std::string BatchPanel::SiteReportText() const {
@@ -125,15 +112,7 @@ std::string BatchPanel::SiteReportText() const {
 }
 
 std::vector<std::string> BatchPanel::FixableFolders() const {
-    std::vector<std::string> folders;
-    for (const SiteRun& run : Shown.Runs) {
-        const CheckAndPackResult& result = run.Result;
-        if (!result.Cancelled && !result.FolderMissing &&
-            result.Outcome.Result != PackResult::Succeeded &&
-            (result.Session.FailCount > 0 || result.Session.WarnCount > 0))
-            folders.push_back(result.Folder);
-    }
-    return folders;
+    return FixableSites(Shown);
 }
 
 void BatchPanel::ShowMenu(QWidget* over, QPoint at) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "BatchRun.h"
-#include "BatchSummary.h"
+#include "window-text/BatchRun.h"
+#include "window-text/BatchSummary.h"
 
 class QLabel;
 class QMenu;

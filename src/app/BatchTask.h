@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BatchRun.h"
-#include "LatestProgress.h"
 #include "RunTask.h"
+#include "window-text/BatchRun.h"
+#include "window-text/LatestProgress.h"
 
 class QThread;
 
@@ -26,14 +26,14 @@ class BatchTask : public QObject {
     ~BatchTask() override;
 
     // The request's cancel flag and sinks are the task's own.
-    bool Start(BatchRequest request);
-    bool StartFixes(std::vector<std::string> folders);
+    [[nodiscard]] bool Start(BatchRequest request);
+    [[nodiscard]] bool StartFixes(std::vector<std::string> folders);
     bool IsRunning() const { return Worker != nullptr; }
     void Cancel();
 
     // Rethrows what the batch threw.
-    BatchResult TakeResult();
-    std::vector<FixResult> TakeFixes();
+    [[nodiscard]] BatchResult TakeResult();
+    [[nodiscard]] std::vector<FixResult> TakeFixes();
 
   Q_SIGNALS:
     void SiteStarting(size_t site);

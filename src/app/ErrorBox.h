@@ -4,7 +4,7 @@
 
 #include <string>
 #include <string_view>
-#include "ErrorBoxText.h"
+#include "window-text/ErrorBoxText.h"
 
 namespace qolt {
 

@@ -7,8 +7,7 @@
 #include <QTimer>
 #include <string>
 
-#include "BatchProgressText.h"
-#include "ProgressText.h"
+#include "window-text/ProgressText.h"
 
 namespace qolt {
 namespace {
@@ -62,31 +61,30 @@ void RunProgressLine::Begin(RunClock::time_point now, RunWork work) {
     Ticker->start();
 }
 
-void RunProgressLine::BeginBatch(RunClock::time_point now, std::vector<uint64_t> siteBytes) {
+void RunProgressLine::BeginBatch(RunClock::time_point now, const std::vector<BatchSite>& sites) {
+    Batch.emplace(sites, now);
     Begin(now);
-    Batch.emplace(std::move(siteBytes));
 }
 
-void RunProgressLine::StartSite(size_t site, size_t siteCount, const std::string& name,
-                                RunClock::time_point now) {
+void RunProgressLine::StartSite(size_t site, RunClock::time_point now) {
     if (!Batch) return;
-    if (site > 0) Batch->EndSite(now);
-    Where = BatchProgress{site, siteCount, name, RunProgress{}};
-    Estimate.Start(now);
     Batch->StartSite(site, now);
     Refresh(now);
 }
 
 void RunProgressLine::Update(const RunProgress& progress, RunClock::time_point now) {
-    Estimate.Update(progress, now);
-    if (Batch) Batch->Update(progress, now);
+    if (Batch)
+        Batch->Update(progress, now);
+    else
+        Estimate.Update(progress, now);
     Refresh(now);
 }
 
 void RunProgressLine::Refresh(RunClock::time_point now) {
     if (Filling) return;
     const RunProgress& progress = Estimate.Latest();
-    const std::optional<int> permille = ProgressPermille(progress, Work);
+    const std::optional<int> permille =
+        Batch ? Batch->Permille() : ProgressPermille(progress, Work);
     if (permille) {
         Bar->setRange(0, 1000);
         Bar->setValue(*permille);
@@ -98,9 +96,7 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
         return;
     }
     if (Batch) {
-        Where.Run = progress;
-        Text->setText(FromUtf8(
-            BatchProgressLineText(Where, Estimate.PhaseElapsed(now), Batch->Remaining(now))));
+        Text->setText(FromUtf8(Batch->Text(now)));
         return;
     }
     Text->setText(FromUtf8(

@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "BatchRun.h"
-
-#include "RunEstimate.h"
-#include "RunWork.h"
 #include "run-model/RunControl.h"
+#include "window-text/BatchProgressState.h"
+#include "window-text/BatchSites.h"
+#include "window-text/RunEstimate.h"
+#include "window-text/RunWork.h"
 
 class QLabel;
 class QProgressBar;
@@ -41,16 +40,14 @@ class RunProgressLine : public QFrame {
     // The run has ended and its report is being added to the view: linesAdded of lineCount.
     void ShowFilling(size_t linesAdded, size_t lineCount);
     void End();
-    // A batch of sites with these photo bytes starts now: one line for all of
-    // them, each site begun with StartSite, the time left the whole batch's.
-    void BeginBatch(RunClock::time_point now, std::vector<uint64_t> siteBytes);
-    void StartSite(size_t site, size_t siteCount, const std::string& name,
-                   RunClock::time_point now);
+    // A batch of these sites starts now: one line for all of them, each site
+    // begun with StartSite, the time left the whole batch's.
+    void BeginBatch(RunClock::time_point now, const std::vector<BatchSite>& sites);
+    void StartSite(size_t site, RunClock::time_point now);
 
   private:
     RunEstimate Estimate;
-    std::optional<BatchEstimate> Batch;
-    BatchProgress Where;
+    std::optional<BatchProgressState> Batch;
     RunWork Work = RunWork::CheckAndPack;
     QTimer* Ticker = nullptr;
     bool Cancelling = false;

@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "LatestProgress.h"
-#include "ReportFill.h"
-#include "RunWork.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 #include "run-model/ReportEntries.h"
 #include "run-model/RunControl.h"
+#include "window-text/LatestProgress.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunWork.h"
 
 class QThread;
 
@@ -38,8 +38,8 @@ class RunTask : public QObject {
 
     // Starts a run unless one is going (then false and nothing happens). The
     // request's progress sink and cancel flag are the task's own.
-    bool Start(CheckAndPackRequest request);
-    bool StartFix(FixRequest request);
+    [[nodiscard]] bool Start(CheckAndPackRequest request);
+    [[nodiscard]] bool StartFix(FixRequest request);
     bool IsRunning() const { return Worker != nullptr; }
     // What the run going (or the last one) does.
     RunWork Work() const { return Doing; }
@@ -48,14 +48,14 @@ class RunTask : public QObject {
     bool CancelRequested() const;
 
     // The run that Finished announced: its result, or rethrows what the operation threw.
-    CheckAndPackResult TakeResult();
+    [[nodiscard]] CheckAndPackResult TakeResult();
     // The report of the run that Finished announced, written on the worker so
     // that the window only adds it to its view. Empty when the run threw.
-    ReportFill TakeReport();
+    [[nodiscard]] ReportFill TakeReport();
     // The failure and warning entries of that report, placed on the worker as well.
-    std::vector<ReportEntry> TakeEntries();
+    [[nodiscard]] std::vector<ReportEntry> TakeEntries();
     // The run that FixFinished announced, likewise.
-    FixResult TakeFixResult();
+    [[nodiscard]] FixResult TakeFixResult();
 
   Q_SIGNALS:
     void Progressed(const qolt::RunProgress& progress);

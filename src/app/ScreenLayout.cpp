@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "WindowPlacement.h"
+#include "window-text/WindowPlacement.h"
 
 namespace qolt {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "MissingToolText.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Files.h"
 #include "platform/OwnedFd.h"
 #include "platform/Path.h"
+#include "window-text/MissingToolText.h"
 
 namespace qolt {
 

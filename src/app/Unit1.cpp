@@ -25,17 +25,13 @@
 #include "BatchPanel.h"
 #include "BatchTask.h"
 #include "ErrorBox.h"
-#include "FixOfferText.h"
-#include "FixableImages.h"
 #include "FolderChoice.h"
 #include "FolderChooser.h"
-#include "FormStretch.h"
 #include "PackedBar.h"
 #include "QuestionBox.h"
 #include "ReportPhotos.h"
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
-#include "RunOutcomeText.h"
 #include "RunProgressLine.h"
 #include "SaveFileChooser.h"
 #include "ScreenLayout.h"
@@ -49,6 +45,10 @@
 #include "run-model/ReportEntries.h"
 #include "run-model/WriteReport.h"
 #include "ui_Form1.h"
+#include "window-text/FixOfferText.h"
+#include "window-text/FixableImages.h"
+#include "window-text/FormStretch.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {
@@ -174,14 +174,12 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     Report = std::make_unique<RichEditView>(*RichEdit1);
     Photos = new ReportPhotos(*RichEdit1, *Report, this);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        Photos->Hide();
-        const std::unique_ptr<QMenu> menu = ReportMenu();
-        menu->exec(RichEdit1->viewport()->mapToGlobal(at));
-    });
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { Guarded([&] { ShowContextMenu(at); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded(&TForm1::Button2Click); });
-    connect(ProgressLine->CancelButton, &QPushButton::clicked, this, &TForm1::CancelRun);
+    connect(ProgressLine->CancelButton, &QPushButton::clicked, this,
+            [this] { Guarded(&TForm1::CancelRun); });
     connect(Packed->OpenFolderButton, &QPushButton::clicked, this,
             [this] { Guarded(&TForm1::OpenArchiveFolder); });
     connect(Packed->CopyPathButton, &QPushButton::clicked, this,
@@ -189,30 +187,33 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     FillTimer = new QTimer(this);
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(0);
-    connect(FillTimer, &QTimer::timeout, this, &TForm1::FillSome);
-    connect(Task.get(), &RunTask::Progressed, this, &TForm1::Progressed);
-    connect(Task.get(), &RunTask::Finished, this, &TForm1::Finished);
-    connect(Task.get(), &RunTask::FixFinished, this, &TForm1::FixFinished);
+    connect(FillTimer, &QTimer::timeout, this, [this] { Guarded(&TForm1::FillSome); });
+    connect(Task.get(), &RunTask::Progressed, this,
+            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
+    connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
+    connect(Task.get(), &RunTask::FixFinished, this, [this] { Guarded(&TForm1::FixFinished); });
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
     connect(Batches.get(), &BatchTask::SiteStarting, this, [this](size_t site) {
-        if (site < BatchSites.size())
-            ProgressLine->StartSite(site, BatchSites.size(), BatchSites[site].Name,
-                                    RunClock::now());
+        Guarded([&] { ProgressLine->StartSite(site, RunClock::now()); });
     });
-    connect(Batches.get(), &BatchTask::Progressed, this, &TForm1::Progressed);
-    connect(Batches.get(), &BatchTask::Finished, this, &TForm1::BatchFinished);
-    connect(Batches.get(), &BatchTask::FixesFinished, this, &TForm1::BatchFixesFinished);
+    connect(Batches.get(), &BatchTask::Progressed, this,
+            [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
+    connect(Batches.get(), &BatchTask::Finished, this, [this] { Guarded(&TForm1::BatchFinished); });
+    connect(Batches.get(), &BatchTask::FixesFinished, this,
+            [this] { Guarded(&TForm1::BatchFixesFinished); });
     connect(Sites, &BatchPanel::MenuWanted, this, [this](QMenu& menu) {
-        if (!HasBatch()) return;
-        const auto add = [&](const QString& text, void (TForm1::*handler)()) {
-            QAction* action = menu.addAction(text);
-            connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-        };
-        if (!Sites->FixableFolders().empty())
-            add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
-        add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+        Guarded([&] {
+            if (!HasBatch()) return;
+            const auto add = [&](const QString& text, void (TForm1::*handler)()) {
+                QAction* action = menu.addAction(text);
+                connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+            };
+            if (!Sites->FixableFolders().empty())
+                add(QStringLiteral("修正照片…"), &TForm1::FixBatchSites);
+            add(QStringLiteral("保存报告…"), &TForm1::SaveBatchReport);
+        });
     });
 
     Guarded(&TForm1::FormCreate);
@@ -272,7 +273,7 @@ void TForm1::Button2Click() {
     // Before any tool can show the password to other local users.
     if (PasswordOnCommandLineWanted(ProgramDirectory))
         Box.Show(Title, FromUtf8(PasswordOnCommandLineNotice()));
-    Task->Start(std::move(request));
+    if (!Task->Start(std::move(request))) return;
     ShowRunning(true);
 }
 
@@ -441,7 +442,7 @@ void TForm1::FixPhotosClick() {
     if (!CanFix()) return;
     FixRequest request;
     request.Folder = LastRun.Folder;
-    Task->StartFix(std::move(request));
+    if (!Task->StartFix(std::move(request))) return;
     ShowRunning(true);
 }
 
@@ -522,7 +523,17 @@ void TForm1::SaveReport() {
     if (!error.empty()) Box.Show(Title, FromUtf8(error) + QStringLiteral("：") + path);
 }
 
+void TForm1::ShowContextMenu(QPoint at) {
+    Photos->Hide();
+    const std::unique_ptr<QMenu> menu = ReportMenu();
+    menu->exec(RichEdit1->viewport()->mapToGlobal(at));
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    Guarded([&] { CloseAsked(event); });
+}
+
+void TForm1::CloseAsked(QCloseEvent* event) {
     if (Filling && !Task->IsRunning()) {
         // The run has ended; what is left of its report is not worth a question.
         FillTimer->stop();
@@ -553,7 +564,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ArrangeControls();
+    Guarded(&TForm1::ArrangeControls);
 }
 
 void TForm1::ArrangeControls() {
@@ -579,22 +590,23 @@ void TForm1::ArrangeControls() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-    if (!IsRunning() &&
-        (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    event->ignore();
+    Guarded([&] {
+        if (!IsRunning() &&
+            (DroppedFolder(*event->mimeData()) || !DroppedFolders(*event->mimeData()).isEmpty()))
+            event->acceptProposedAction();
+    });
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
+    Guarded([&] { TakeDrop(event); });
+}
+
+void TForm1::TakeDrop(QDropEvent* event) {
     const std::optional<QString> folder = DroppedFolder(*event->mimeData());
     if (const QStringList several = DroppedFolders(*event->mimeData());
         !IsRunning() && !several.isEmpty()) {
@@ -629,11 +641,9 @@ void TForm1::StartBatch(std::vector<BatchSite> sites) {
     BatchRequest request;
     request.Sites = BatchSites;
     request.ProgramDir = ProgramDirectory;
-    std::vector<uint64_t> bytes;
-    for (const BatchSite& site : BatchSites) bytes.push_back(site.PhotoBytes);
-    Batches->Start(std::move(request));
+    if (!Batches->Start(std::move(request))) return;
     ShowRunning(true);
-    ProgressLine->BeginBatch(RunClock::now(), std::move(bytes));
+    ProgressLine->BeginBatch(RunClock::now(), BatchSites);
 }
 
 bool TForm1::HasBatch() const {
@@ -683,7 +693,7 @@ void TForm1::FixBatchSites() {
     if (!HasBatch()) return;
     std::vector<std::string> folders = Sites->FixableFolders();
     if (folders.empty()) return;
-    Batches->StartFixes(std::move(folders));
+    if (!Batches->StartFixes(std::move(folders))) return;
     ShowRunning(true);
     ProgressLine->Begin(RunClock::now(), RunWork::Fix);
     Sites->raise();
@@ -702,7 +712,10 @@ void TForm1::ShowBatchFixes() {
     const std::vector<FixResult> fixes = Batches->TakeFixes();
     std::string text;
     for (const FixResult& fix : fixes)
-        if (!fix.Cancelled) text += (text.empty() ? "" : "\n") + FixSummaryText(fix);
+        if (!fix.Cancelled) {
+            if (!text.empty()) text += '\n';
+            text += FixSummaryText(fix);
+        }
     if (!text.empty() && !Closing) Box.Show(Title, FromUtf8(WithoutFinalLineBreak(text)));
 }
 
@@ -713,8 +726,12 @@ void TForm1::ResetSession() {
 }
 
 void TForm1::Guarded(void (TForm1::*handler)()) {
+    Guarded([&] { (this->*handler)(); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         ShowError(error.what());
     }

@@ -3,18 +3,19 @@
 #include <QFuture>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "BatchSites.h"
-#include "ReportFill.h"
-#include "RunOutcomeText.h"
 #include "RunTask.h"
 #include "run-model/CheckSession.h"
 #include "run-model/PackOutcome.h"
 #include "run-model/ReportEntries.h"
+#include "window-text/BatchSites.h"
+#include "window-text/ReportFill.h"
+#include "window-text/RunOutcomeText.h"
 
 class QLabel;
 class QLineEdit;
@@ -158,8 +159,13 @@ class TForm1 : public QWidget {
     void UpdateFoot();
     // Places the controls for the window's size.
     void ArrangeControls();
-    // Runs a handler; an error it raises goes to the error box.
+    // Runs a handler; an error it raises goes to the error box. Every slot and
+    // event handler goes through here: no error may unwind through Qt.
     void Guarded(void (TForm1::*handler)());
+    void Guarded(const std::function<void()>& handler);
+    void ShowContextMenu(QPoint at);
+    void CloseAsked(QCloseEvent* event);
+    void TakeDrop(QDropEvent* event);
     void ShowError(const std::string& text);
     // Asks whether to run the sites of the folder in Edit1, when it is a parent of them.
     void OfferBatch();

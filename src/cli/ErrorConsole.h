@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "BatchEstimate.h"
-#include "RunEstimate.h"
 #include "run-model/RunControl.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/RunEstimate.h"
 
 namespace qolt {
 
@@ -28,7 +28,7 @@ class ErrorConsole {
 
     // Writes the text, made terminal-safe, as one line; false when standard error
     // did not take it. The status line, if shown, is redrawn below it.
-    bool Line(std::string_view text);
+    [[nodiscard]] bool Line(std::string_view text);
 
     // Any thread; progress is drawn for the folder until EndRun clears it.
     void BeginRun(std::string_view folder);

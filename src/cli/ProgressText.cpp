@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "RunEstimate.h"
 #include "cli/TerminalText.h"
+#include "window-text/RunEstimate.h"
 
 namespace qolt {
 

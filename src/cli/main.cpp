@@ -13,9 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include "BatchRun.h"
-#include "BatchSites.h"
-#include "BatchSummary.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ConsoleSetup.h"
@@ -29,10 +26,12 @@
 #include "packer/CheckAndPack.h"
 #include "platform/CrashDumps.h"
 #include "platform/Program.h"
-#include "platform/Utf8Console.h"
 #include "platform/Utf8Main.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
+#include "window-text/BatchRun.h"
+#include "window-text/BatchSites.h"
+#include "window-text/BatchSummary.h"
 
 namespace qolt {
 namespace {
@@ -105,8 +104,14 @@ void LogToConsole(std::string_view line) {
                                 "run log console output");
 }
 
+// A message line on standard error. When standard error takes nothing there is
+// nowhere left to say so; the exit status still tells what happened.
+void Tell(std::string_view line) {
+    static_cast<void>(Console->Line(line));
+}
+
 void Say(const std::string& text) {
-    Console->Line("photopack-cli: " + text);
+    Tell("photopack-cli: " + text);
 }
 
 // The run's folder as an absolute path, since the tools run elsewhere. Through
@@ -220,7 +225,7 @@ int Main(const std::vector<std::string>& args) {
 
     if (!options.Error.empty()) {
         Say(options.Error);
-        console.Line("Try 'photopack-cli --help' for more information.");
+        Tell("Try 'photopack-cli --help' for more information.");
         return ExitUsage;
     }
     if (options.Help) {
@@ -284,9 +289,9 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace qolt
 
+// The console's code page is left to PrepareConsoleOutput, which puts the one it
+// found back at exit: a switch to UTF-8 made here first would be what it found.
 int qolt::Utf8Main(int argc, char** argv) {
-    // Names are printed in UTF-8; a Windows console shows them right only when told so.
-    const Utf8Console console;
     // Before the password is read: no core file may hold it.
     qolt::KeepOutOfCrashDumps();
     // What escapes a run (no memory, the program's own folder unreadable) is a

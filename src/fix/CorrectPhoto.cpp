@@ -19,14 +19,13 @@ constexpr char NotAnImage[] = "不是能识别的图像文件";
 constexpr char TooManyPixels[] = "图像尺寸过大，无法处理";
 constexpr char TooSmall[] = "图像太小，无法裁剪成390*567的比例";
 constexpr char TooBig[] = "无法压缩到1024KB以内";
-constexpr char Unexpected[] = "处理图像时出错";
 constexpr char ColoursUnknown[] = "无法转换照片的颜色";
 
 }  // namespace
 
-CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes) {
+CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes,
+                            const ImageLibrary& library) {
     CorrectedPhoto result;
-    const ImageLibrary& library = PhotoImageLibrary();
     const auto kind = library.KindOf(bytes);
     if (!kind) {
         result.Problem = NotAnImage;
@@ -68,8 +67,6 @@ CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes) {
         result.Problem = ColoursUnknown;
     } catch (const ImageError&) {
         result.Problem = DecodeFailureReason(bytes);
-    } catch (const std::exception&) {
-        result.Problem = Unexpected;
     }
     return result;
 }

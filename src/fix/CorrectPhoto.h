@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ImageLibrary.h"
+
 namespace qolt {
 
 struct CorrectedPhoto {
@@ -20,7 +22,9 @@ struct CorrectedPhoto {
 // and encodes it as a baseline JPEG (sRGB or grayscale, no metadata) at the
 // chosen quality, or the highest lower one whose file holds at most maxBytes
 // (see EncodeJpegWithin). A photo whose colours cannot be converted is not
-// corrected.
-CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes);
+// corrected. What the library reports (ImageError, ColourConversionError)
+// becomes the Problem; any other error passes.
+CorrectedPhoto CorrectPhoto(std::string_view bytes, uint64_t maxBytes,
+                            const ImageLibrary& library = PhotoImageLibrary());
 
 }  // namespace qolt

@@ -19,7 +19,9 @@ struct MadeFolder {
 // Makes a new, empty folder beside folder (a normal path, not the root):
 // <name>_修正, or <name>_修正2, <name>_修正3 ... when that exists. An existing
 // folder is never reused, so nothing in it can be overwritten. It gets folder's
-// permission bits, so that its copies are no more open than the originals.
+// permission bits, so that its copies are no more open than the originals
+// (Windows: a protected DACL for the user and SYSTEM alone, passed on to what
+// it holds).
 [[nodiscard]] MadeFolder MakeFixFolder(const std::string& folder);
 
 // Removes folder when it is empty; anything in it stays, and so does it then.

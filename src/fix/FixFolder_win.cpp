@@ -7,6 +7,7 @@
 
 #include "Utf8Paths.h"
 #include "platform/Path.h"
+#include "platform/PrivateSecurity_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -25,12 +26,19 @@ MadeFolder MakeFixFolder(const std::string& folder) {
         made.Error = EINVAL;
         return made;
     }
+    // The user's and SYSTEM's alone, whatever the folder above lets others do, and
+    // passed on to the copies: the photos are of people.
+    PrivateSecurity security(PrivateSecurity::Object::Folder);
+    if (!security.IsValid()) {
+        made.Error = EACCES;
+        return made;
+    }
     constexpr int MaxNumber = 9999;
     for (int number = 1; number <= MaxNumber; ++number) {
         std::string path = folder;
         path += FixFolderSuffix;
         if (number > 1) path += std::to_string(number);
-        if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) {
+        if (CreateDirectoryW(WidePath(path).c_str(), security.Attributes())) {
             made.Path = std::move(path);
             return made;
         }

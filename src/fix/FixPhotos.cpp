@@ -11,11 +11,13 @@
 #include "CorrectPhoto.h"
 #include "FixFolder.h"
 #include "FixNames.h"
+#include "ImageLibrary.h"
 #include "PhotoFiles.h"
 #include "Utf8Paths.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
+#include "log/qoltLogger.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
 #include "run-model/CheckEntry.h"
@@ -51,7 +53,10 @@ bool PassesCheck(const std::string& path) {
 class FixRun {
   public:
     FixRun(const FixRequest& request, FixResult& result, std::vector<Candidate> candidates)
-        : Request(request), Result(result), Candidates(std::move(candidates)) {}
+        : Request(request),
+          Library(request.Library ? *request.Library : PhotoImageLibrary()),
+          Result(result),
+          Candidates(std::move(candidates)) {}
 
     void Run(unsigned workers) {
         Progress.FilesTotal = Candidates.size();
@@ -77,11 +82,17 @@ class FixRun {
             if (index >= Candidates.size()) return;
             FixedPhoto& photo = Result.Photos[index];
             if (photo.Reason.empty()) {
+                // The worker's edge: a bug or memory running out costs this photo only,
+                // and its reason goes to the run log.
                 try {
                     FixOne(index, photo);
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
                     photo.Outcome = FixOutcome::NotFixed;
                     photo.Reason = Unexpected;
+                    RunLog().LogWriteTo(LogOutputFile, LogLevelErr,
+                                        "FixPhoto File:[%s], Message:[%s]",
+                                        {Result.Folder + "/" + photo.Name, error.what()});
+                    RunLog().Flush();
                 }
             }
             std::lock_guard lock(ProgressMutex);
@@ -136,7 +147,7 @@ class FixRun {
             Succeed(photo, FixOutcome::Fixed, bytes);
             return;
         }
-        const CorrectedPhoto corrected = CorrectPhoto(bytes, MaxPhotoBytes);
+        const CorrectedPhoto corrected = CorrectPhoto(bytes, MaxPhotoBytes, Library);
         if (corrected.Jpeg.empty()) {
             photo.Reason = corrected.Problem;
             return;
@@ -161,6 +172,7 @@ class FixRun {
     }
 
     const FixRequest& Request;
+    const ImageLibrary& Library;
     FixResult& Result;
     const std::vector<Candidate> Candidates;
     std::atomic<size_t> Next{0};

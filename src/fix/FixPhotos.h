@@ -9,6 +9,8 @@
 
 namespace qolt {
 
+class ImageLibrary;
+
 struct FixRequest {
     std::string Folder;  // the chosen folder; left as it is
     // Progress once at the start and after each photo (Phase stays Checking),
@@ -16,6 +18,8 @@ struct FixRequest {
     // looked at between photos.
     RunControl Control;
     unsigned Workers = 0;  // photos worked on at once; 0: one per core
+    // Decodes and encodes the photos; null: this system's (PhotoImageLibrary).
+    const ImageLibrary* Library = nullptr;
 };
 
 enum class FixOutcome {

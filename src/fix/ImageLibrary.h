@@ -50,10 +50,11 @@ class ImageLibrary {
     // The part keep of the picture as shown (orientation applied), scaled to
     // width x height as shown, upright: 8-bit sRGB or grey on white, whatever
     // the source held: colour through its embedded profile, asked only for
-    // the intents ReadColourProfile offers (CMYK without a profile through a
-    // press profile where the system has one). Throws ColourConversionError
-    // when the embedded profile does not fit the pixels or none of its
-    // intents converts, ImageError for data that does not decode to its end.
+    // the intents ReadColourProfile offers (CMYK without a profile through
+    // libvips' press profile, on every system: FallbackCmyk.h). Throws
+    // ColourConversionError when the embedded profile does not fit the pixels
+    // or none of its intents converts, ImageError for data that does not
+    // decode to its end.
     virtual PhotoPixels Render(std::string_view bytes, const PhotoHeader& header,
                                const PixelRect& keep, uint32_t width, uint32_t height) const = 0;
 

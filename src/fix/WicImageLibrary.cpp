@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ColourProfile.h"
+#include "FallbackCmyk.h"
 #include "JpegMarkers.h"
 #include "LibjpegEncoding.h"
 #include "Orientation.h"
@@ -136,29 +137,36 @@ void RefuseUnusableProfile(Decoding& decoding, IWICColorContext& context) {
         throw ColourConversionError();
 }
 
+// The frame's embedded ICC profile; none when it has none.
+ComPtr<IWICColorContext> EmbeddedProfile(Decoding& decoding) {
+    UINT count = 0;
+    if (FAILED(decoding.Frame->GetColorContexts(0, nullptr, &count)) || count == 0) return {};
+    std::vector<ComPtr<IWICColorContext>> contexts(count);
+    std::vector<IWICColorContext*> raw(count);
+    for (UINT i = 0; i < count; ++i) {
+        if (FAILED(decoding.Factory->CreateColorContext(&contexts[i]))) return {};
+        raw[i] = contexts[i].Get();
+    }
+    if (FAILED(decoding.Frame->GetColorContexts(count, raw.data(), &count)) || count == 0)
+        return {};
+    WICColorContextType type;
+    if (FAILED(raw[0]->GetType(&type)) || type != WICColorContextProfile) return {};
+    return contexts[0];
+}
+
 // The frame through its embedded profile to sRGB, when it has one and the
 // system can apply it; else the frame itself.
 ComPtr<IWICBitmapSource> ThroughEmbeddedProfile(Decoding& decoding, const WICPixelFormatGUID& to) {
     ComPtr<IWICBitmapSource> frame = decoding.Frame;
-    UINT count = 0;
-    if (FAILED(decoding.Frame->GetColorContexts(0, nullptr, &count)) || count == 0) return frame;
-    std::vector<ComPtr<IWICColorContext>> contexts(count);
-    std::vector<IWICColorContext*> raw(count);
-    for (UINT i = 0; i < count; ++i) {
-        if (FAILED(decoding.Factory->CreateColorContext(&contexts[i]))) return frame;
-        raw[i] = contexts[i].Get();
-    }
-    if (FAILED(decoding.Frame->GetColorContexts(count, raw.data(), &count)) || count == 0)
-        return frame;
-    WICColorContextType type;
-    if (FAILED(raw[0]->GetType(&type)) || type != WICColorContextProfile) return frame;
-    RefuseUnusableProfile(decoding, *raw[0]);
+    const ComPtr<IWICColorContext> profile = EmbeddedProfile(decoding);
+    if (!profile) return frame;
+    RefuseUnusableProfile(decoding, *profile.Get());
     ComPtr<IWICColorContext> srgb;
     ComPtr<IWICColorTransform> transform;
     if (FAILED(decoding.Factory->CreateColorContext(&srgb)) ||
         FAILED(srgb->InitializeFromExifColorSpace(1)) ||
         FAILED(decoding.Factory->CreateColorTransformer(&transform)) ||
-        FAILED(transform->Initialize(decoding.Frame.Get(), raw[0], srgb.Get(), to)))
+        FAILED(transform->Initialize(decoding.Frame.Get(), profile.Get(), srgb.Get(), to)))
         return frame;
     // A transform that only copies (as wine's does) would hand CMYK on as it is.
     WICPixelFormatGUID out;
@@ -171,10 +179,15 @@ PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
     WICPixelFormatGUID format;
     Check(decoding.Frame->GetPixelFormat(&format), "no pixel format");
     const bool grey = IsGreyFormat(format);
-    const WICPixelFormatGUID wanted =
-        grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat32bppBGRA;
+    // WIC would turn CMYK without a profile into light plainly; the Linux
+    // edition assumes a press profile, and so does this one.
+    const bool pressCmyk = IsCmykFormat(format) && !EmbeddedProfile(decoding);
+    const WICPixelFormatGUID wanted = grey        ? GUID_WICPixelFormat8bppGray
+                                      : pressCmyk ? GUID_WICPixelFormat32bppCMYK
+                                                  : GUID_WICPixelFormat32bppBGRA;
     ComPtr<IWICBitmapSource> source = decoding.Frame;
-    if (!grey) source = ThroughEmbeddedProfile(decoding, GUID_WICPixelFormat32bppBGRA);
+    if (!grey && !pressCmyk)
+        source = ThroughEmbeddedProfile(decoding, GUID_WICPixelFormat32bppBGRA);
     ComPtr<IWICBitmapSource> converted;
     Check(WICConvertBitmapSource(wanted, source.Get(), &converted), "cannot convert the colours");
 
@@ -195,6 +208,10 @@ PhotoPixels DecodeRect(Decoding& decoding, const PixelRect& rect) {
         Check(converted->CopyPixels(&area, stride, stride * rows, grey ? out : strip.data()),
               "cannot decode the pixels");
         if (grey) continue;
+        if (pressCmyk) {
+            FallbackCmykToSrgb(strip.data(), out, size_t{rect.Width} * rows);
+            continue;
+        }
         for (size_t i = 0, n = size_t{rect.Width} * rows; i < n; ++i) {
             const BYTE* bgra = &strip[i * 4];
             const unsigned alpha = bgra[3];

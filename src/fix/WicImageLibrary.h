@@ -5,9 +5,10 @@
 namespace qolt {
 
 // Windows Imaging Component: the Windows edition's image library. WIC
-// decodes and converts colours; the scaling and turning are our own
-// (ResamplePixels, UprightPixels), so that every Windows, and wine, gives the
-// same pixels; the encoder is libjpeg's, as the check reads it.
+// decodes and converts colours through embedded profiles; the scaling and
+// turning are our own (ResamplePixels, UprightPixels), and so is the reading
+// of CMYK without a profile (FallbackCmyk), so that every Windows, and wine,
+// gives the same pixels as Linux; the encoder is libjpeg's, as the check reads it.
 class WicImageLibrary final : public ImageLibrary {
   public:
     std::optional<std::string> KindOf(std::string_view bytes) const override;

@@ -2,15 +2,13 @@
 
 #include <windows.h>
 
-#include <aclapi.h>
 #include <knownfolders.h>
-#include <sddl.h>
 #include <shlobj.h>
 
 #include <memory>
-#include <vector>
 
 #include "log/qoltLogger.h"
+#include "platform/PrivateSecurity_win.h"
 #include "platform/WidePath_win.h"
 
 namespace qolt {
@@ -24,60 +22,6 @@ using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 OwnedHandle Owned(HANDLE handle) {
     return OwnedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
-
-std::wstring CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const OwnedHandle owned(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return {};
-    std::wstring sid(text);
-    LocalFree(text);
-    return sid;
-}
-
-// Full access for the user and SYSTEM, inherited by what the folder will hold
-// (the rotated logs too), and nothing from the folders above.
-class PrivateSecurity {
-  public:
-    PrivateSecurity() {
-        const std::wstring user = CurrentUserSid();
-        if (user.empty()) return;
-        const std::wstring sddl = L"D:P(A;OICI;FA;;;" + user + L")(A;OICI;FA;;;SY)";
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                  &Descriptor, nullptr))
-            Descriptor = nullptr;
-    }
-    ~PrivateSecurity() {
-        if (Descriptor) LocalFree(Descriptor);
-    }
-    PrivateSecurity(const PrivateSecurity&) = delete;
-    PrivateSecurity& operator=(const PrivateSecurity&) = delete;
-
-    bool IsValid() const { return Descriptor != nullptr; }
-    SECURITY_ATTRIBUTES* Attributes() {
-        Attributes_ = {sizeof Attributes_, Descriptor, FALSE};
-        return &Attributes_;
-    }
-    // Puts the DACL on an object that already existed, dropping what it inherited.
-    bool ApplyTo(HANDLE object) const {
-        BOOL present = FALSE, defaulted = FALSE;
-        PACL dacl = nullptr;
-        return GetSecurityDescriptorDacl(Descriptor, &present, &dacl, &defaulted) && present &&
-               SetSecurityInfo(object, SE_FILE_OBJECT,
-                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                               nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
-    }
-
-  private:
-    PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    SECURITY_ATTRIBUTES Attributes_{};
-};
 
 // The object itself, never what a link or junction points to; only of the kind
 // asked for, on a disk.
@@ -121,23 +65,25 @@ bool OpenWindowRunLog(TqoltLogger& log, const std::string& path) {
     const size_t delimiter = path.rfind('\\');
     if (delimiter == std::string::npos || delimiter == 0 || delimiter + 1 == path.size())
         return false;
-    PrivateSecurity security;
-    if (!security.IsValid()) return false;
+    // The user's and SYSTEM's alone, the rotated logs too (the folder passes its entries on).
+    PrivateSecurity folderSecurity(PrivateSecurity::Object::Folder);
+    PrivateSecurity fileSecurity(PrivateSecurity::Object::File);
+    if (!folderSecurity.IsValid() || !fileSecurity.IsValid()) return false;
 
     const std::wstring folderPath = WidePath(path.substr(0, delimiter));
-    const bool madeFolder = CreateDirectoryW(folderPath.c_str(), security.Attributes()) != 0;
+    const bool madeFolder = CreateDirectoryW(folderPath.c_str(), folderSecurity.Attributes()) != 0;
     if (!madeFolder && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     // Held until the log is open, so the folder checked is the folder logged into.
     const OwnedHandle folder = OpenExisting(folderPath, true, OPEN_EXISTING, nullptr);
-    if (!folder || (!madeFolder && !security.ApplyTo(folder.get()))) return false;
+    if (!folder || (!madeFolder && !folderSecurity.ApplyTo(folder.get()))) return false;
 
     const std::wstring filePath = WidePath(path);
-    OwnedHandle file = OpenExisting(filePath, false, CREATE_NEW, security.Attributes());
+    OwnedHandle file = OpenExisting(filePath, false, CREATE_NEW, fileSecurity.Attributes());
     if (!file) {
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
         file = OpenExisting(filePath, false, OPEN_EXISTING, nullptr);
-        if (!file || !security.ApplyTo(file.get())) return false;
+        if (!file || !fileSecurity.ApplyTo(file.get())) return false;
     }
     file.reset();
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "log/LogFile.h"
-#include "platform/RenameNoReplace.h"
 #include "log/RotatedLogName.h"
+#include "platform/RenameNoReplace.h"
 
 namespace qolt {
 

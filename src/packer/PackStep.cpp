@@ -89,7 +89,7 @@ std::string ConfirmTested(TQoltCompress& packer, const std::string& archive,
     if (!confirmation.Reported) {
         result.Notices.push_back(NoChecksumsNotice());
         RunLog().LogWrite(LogLevelWan, "Tester reports no checksums; names and sizes compared", {});
-        if (packer.ListArchive(archive)) confirmation.Reported = ParseListing(packer.LastOutput);
+        if (packer.ListArchive(archive)) confirmation.Reported = ParseListing(packer.LastOutput());
     }
     confirmation.Tested = ArchiveIdentity(archive);
     return ArchiveMismatch(confirmation);
@@ -180,7 +180,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
 
     TQoltCompress packer(password);
     packer.SetPath(request.ProgramDir);
-    const PackPlace place{dir, DirectoryPartOf(archive), packer.RarPath, packer.UnRarPath,
+    const PackPlace place{dir, DirectoryPartOf(archive), packer.RarPath(), packer.UnRarPath(),
                           photoBytes};
 
     EarlierArchive earlier(archive);
@@ -202,50 +202,59 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
         return fail(CancelledReason(archiveMade));
     };
 
-    PackProgress progress(request.Control, photoBytes);
-    ToolRunSettings settings;
-    settings.PasswordOnCommandLine = onCommandLine;
-    settings.Cancel = request.Control.Cancel;
-    settings.TestTimeout = TestTimeoutFor(photoBytes);
-    settings.Starting = [&](RunPhase phase) { progress.Start(phase); };
-    settings.Percent = [&](RunPhase phase, int percent) { progress.Percent(phase, percent); };
-    std::optional<FileIdentity> written;
-    settings.Archived = [&] { written = ArchiveIdentity(archive); };
-    settings.TesterEnvironment = {std::string(VerifiedListVariable) + "=1"};
-    packer.Configure(std::move(settings));
+    // What escapes the tools' runs is no tool failure (a bug, memory running out) and
+    // goes up to the caller's edge; no new archive is left under the final name, and
+    // the earlier one goes back as it was.
+    try {
+        PackProgress progress(request.Control, photoBytes);
+        ToolRunSettings settings;
+        settings.PasswordOnCommandLine = onCommandLine;
+        settings.Cancel = request.Control.Cancel;
+        settings.TestTimeout = TestTimeoutFor(photoBytes);
+        settings.Starting = [&](RunPhase phase) { progress.Start(phase); };
+        settings.Percent = [&](RunPhase phase, int percent) { progress.Percent(phase, percent); };
+        std::optional<FileIdentity> written;
+        settings.Archived = [&] { written = ArchiveIdentity(archive); };
+        settings.TesterEnvironment = {std::string(VerifiedListVariable) + "=1"};
+        packer.Configure(std::move(settings));
 
-    const bool packed = packer.Compress(dir, archive, false);
-    const ToolFailure& failure = packer.LastFailure();
-    if (request.Control.Cancelled() || failure.End == RunEnd::Cancelled)
-        return cancelled(packed || failure.Which == ToolFailure::Tool::Tester);
-    // An archive that did not pass never stands under the final name, where it could be handed in.
-    // The reason first: it weighs the free space that the failed archive still takes.
-    if (!packed) {
-        std::string reason = ToolFailureReason(failure, place);
-        undo();
-        return fail(std::move(reason));
-    }
+        const bool packed = packer.Compress(dir, archive, false);
+        const ToolFailure& failure = packer.LastFailure();
+        if (request.Control.Cancelled() || failure.End == RunEnd::Cancelled)
+            return cancelled(packed || failure.Which == ToolFailure::Tool::Tester);
+        // An archive that did not pass never stands under the final name, where it could be handed
+        // in. The reason first: it weighs the free space that the failed archive still takes.
+        if (!packed) {
+            std::string reason = ToolFailureReason(failure, place);
+            undo();
+            return fail(std::move(reason));
+        }
 
-    const std::optional<FolderSnapshot> now = SnapshotFolder(dir);
-    if (!now || !SameFolderContents(*checked, *now)) {
-        RunLogError("Folder %s changed after its check; archive %s removed", {dir, archive});
-        undo();
-        return fail(now ? FolderChangedReason() : FolderMissingReason(dir));
+        const std::optional<FolderSnapshot> now = SnapshotFolder(dir);
+        if (!now || !SameFolderContents(*checked, *now)) {
+            RunLogError("Folder %s changed after its check; archive %s removed", {dir, archive});
+            undo();
+            return fail(now ? FolderChangedReason() : FolderMissingReason(dir));
+        }
+        if (request.Control.Cancelled()) return cancelled(true);
+        const std::string mismatch =
+            ConfirmTested(packer, archive, checked->Contents, written, result);
+        if (request.Control.Cancelled()) return cancelled(true);
+        if (!mismatch.empty()) {
+            RunLogError("Archive %s does not hold what was checked; removed", {archive});
+            undo();
+            return fail(mismatch);
+        }
+        progress.Finish();
+        if (!earlier.Discard())
+            RunLog().LogWrite(LogLevelWan, "Earlier archive %s could not be deleted",
+                              {earlier.AsidePath()});
+        outcome.Result = PackResult::Succeeded;
+        return result;
+    } catch (...) {
+        if (found != EarlierArchive::Found::Directory) RemoveUnlessDirectory(archive);
+        throw;
     }
-    if (request.Control.Cancelled()) return cancelled(true);
-    const std::string mismatch = ConfirmTested(packer, archive, checked->Contents, written, result);
-    if (request.Control.Cancelled()) return cancelled(true);
-    if (!mismatch.empty()) {
-        RunLogError("Archive %s does not hold what was checked; removed", {archive});
-        undo();
-        return fail(mismatch);
-    }
-    if (!earlier.Discard())
-        RunLog().LogWrite(LogLevelWan, "Earlier archive %s could not be deleted",
-                          {earlier.AsidePath()});
-    progress.Finish();
-    outcome.Result = PackResult::Succeeded;
-    return result;
 }
 
 PackOutcome RunPackStep(const CheckSession& session, const std::string& folder,

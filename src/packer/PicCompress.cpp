@@ -1,6 +1,6 @@
 #include "PicCompress.h"
 
-#include <exception>
+#include <system_error>
 #include <utility>
 
 #include "log/qoltLogger.h"
@@ -17,6 +17,8 @@ namespace {
 
 // A child that cannot start leaves this in place and so counts as failed.
 constexpr int32_t ExitCodePreset = 65536;
+// The show-window value of every tool run: SW_HIDE, which the POSIX runner ignores.
+constexpr int HiddenWindow = 0;
 
 // Blank and control characters at both ends do not make an argument.
 bool HasVisibleCharacter(const std::string& text) {
@@ -26,10 +28,19 @@ bool HasVisibleCharacter(const std::string& text) {
     return false;
 }
 
+RunPhase PhaseOf(ToolFailure::Tool tool) {
+    return tool == ToolFailure::Tool::Tester ? RunPhase::Testing : RunPhase::Packing;
+}
+
+// The tool's name in its log lines.
+std::string TagOf(ToolFailure::Tool tool) {
+    return tool == ToolFailure::Tool::Tester ? "UnRar" : "Rar";
+}
+
 }  // namespace
 
-ToolSwitches ArchiverSwitches(const std::string& password, bool recurse) {
-    ToolSwitches switches;
+ProcessCommand ArchiverSwitches(const std::string& password, bool recurse) {
+    ProcessCommand switches;
     switches.Layout(" ")
         .Arg("-m3")
         .Layout("  ")
@@ -44,8 +55,8 @@ ToolSwitches ArchiverSwitches(const std::string& password, bool recurse) {
     return switches;
 }
 
-ToolSwitches TestSwitches(const std::string& password) {
-    ToolSwitches switches;
+ProcessCommand TestSwitches(const std::string& password) {
+    ProcessCommand switches;
     switches.Layout(" ").SecretArg("-hp", password);
     return switches;
 }
@@ -58,9 +69,9 @@ TQoltCompress::~TQoltCompress() {
 }
 
 void TQoltCompress::SetPath(const std::string& programDir) {
-    ToolDir = WithTrailingSlash(programDir) + "bin" + PathDelim;
-    RarPath = ToolDir + "rar" + ExecutableSuffix;
-    UnRarPath = ToolDir + "unrar" + ExecutableSuffix;
+    Tools.Dir = WithTrailingSlash(programDir) + "bin" + PathDelim;
+    Tools.Rar = Tools.Dir + "rar" + ExecutableSuffix;
+    Tools.UnRar = Tools.Dir + "unrar" + ExecutableSuffix;
 }
 
 void TQoltCompress::Configure(ToolRunSettings settings) {
@@ -74,24 +85,23 @@ bool TQoltCompress::Compress(std::string folderPath, const std::string& archiveP
                           WithTrailingSlash(folderPath));
 }
 
-bool TQoltCompress::ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
+bool TQoltCompress::ArchiveAndTest(const std::string& command, const ProcessCommand& switches,
                                    const std::string& archivePath, const std::string& folderPath) {
-    // An error that escapes a tool run (raised while its failure was being logged,
-    // say) ends the run as a failure: the archiver's success alone never stands for
-    // an archive whose test did not finish. It is kept for the operator's reason.
+    // A system error that escapes a tool run (the run log's console failing while the
+    // run's failure was logged, say) ends the run as a failure: the archiver's success
+    // alone never stands for an archive whose test did not finish. It is kept for the
+    // operator's reason. Anything else (a bug, memory running out) is for the caller's edge.
     std::string escaped;
     try {
         if (!RunRar(command, switches, archivePath, folderPath)) return false;
         if (Settings.Archived) Settings.Archived();
-        std::string archiverOutput = LastOutput;
+        std::string archiverOutput = Output;
         const bool tested = TestArchive(archivePath, ExtractFileName(folderPath));
-        LastTestOutput = LastOutput;
-        LastOutput = std::move(archiverOutput) + LastOutput;
+        LastTestOutput = Output;
+        Output = std::move(archiverOutput) + Output;
         return tested;
-    } catch (const std::exception& error) {
+    } catch (const std::system_error& error) {
         escaped = error.what();
-    } catch (...) {
-        escaped = "an error of unknown kind";
     }
     if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
     Failure.Error = Masked(escaped);
@@ -106,21 +116,19 @@ bool TQoltCompress::ListArchive(const std::string& archivePath) {
     return RunUnRar("l", TestSwitches(ArchivePassword), archivePath, "", "");
 }
 
-bool TQoltCompress::RunRar(const std::string& command, const ToolSwitches& switches,
+bool TQoltCompress::RunRar(const std::string& command, const ProcessCommand& switches,
                            const std::string& archivePath, const std::string& folderPath) {
-    return RunTool("Rar", RarPath, command, switches, archivePath, folderPath, "");
+    return RunTool(ToolFailure::Tool::Archiver, command, switches, archivePath, folderPath, "");
 }
 
-bool TQoltCompress::RunUnRar(const std::string& command, const ToolSwitches& switches,
+bool TQoltCompress::RunUnRar(const std::string& command, const ProcessCommand& switches,
                              const std::string& archivePath, const std::string& destPath,
                              const std::string& fileMask) {
-    return RunTool("UnRar", UnRarPath, command, switches, archivePath, fileMask, destPath);
+    return RunTool(ToolFailure::Tool::Tester, command, switches, archivePath, fileMask, destPath);
 }
 
-bool TQoltCompress::RunCommand(const ProcessCommand& commandLine, int showWindow,
-                               std::string& output, int32_t& exitCode) {
-    const RunPhase phase =
-        Running == ToolFailure::Tool::Tester ? RunPhase::Testing : RunPhase::Packing;
+void TQoltCompress::RunChild(const ProcessCommand& commandLine, int32_t& exitCode) {
+    const RunPhase phase = PhaseOf(Running);
     RunOptions options;
     options.SecretsOnCommandLine = Settings.PasswordOnCommandLine;
     options.Cancel = Settings.Cancel;
@@ -141,47 +149,43 @@ bool TQoltCompress::RunCommand(const ProcessCommand& commandLine, int showWindow
             }
         };
     }
-    return qolt::RunCommand(commandLine, showWindow, output, exitCode, options, &LastEnd);
+    // Judged by the exit code alone: a child that never started leaves the preset.
+    static_cast<void>(RunCommand(commandLine, HiddenWindow, Output, exitCode, options, &LastEnd));
 }
 
 std::string TQoltCompress::Masked(std::string_view text) const {
     return MaskSecret(text, ArchivePassword, SecretMask);
 }
 
-bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
-                            const std::string& command, const ToolSwitches& switches,
-                            const std::string& archivePath, const std::string& firstExtra,
-                            const std::string& secondExtra) {
-    const std::string name = tag;
-    Running = name == "Rar" ? ToolFailure::Tool::Archiver : ToolFailure::Tool::Tester;
+bool TQoltCompress::RunTool(ToolFailure::Tool tool, const std::string& command,
+                            const ProcessCommand& switches, const std::string& archivePath,
+                            const std::string& firstExtra, const std::string& secondExtra) {
+    const std::string name = TagOf(tool);
+    Running = tool;
     LastEnd = RunEnd::NotStarted;
     bool result = false;
     std::string line;
     try {
-        ProcessCommand commandLine(toolPath);
-        commandLine.Layout(" ").Arg(command).Layout(" ");
-        switches.AppendTo(commandLine);
+        ProcessCommand commandLine(tool == ToolFailure::Tool::Tester ? Tools.UnRar : Tools.Rar);
+        commandLine.Layout(" ").Arg(command).Layout(" ").Append(switches);
         commandLine.Layout(" \"").Arg(archivePath).Layout("\" ");
         for (const std::string* extra : {&firstExtra, &secondExtra}) {
             if (HasVisibleCharacter(*extra)) commandLine.Layout(" ").QuotedArg(*extra);
         }
         line = commandLine.Render();
 
-        LastOutput.clear();
-        if (Settings.Starting)
-            Settings.Starting(Running == ToolFailure::Tool::Tester ? RunPhase::Testing
-                                                                   : RunPhase::Packing);
+        Output.clear();
+        if (Settings.Starting) Settings.Starting(PhaseOf(tool));
         int32_t exitCode = ExitCodePreset;
-        // Judged by the exit code alone: a child that never started leaves the preset.
-        static_cast<void>(RunCommand(commandLine, SW_HIDE, LastOutput, exitCode));
+        RunChild(commandLine, exitCode);
         if (exitCode == 0) {
             result = true;
         } else {
-            Failure = {Running, exitCode, LastEnd, Masked(LastOutput), {}};
+            Failure = {Running, exitCode, LastEnd, Masked(Output), {}};
             // A tool could echo its switches, so its output is masked as well.
             const std::string format =
                 "TQoltCompress." + name + " Command:[%s], ExitCode:[%d], RarMsg:[%s]";
-            const LogArgs args{Masked(line), exitCode, Masked(LastOutput)};
+            const LogArgs args{Masked(line), exitCode, Masked(Output)};
             if (LastEnd == RunEnd::Cancelled) {
                 // The operator stopped it; its output is for the log file, not the console.
                 RunLog().LogWriteTo(LogOutputFile, LogLevelErr, format, args);
@@ -190,7 +194,8 @@ bool TQoltCompress::RunTool(const char* tag, const std::string& toolPath,
                 RunLogError(format, args);
             }
         }
-    } catch (const std::exception& error) {
+    } catch (const std::system_error& error) {
+        // The system failed around the run, not the tool: the run failed all the same.
         if (Failure.Which == ToolFailure::Tool::None) Failure.Which = Running;
         Failure.Error = Masked(error.what());
         RunLogError("TQoltCompress." + name + " Command:[%s], Message:[%s]",

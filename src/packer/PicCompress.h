@@ -5,23 +5,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packer/ProcessCommand.h"
 #include "packer/RunCommand.h"
-#include "packer/ToolSwitches.h"
 #include "run-model/RunControl.h"
 
 namespace qolt {
 
-// The show-window value the tools are run with; the runner ignores it.
-inline constexpr int SW_HIDE = 0;
-
 // " -m3  -hp<password> -rr5p " followed by " -r -ep1 " or " -ep ", as rendered;
 // the password is a secret piece, so the tool's argument is a bare "-hp".
-ToolSwitches ArchiverSwitches(const std::string& password, bool recurse);
+ProcessCommand ArchiverSwitches(const std::string& password, bool recurse);
 // " -hp<password>", likewise.
-ToolSwitches TestSwitches(const std::string& password);
+ProcessCommand TestSwitches(const std::string& password);
 
 // What the pack step asks of the tool runs beyond their command lines.
 struct ToolRunSettings {
@@ -54,7 +51,8 @@ struct ToolFailure {
 
 // Packs a folder into a password-protected RAR archive with bin/rar and tests it
 // with bin/unrar. A failed tool run returns false and writes one run-log line with
-// the password masked; the exit code alone decides.
+// the password masked; the exit code alone decides. A system error around a run
+// (the run log's console output failing) fails it too; any other exception passes.
 class TQoltCompress {
   public:
     // The password goes into both switch texts and is never changed.
@@ -70,41 +68,50 @@ class TQoltCompress {
     void Configure(ToolRunSettings settings);
     [[nodiscard]] bool Compress(std::string folderPath, const std::string& archivePath,
                                 bool recurse);
-    [[nodiscard]] bool ArchiveAndTest(const std::string& command, const ToolSwitches& switches,
+    [[nodiscard]] bool ArchiveAndTest(const std::string& command, const ProcessCommand& switches,
                                       const std::string& archivePath,
                                       const std::string& folderPath);
     [[nodiscard]] bool TestArchive(const std::string& archivePath, const std::string& name);
-    [[nodiscard]] bool RunRar(const std::string& command, const ToolSwitches& switches,
+    [[nodiscard]] bool RunRar(const std::string& command, const ProcessCommand& switches,
                               const std::string& archivePath, const std::string& folderPath);
-    [[nodiscard]] bool RunUnRar(const std::string& command, const ToolSwitches& switches,
+    [[nodiscard]] bool RunUnRar(const std::string& command, const ProcessCommand& switches,
                                 const std::string& archivePath, const std::string& destPath,
                                 const std::string& fileMask);
-    [[nodiscard]] bool RunCommand(const ProcessCommand& commandLine, int showWindow,
-                                  std::string& output, int32_t& exitCode);
-
     // "l" with the test switches: the tester's listing of the archive's
     // entries, left in LastOutput.
     [[nodiscard]] bool ListArchive(const std::string& archivePath);
+
+    // Empty until SetPath.
+    const std::string& ToolDir() const { return Tools.Dir; }
+    const std::string& RarPath() const { return Tools.Rar; }
+    const std::string& UnRarPath() const { return Tools.UnRar; }
+    // What the latest tool run printed; after an archive-and-test whose archiver
+    // succeeded, the archiver's output directly followed by the test's.
+    const std::string& LastOutput() const { return Output; }
     // What the latest test run printed, alone.
     const std::string& TestOutput() const { return LastTestOutput; }
-
     // Cleared by each Compress.
     const ToolFailure& LastFailure() const { return Failure; }
 
-    std::string ToolDir;
-    std::string RarPath;
-    std::string UnRarPath;
-    std::string LastOutput;
-
   private:
-    // One tool run; tag is "Rar" or "UnRar" in the log line.
-    [[nodiscard]] bool RunTool(const char* tag, const std::string& toolPath,
-                               const std::string& command, const ToolSwitches& switches,
-                               const std::string& archivePath, const std::string& firstExtra,
-                               const std::string& secondExtra);
+    struct ToolPaths {
+        std::string Dir;
+        std::string Rar;
+        std::string UnRar;
+    };
+
+    // One tool run, logged when it fails; the extras take part when not blank.
+    [[nodiscard]] bool RunTool(ToolFailure::Tool tool, const std::string& command,
+                               const ProcessCommand& switches, const std::string& archivePath,
+                               const std::string& firstExtra, const std::string& secondExtra);
+    // Runs the line with the settings' cancel, time-out and progress; the exit code
+    // stays as preset when the tool cannot start.
+    void RunChild(const ProcessCommand& commandLine, int32_t& exitCode);
     std::string Masked(std::string_view text) const;
 
     std::string ArchivePassword;  // set once, wiped at the end
+    ToolPaths Tools;
+    std::string Output;
     std::string LastTestOutput;
     ToolRunSettings Settings;
     ToolFailure Failure;

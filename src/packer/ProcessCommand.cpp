@@ -1,6 +1,7 @@
 #include "ProcessCommand.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/CrashDumps.h"
@@ -17,7 +18,8 @@ std::string Quoted(std::string text) {
 
 }  // namespace
 
-ProcessCommand::ProcessCommand(std::string program) : ProgramPath(std::move(program)) {}
+ProcessCommand::ProcessCommand(std::string program)
+    : HasProgram(true), ProgramPath(std::move(program)) {}
 
 ProcessCommand::~ProcessCommand() {
     for (Piece& piece : Pieces) WipeBytes(piece.Secret.data(), piece.Secret.size());
@@ -43,8 +45,15 @@ ProcessCommand& ProcessCommand::Layout(std::string_view text) {
     return *this;
 }
 
+ProcessCommand& ProcessCommand::Append(const ProcessCommand& part) {
+    if (part.HasProgram) throw std::logic_error("ProcessCommand: a whole command appended");
+    Pieces.insert(Pieces.end(), part.Pieces.begin(), part.Pieces.end());
+    return *this;
+}
+
 std::vector<std::string> ProcessCommand::Arguments(bool withSecrets) const {
-    std::vector<std::string> argv{ProgramPath};
+    std::vector<std::string> argv;
+    if (HasProgram) argv.push_back(ProgramPath);
     for (const Piece& piece : Pieces) {
         if (piece.What == Kind::Layout) continue;
         argv.push_back(withSecrets && piece.What == Kind::SecretArg ? piece.Text + piece.Secret
@@ -75,7 +84,7 @@ std::string ProcessCommand::SecretInput() const {
 }
 
 std::string ProcessCommand::Render() const {
-    std::string line = "\"" + ProgramPath + "\"";
+    std::string line = HasProgram ? "\"" + ProgramPath + "\"" : std::string();
     for (const Piece& piece : Pieces) {
         switch (piece.What) {
             case Kind::QuotedArg:

@@ -12,6 +12,9 @@ namespace qolt {
 // a double quote can never turn into extra switches.
 class ProcessCommand {
   public:
+    // Pieces without a program: a part of a command line, such as a tool's
+    // switches, that a whole command takes in with Append.
+    ProcessCommand() = default;
     explicit ProcessCommand(std::string program);  // argv[0]; rendered inside double quotes
     ~ProcessCommand();                             // wipes the secrets
     ProcessCommand(const ProcessCommand&) = default;
@@ -28,15 +31,19 @@ class ProcessCommand {
     ProcessCommand& SecretArg(std::string flag, std::string secret);
     // Text that only the rendering shows, typically the spaces between pieces.
     ProcessCommand& Layout(std::string_view text);
+    // The pieces of a part (a command without a program; std::logic_error for
+    // a whole one), after these.
+    ProcessCommand& Append(const ProcessCommand& part);
 
     const std::string& Program() const { return ProgramPath; }
-    std::vector<std::string> Argv() const;  // program first; secrets left out
+    std::vector<std::string> Argv() const;  // program first (a part has none); secrets left out
     // The old form, flag and secret in one argument, for a tool that cannot read
     // its secret from standard input. Every local user can read it in /proc.
     std::vector<std::string> ArgvWithSecrets() const;
     bool HasSecrets() const;
     // Each secret followed by "\n", in order.
     std::string SecretInput() const;
+    // The program in double quotes (none for a part), then every piece.
     std::string Render() const;
 
   private:
@@ -49,6 +56,7 @@ class ProcessCommand {
 
     std::vector<std::string> Arguments(bool withSecrets) const;
 
+    bool HasProgram = false;
     std::string ProgramPath;
     std::vector<Piece> Pieces;
 };

@@ -17,7 +17,7 @@ struct FileStatus {
     uint64_t Size = 0;
     uint64_t AllocatedBytes = 0;  // space on disk; far below Size for a sparse file
     int64_t ModifiedNs = 0;
-    int64_t ChangedNs = 0;  // status change: moves on every write, and cannot be set back
+    int64_t ChangedNs = 0;   // status change: moves on every write, and cannot be set back
     uint64_t LinkCount = 1;  // names the file has; above one, it also lives elsewhere
     // Windows: a cloud placeholder whose data is fetched on access (OneDrive's
     // files that are not on this computer); always false on POSIX.

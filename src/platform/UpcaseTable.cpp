@@ -3,6 +3,7 @@
 
 namespace qolt {
 
+// clang-format off
 const UpcaseRun UpcaseRuns[] = {
     {0x0061, 26, 1, -32},
     {0x00B5, 1, 1, 743},
@@ -189,6 +190,7 @@ const UpcaseRun UpcaseRuns[] = {
     {0xAB70, 80, 1, -38864},
     {0xFF41, 26, 1, -32},
 };
+// clang-format on
 
 const size_t UpcaseRunCount = sizeof UpcaseRuns / sizeof UpcaseRuns[0];
 

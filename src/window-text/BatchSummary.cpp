@@ -1,6 +1,7 @@
 #include "BatchSummary.h"
 
 #include "RunOutcomeText.h"
+#include "platform/Path.h"
 #include "platform/TerminalText.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
@@ -43,6 +44,10 @@ BatchSummary SummariseBatch(const BatchResult& batch) {
 
 std::string PackedText(bool packed) {
     return packed ? "压包成功" : "压包失败";
+}
+
+Rgb PackedColour(bool packed) {
+    return packed ? ReportBlue : ReportRed;
 }
 
 std::string TallyText(const BatchSummary& summary) {
@@ -94,6 +99,39 @@ std::string SiteOutcomeText(const CheckAndPackResult& result, const std::string&
     if (!outcome.Reason.empty()) text += outcome.Reason + "\r\n";
     for (const std::string& notice : outcome.Notices) text += notice + "\r\n";
     return text;
+}
+
+void WriteSiteReport(const CheckAndPackResult& result, const std::string& runLogPath,
+                     ReportView& view) {
+    WriteReport(result.Session, result.Outcome, view);
+    const RunOutcomeText outcome = DescribeOutcome(result, runLogPath);
+    if (!outcome.Reason.empty()) {
+        const size_t start = view.Text().size();
+        view.AddLine(outcome.Reason);
+        view.ColourRange(start, outcome.Reason.size(), ReportRed);
+    }
+    for (const std::string& notice : outcome.Notices) view.AddLine(notice);
+}
+
+std::vector<std::string> FixableSites(const BatchResult& batch) {
+    std::vector<std::string> folders;
+    for (const SiteRun& run : batch.Runs) {
+        const CheckAndPackResult& result = run.Result;
+        if (!result.Cancelled && !result.FolderMissing &&
+            result.Outcome.Result != PackResult::Succeeded &&
+            (result.Session.FailCount > 0 || result.Session.WarnCount > 0))
+            folders.push_back(result.Folder);
+    }
+    return folders;
+}
+
+std::string BatchReportSuggestion(const BatchResult& batch) {
+    if (batch.Runs.empty()) return {};
+    const std::string parent =
+        ExtractFileDir(WithoutTrailingSlashes(batch.Runs.front().Site.Folder));
+    // Sites straight on a drive: the report goes beside them, with no folder to be named after.
+    if (IsFileSystemRoot(parent)) return WithTrailingSlash(parent) + "检查报告.txt";
+    return WithoutTrailingSlashes(parent) + "_检查报告.txt";
 }
 
 std::string BatchReportFileText(const BatchResult& batch, const std::string& runLogPath) {

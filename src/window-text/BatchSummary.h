@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BatchRun.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 
@@ -29,8 +30,10 @@ struct BatchSummary {
 
 BatchSummary SummariseBatch(const BatchResult& batch);
 
-// "压包成功" or "压包失败"; a row's colour is the report's green or red for it.
+// "压包成功" or "压包失败".
 std::string PackedText(bool packed);
+// Its colour in a row: the report's own for "压包成功！" (blue) and "压包失败！" (red).
+Rgb PackedColour(bool packed);
 // "N 个考点：成功 a 个，失败 b 个".
 std::string TallyText(const BatchSummary& summary);
 // Why the batch ended early, with the sites left unchecked; empty when it ran to its end.
@@ -46,6 +49,19 @@ std::string BatchSummaryText(const BatchSummary& summary);
 
 // The text below a site's report in the window: the reason and the notices.
 std::string SiteOutcomeText(const CheckAndPackResult& result, const std::string& runLogPath);
+
+// A chosen row's site in the view: its report, then the reason (red) and the
+// notices, as below a single run's report.
+void WriteSiteReport(const CheckAndPackResult& result, const std::string& runLogPath,
+                     ReportView& view);
+
+// The sites a fix could help, in the batch's order: not packed, not cancelled,
+// with a failure or a warning.
+std::vector<std::string> FixableSites(const BatchResult& batch);
+
+// Where the batch's report is offered to be saved: beside the folder that holds
+// the first site, "<that folder>_检查报告.txt".
+std::string BatchReportSuggestion(const BatchResult& batch);
 
 // One UTF-8 file for the whole batch: the summary, then each site's heading,
 // its report byte for byte and the text below it.

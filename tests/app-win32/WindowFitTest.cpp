@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "PackedBar.h"
-#include "PhotoPopup.h"
 #include "WindowTestSupport.h"
+#include "app-win32/PackedBar.h"
+#include "app-win32/PhotoPopup.h"
 
 namespace qolt {
 namespace {
@@ -25,55 +25,6 @@ using namespace wintest;
 
 int Scaled(int value, int dpi) {
     return MulDiv(value, dpi, 96);
-}
-
-RECT InClient(HWND form, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-bool Inside(const RECT& outer, const RECT& inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-// Each control, at the centre of where it is drawn, is what the mouse finds
-// there, and lies wholly inside the window's client area.
-void ExpectEachAnswersTheMouse(HWND form, const std::vector<HWND>& controls) {
-    RECT client;
-    GetClientRect(form, &client);
-    for (HWND control : controls) {
-        SCOPED_TRACE(GetDlgCtrlID(control));
-        EXPECT_TRUE(Inside(client, InClient(form, control)));
-        EXPECT_EQ(ChildWindowFromPointEx(form, CentreInDialog(form, control),
-                                         CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT),
-                  control);
-    }
-}
-
-// The window resized to area as a person would drag it there. wine's headless
-// desktop is smaller than the screens under test, and the system keeps a window
-// within its screen by the largest size it offers: while resizing, that size
-// is the screen's the seam stands for.
-LRESULT CALLBACK ScreenOfTheSeam(HWND form, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                 DWORD_PTR data) {
-    const LRESULT result = DefSubclassProc(form, message, wParam, lParam);
-    if (message == WM_GETMINMAXINFO) {
-        const auto& area = *reinterpret_cast<const PlaceRect*>(data);
-        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
-        limits.ptMaxTrackSize = {std::max<LONG>(limits.ptMaxTrackSize.x, area.Width),
-                                 std::max<LONG>(limits.ptMaxTrackSize.y, area.Height)};
-    }
-    return result;
-}
-
-void GrowTo(HWND form, const PlaceRect& area) {
-    SetWindowSubclass(form, ScreenOfTheSeam, 1, reinterpret_cast<DWORD_PTR>(&area));
-    SetWindowPos(form, nullptr, area.Left, area.Top, area.Width, area.Height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    RemoveWindowSubclass(form, ScreenOfTheSeam, 1);
 }
 
 PlaceRect AsPlace(const RECT& r) {

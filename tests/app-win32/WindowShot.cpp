@@ -1,28 +1,33 @@
 // The documentation's screenshots of the Win32 window, run by
 // scripts/screenshot-windows under Xvfb and wine's desktop:
-//   window_shot_win32.exe READY-FILE [fix|photo|resized]
+//   window_shot_win32.exe READY-FILE [fix|photo|batch|resized]
 // Checks a prepared folder with a failure and a warning in it (a finished run
 // with red lines), writes READY-FILE once the report is shown, and stays open
 // until the window is closed. With fix, the offer to fix is taken and
 // READY-FILE written once the fix's summary is asked about, in its box; with
 // photo, once the photo of the warning's entry is shown beside it; with
-// resized, once the window has been made larger than designed.
+// resized, once the window has been made larger than designed; with batch, a
+// parent of six exam sites is run as a batch instead, and READY-FILE written
+// once its summary is shown with the failed site's row chosen.
 #include <objbase.h>
 #include <richedit.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
-#include "PhotoPopup.h"
-#include "RichEditReportView.h"
 #include "WinTempDir.h"
+#include "app-win32/BatchView.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/PhotoPopup.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/resource.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
 
 namespace {
 
@@ -59,6 +64,29 @@ class ShotQuestion : public qolt::QuestionBox {
     const wchar_t* ReadyFile;
     int Asked = 0;
 };
+
+// Six sites of 37 to 72 photos; the third has a photo that fails, the fifth one
+// that warns.
+std::string MakeSites(const qolt::test::WinTempDir& photos) {
+    const std::string parent = photos / "2026年秋季";
+    qolt::test::MakeWinDirectory(parent);
+    const std::string photo = qolt::test::MakeJpeg({390, 567});
+    for (int site = 1; site <= 6; ++site) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\第%02d考点", site);
+        const std::string folder = parent + name;
+        qolt::test::MakeWinDirectory(folder);
+        for (int i = 1; i <= 30 + site * 7; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "\\考生%03d.jpg", i);
+            qolt::test::WriteWinFile(folder + file, photo);
+        }
+        if (site == 3) qolt::test::WriteWinFile(folder + "\\张三.jpg", "not a jpeg at all");
+        if (site == 5)
+            qolt::test::WriteWinFile(folder + "\\王五.jpg", qolt::test::MakeJpeg({480, 640}));
+    }
+    return parent;
+}
 
 // The photo of the warning's entry, as a mouse would ask for it: the pointer
 // is put over the entry and clicks it. A move of the pointer elsewhere, or the
@@ -102,9 +130,10 @@ class PhotoShot {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc == 3 ? argv[2] : L"";
-    const bool fix = mode == L"fix", photo = mode == L"photo", resized = mode == L"resized";
-    if (argc != 2 && !fix && !photo && !resized) {
-        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo|resized]\n");
+    const bool fix = mode == L"fix", photo = mode == L"photo", resized = mode == L"resized",
+               batch = mode == L"batch";
+    if (argc != 2 && !fix && !photo && !resized && !batch) {
+        std::fprintf(stderr, "usage: window_shot_win32 READY-FILE [fix|photo|batch|resized]\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -124,19 +153,24 @@ int wmain(int argc, wchar_t** argv) {
     qolt::test::WriteWinFile(folder + "\\王五.jpg", "not a jpeg at all");
     qolt::test::WriteWinFile(folder + "\\说明.txt", "not a photo");
 
-    FixedPicker picker(folder);
+    FixedPicker picker(batch ? MakeSites(photos) : folder);
     qolt::MessageErrorBox box;
     bool ended = false;
-    ShotQuestion question(fix, argv[1]);
+    bool batchEnded = false;
+    // With batch the first question is the batch's.
+    ShotQuestion question(fix || batch, argv[1]);
     qolt::WindowSeams seams;
     seams.Question = &question;
     seams.RunEnded = [&ended] { ended = true; };
+    seams.BatchEnded = [&batchEnded] { batchEnded = true; };
     qolt::MainWindow window(GetModuleHandleW(nullptr), picker, box, program.Path() + "\\",
                             L"Photopack", std::move(seams));
     ShowWindow(window.Form1, SW_SHOWNORMAL);
-    for (int id : {IDC_BUTTON1, IDC_BUTTON2})
+    for (int id : {IDC_BUTTON1, IDC_BUTTON2}) {
         SendMessageW(window.Form1, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(window.Form1, id)));
+        if (batch) break;  // 浏览 alone: the question starts the batch
+    }
     PhotoShot photoShot(window);
     bool started = false, announced = false;
     MSG message;
@@ -150,6 +184,17 @@ int wmain(int argc, wchar_t** argv) {
         if (started && photo && window.Preview().IsShown()) {
             announced = true;
             Announce(argv[1]);
+        }
+        if (batchEnded) {
+            announced = true;
+            LVITEMW row{};
+            row.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+            row.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(window.Summary().Sites, LVM_SETITEMSTATE, 2,
+                         reinterpret_cast<LPARAM>(&row));
+            SetFocus(window.Summary().Sites);
+            Announce(argv[1]);
+            continue;
         }
         // The run's end is seen once its report, and the offer after it, are done.
         if (!ended || started) continue;

@@ -25,25 +25,25 @@
 #include <thread>
 #include <vector>
 
-#include "BrowseStart.h"
-#include "FixOfferText.h"
-#include "FolderPicker.h"
 #include "JpegFixtures.h"
-#include "MainWindow.h"
-#include "PackedBar.h"
-#include "PhotoPopup.h"
-#include "RichEditReportView.h"
-#include "ToolProvisioning.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
+#include "app-win32/BrowseStart.h"
+#include "app-win32/FolderPicker.h"
+#include "app-win32/MainWindow.h"
+#include "app-win32/PackedBar.h"
+#include "app-win32/PhotoPopup.h"
+#include "app-win32/RichEditReportView.h"
+#include "app-win32/ToolProvisioning.h"
+#include "app-win32/resource.h"
 #include "fix/ReportFile.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
-#include "resource.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
+#include "window-text/FixOfferText.h"
 
 namespace qolt {
 namespace {
@@ -271,6 +271,30 @@ TEST_F(Win32Window, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
     EXPECT_FALSE(IsWindow(form));
     EXPECT_EQ(window->Form1, nullptr);
     EXPECT_TRUE(Box.Shown.empty());
+}
+
+TEST_F(Win32Window, AnErrorWhileClosingGoesToTheBoxAndTheWindowCarriesOn) {
+    bool ended = false;
+    WindowSeams seams;
+    seams.Operation = [&](const CheckAndPackRequest& request) {
+        while (!request.Control.Cancelled()) std::this_thread::yield();
+        return CancelledResult();
+    };
+    const auto window = StartRun(std::move(seams), ended, Photos.Path());
+    HWND form = window->Form1;
+    Question.DuringAsk = [] { throw std::runtime_error("无法显示问题"); };
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    ASSERT_EQ(Box.Shown.size(), 1u);
+    EXPECT_EQ(Box.Shown[0].second, "无法显示问题.");
+    EXPECT_TRUE(IsWindow(form));
+    EXPECT_TRUE(window->IsRunning());
+    // The failed question is over: the next close asks again.
+    Question.DuringAsk = nullptr;
+    Question.Answer = true;
+    SendMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Question.Asked.size(), 2u);
+    ASSERT_TRUE(PumpUntil(ended));
+    EXPECT_FALSE(IsWindow(form));
 }
 
 struct RunCase {
@@ -509,27 +533,12 @@ TEST(BrowseStart, ParentFoldersOfWindowsPaths) {
     EXPECT_EQ(BrowseStartFolder("D:\\a\\b", "C:\\users\\me", onlyD), "D:\\");
 }
 
-// An HDROP as the shell hands one over: DROPFILES, then the wide paths, each
-// ending with a NUL, and one more NUL.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-    std::wstring list;
-    for (const std::string& path : paths) list += ToWide(path) + L'\0';
-    list += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
-           list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return memory;
-}
-
 TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) {
     const std::string folder = Photos / "考生 照片";
     MakeWinDirectory(folder);
     WriteWinFile(Photos / "张三.jpg", MakeJpeg({390, 567}));
+    // Names that would reorder the box's line show their controls as "?".
+    WriteWinFile(Photos / "考生\u202Egpj.exe", "MZ");
     const auto window = Open();
     struct Case {
         const char* Name;
@@ -538,8 +547,14 @@ TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) 
     };
     const std::vector<Case> cases = {
         {"a file", {Photos / "张三.jpg"}, "拖入的是文件，不是文件夹：" + (Photos / "张三.jpg")},
-        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹。"},
+        {"two items", {folder, Photos / "张三.jpg"}, "一次只能拖入一个文件夹，或几个考点文件夹。"},
         {"missing", {Photos / "不在了"}, "拖入的文件夹不存在：" + (Photos / "不在了")},
+        {"a file named to turn its line",
+         {Photos / "考生\u202Egpj.exe"},
+         "拖入的是文件，不是文件夹：" + (Photos / "考生?gpj.exe")},
+        {"a missing name with isolates and marks",
+         {Photos / "第\u206601\u200F考点\u061C"},
+         "拖入的文件夹不存在：" + (Photos / "第?01?考点?")},
         {"a folder", {folder}, ""},
     };
     for (const Case& c : cases) {

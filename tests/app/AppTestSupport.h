@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "ErrorBox.h"
-#include "FolderChooser.h"
-#include "QuestionBox.h"
-#include "SaveFileChooser.h"
 #include "ScopedEnv.h"
-#include "ScreenLayout.h"
 #include "TempDir.h"
-#include "Unit1.h"
-#include "UrlOpener.h"
+#include "app/ErrorBox.h"
+#include "app/FolderChooser.h"
+#include "app/QuestionBox.h"
+#include "app/SaveFileChooser.h"
+#include "app/ScreenLayout.h"
+#include "app/Unit1.h"
+#include "app/UrlOpener.h"
 
 class QSettings;
 class QTextDocument;

@@ -17,15 +17,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "AppTestSupport.h"
-#include "BatchPanel.h"
-#include "BatchSummary.h"
 #include "JpegFixtures.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/BatchPanel.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
+#include "window-text/BatchSummary.h"
 
 namespace qolt {
 namespace {
@@ -64,8 +65,10 @@ class FormBatchTest : public test::FormOverFolder {
     void MakeSite(const std::string& name, int good, bool failing) {
         const fs::path dir = parent / test::Utf8Path(name);
         fs::create_directories(dir);
-        for (int i = 0; i < good; ++i)
-            WriteFile(dir / ("p" + std::to_string(i) + ".jpg"), MakeJpeg({}));
+        for (int i = 0; i < good; ++i) {
+            const std::string number = std::to_string(i);
+            WriteFile(dir / ("p" + number + ".jpg"), MakeJpeg({}));
+        }
         if (failing) WriteFile(dir / "bad.jpg", MakePng());
     }
 
@@ -104,7 +107,7 @@ TEST_F(FormBatchTest, YesRunsEverySiteAndShowsTheSummaryAndEachSitesReport) {
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 6; ++column)
             EXPECT_EQ(CellText(table, row, column), rows[row][column]) << row << "," << column;
-    EXPECT_EQ(table.item(0, 4)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(table.item(0, 4)->foreground().color(), QColor(0, 0, 255));
     EXPECT_EQ(table.item(1, 4)->foreground().color(), QColor(255, 0, 0));
     EXPECT_TRUE(fs::exists(parent / test::Utf8Path("第01考点.uif")));
     EXPECT_FALSE(fs::exists(parent / test::Utf8Path("第02考点.uif")));
@@ -173,6 +176,24 @@ TEST_F(FormBatchTest, SeveralDroppedFoldersAreSitesAfterTheQuestion) {
     ASSERT_EQ(form->Sites->Table->rowCount(), 2);
     EXPECT_EQ(CellText(*form->Sites->Table, 0, 0), "第01考点");
     EXPECT_EQ(CellText(*form->Sites->Table, 1, 0), "第02考点");
+}
+
+TEST_F(FormBatchTest, AnErrorWhileADropIsTakenGoesToTheBox) {
+    Start();
+    question.OnAsk = [] { throw std::runtime_error("无法显示问题"); };
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
+         QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_NO_THROW(QApplication::sendEvent(form.get(), &drop));
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("无法显示问题."));
+    EXPECT_FALSE(form->IsRunning());
+    EXPECT_TRUE(form->Sites->isHidden());
 }
 
 TEST_F(FormBatchTest, NoKeepsTheParentAsOneFolder) {

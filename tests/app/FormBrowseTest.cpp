@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

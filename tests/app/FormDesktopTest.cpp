@@ -20,11 +20,11 @@
 #include <thread>
 
 #include "AppTestSupport.h"
-#include "FolderChoice.h"
-#include "ReportTextEdit.h"
-#include "RunProgressLine.h"
-#include "ScreenLayout.h"
-#include "Unit1.h"
+#include "app/FolderChoice.h"
+#include "app/ReportTextEdit.h"
+#include "app/RunProgressLine.h"
+#include "app/ScreenLayout.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

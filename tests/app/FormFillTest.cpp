@@ -13,9 +13,9 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "ReportTextEdit.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "check/PhotoChecks.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"

@@ -21,8 +21,8 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 
 #include "AppTestSupport.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 
 namespace qolt {
 namespace {

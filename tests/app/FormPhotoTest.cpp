@@ -11,10 +11,10 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "PhotoPreview.h"
-#include "ReportPhotos.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/PhotoPreview.h"
+#include "app/ReportPhotos.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

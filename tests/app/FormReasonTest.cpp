@@ -8,10 +8,10 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "ReportTextEdit.h"
-#include "RunOutcomeText.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "PackedBar.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/PackedBar.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

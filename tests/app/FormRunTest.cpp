@@ -9,8 +9,8 @@
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "packer/ArchivePassword.h"
 #include "run-model/ReportView.h"
 #include "run-model/WriteReport.h"

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
-#include "ReportTextEdit.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {

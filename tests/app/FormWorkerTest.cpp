@@ -15,13 +15,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
-#include "ReportTextEdit.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/ReportTextEdit.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 #include "run-model/ReportView.h"
 
 namespace qolt {
@@ -275,6 +276,28 @@ TEST_F(FormWorker, ClosingDuringARunAsksAndYesCancelsWaitsAndCloses) {
     EXPECT_FALSE(form->IsRunning());
     EXPECT_FALSE(ProcessExists(archiver));
     EXPECT_TRUE(box.Boxes.empty());
+}
+
+TEST_F(FormWorker, AnErrorWhileClosingGoesToTheBoxAndTheRunGoesOn) {
+    ArchiverWaitsForRelease();
+    Start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QSignalSpy ended(form.get(), &TForm1::RunEnded);
+    form->Button2->click();
+    ASSERT_TRUE(WaitForArchiver());
+
+    question.OnAsk = [] { throw std::runtime_error("无法显示问题"); };
+    EXPECT_NO_THROW(form->close());
+    ASSERT_EQ(box.Boxes.size(), 1u);
+    EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("无法显示问题."));
+    EXPECT_TRUE(form->IsRunning());
+    EXPECT_FALSE(form->ProgressLine->isHidden());
+
+    question.OnAsk = nullptr;
+    std::ofstream(release).put('\n');
+    ASSERT_TRUE(ended.wait(WaitMs));
+    EXPECT_NE(form->View().Text().find("压包结果:"), std::string::npos);
 }
 
 TEST_F(FormWorker, ClosingDuringARunAndAnsweringNoLetsTheRunGoOn) {

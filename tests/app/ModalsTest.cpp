@@ -10,11 +10,11 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "ApplicationTitle.h"
-#include "ErrorBox.h"
-#include "FolderChooser.h"
-#include "QuestionBox.h"
-#include "ScreenLayout.h"
+#include "app/ApplicationTitle.h"
+#include "app/ErrorBox.h"
+#include "app/FolderChooser.h"
+#include "app/QuestionBox.h"
+#include "app/ScreenLayout.h"
 
 namespace qolt {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ProgressText.h"
-#include "RunEstimate.h"
+#include "window-text/ProgressText.h"
+#include "window-text/RunEstimate.h"
 
 namespace qolt {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "RichEditView.h"
+#include "app/RichEditView.h"
 #include "run-model/HighlightPhrase.h"
 
 namespace qolt {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "RunTask.h"
+#include "app/RunTask.h"
 
 namespace qolt {
 namespace {
@@ -117,12 +117,12 @@ TEST(RunTask, WhatTheRunThrowsComesBackOnTheCallersThread) {
     ASSERT_TRUE(task.Start({}));
     ASSERT_TRUE(finished.wait(WaitMs));
     try {
-        task.TakeResult();
+        static_cast<void>(task.TakeResult());
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "磁盘已满");
     }
-    EXPECT_THROW(task.TakeResult(), std::logic_error);  // taken once only
+    EXPECT_THROW(static_cast<void>(task.TakeResult()), std::logic_error);  // taken once only
 }
 
 TEST(RunTask, AFixRunsOnTheSameWorkerOneAtATimeAndEndsWithItsOwnSignal) {
@@ -155,7 +155,7 @@ TEST(RunTask, AFixRunsOnTheSameWorkerOneAtATimeAndEndsWithItsOwnSignal) {
     const FixResult result = task.TakeFixResult();
     EXPECT_EQ(result.Folder, "/照片");
     EXPECT_TRUE(result.Cancelled);
-    EXPECT_THROW(task.TakeResult(), std::logic_error);  // there was no check
+    EXPECT_THROW(static_cast<void>(task.TakeResult()), std::logic_error);  // there was no check
     ASSERT_TRUE(task.Start({}));
     EXPECT_EQ(task.Work(), RunWork::CheckAndPack);
     ASSERT_TRUE(finished.wait(WaitMs));

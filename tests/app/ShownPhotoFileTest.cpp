@@ -1,8 +1,8 @@
 // Which file a report entry's photo is read from.
 #include <gtest/gtest.h>
 
-#include "ShownPhotoFile.h"
 #include "TempDir.h"
+#include "app/ShownPhotoFile.h"
 
 namespace qolt {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "QtTranslations.h"
+#include "app/QtTranslations.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 

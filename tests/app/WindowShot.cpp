@@ -29,13 +29,13 @@
 #include <QTableWidget>
 
 #include "AppTestSupport.h"
-#include "BatchPanel.h"
 #include "JpegFixtures.h"
-#include "PhotoPreview.h"
-#include "ReportPhotos.h"
-#include "ReportTextEdit.h"
-#include "RunProgressLine.h"
-#include "Unit1.h"
+#include "app/BatchPanel.h"
+#include "app/PhotoPreview.h"
+#include "app/ReportPhotos.h"
+#include "app/ReportTextEdit.h"
+#include "app/RunProgressLine.h"
+#include "app/Unit1.h"
 
 namespace {
 

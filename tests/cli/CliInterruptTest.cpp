@@ -64,10 +64,13 @@ class CliInterrupt : public ::testing::Test {
         test::WriteFile(Folder + ".uif", "EARLIER");
     }
 
-    // Starts the run, waits for the archiver, then signals as asked.
-    ProgramRun InterruptWhilePacking(bool wholeJob, pid_t& archiver) {
+    // Starts the run on the folders (or with args), waits for the archiver, then signals as asked.
+    ProgramRun InterruptWhilePacking(bool wholeJob, pid_t& archiver,
+                                     std::vector<std::string> args = {}) {
         test::RunSpec request;
-        request.Argv = {Cli, "--color=never", Folder, Second};
+        request.Argv = {Cli, "--color=never"};
+        if (args.empty()) args = {Folder, Second};
+        request.Argv.insert(request.Argv.end(), args.begin(), args.end());
         request.Env = {{"QOLT_ARCHIVE_PASSWORD", Password}};
         request.OwnProcessGroup = true;  // a shell's job, which Ctrl-C reaches as a whole
         request.Limit = std::chrono::seconds(40);
@@ -142,6 +145,49 @@ TEST_F(CliInterrupt, SignalToTheProgramAloneCancelsAndKeepsTheEarlierArchive) {
         left.insert(entry.path().filename());
     EXPECT_EQ(left, (std::set<std::string>{"批次01", "批次01.uif", "批次02"}))
         << "a partial archive was left";
+}
+
+// Ctrl-C while --each packs the second of three sites: the first keeps its new
+// archive, the second its earlier one, the third never starts, no tool is left,
+// the summary says so and the status is an interrupted run's. Once as a shell
+// sends it to the whole job, once to photopack-cli alone, whose cancel must stop the tool.
+TEST_F(CliInterrupt, CtrlCDuringEachKeepsTheFinishedSitesArchivesAndEndsWith130) {
+    // Every run of the stand-in notes itself in rar.pid: the second site's gets a file of its own.
+    PidFile = Bench.Root() + "second-site.pid";
+    Bench.Install("rar", {.Script = "case \"$6\" in *批次02*) echo $$ > '" + PidFile +
+                                    "'; exec sleep 120;; esac",
+                          .ArchiveBytes = "NEW"});
+    const std::string third = Photos.Str() + "批次03";
+    fs::create_directories(third);
+    test::WriteFile(third + "/考生001.jpg", test::MakeJpeg({}));
+
+    for (const bool wholeJob : {true, false}) {
+        SCOPED_TRACE(wholeJob ? "the whole job" : "photopack-cli alone");
+        fs::remove(Folder + ".uif");
+        fs::remove(PidFile);
+        test::WriteFile(Second + ".uif", "EARLIER");
+        test::ProcessWatch watch;
+        pid_t archiver = 0;
+        const ProgramRun run = InterruptWhilePacking(wholeJob, archiver, {"--each", Photos.Str()});
+        EXPECT_FALSE(run.TimedOut) << "the batch went on after Ctrl-C";
+        EXPECT_EQ(run.Signal, 0) << "killed by the signal instead of cancelling";
+        EXPECT_EQ(run.Status, 130) << run.Out << run.Err;
+        EXPECT_TRUE(GoneWithin(archiver, std::chrono::seconds(5)))
+            << "the archiver is still running";
+        EXPECT_EQ(watch.LiveBelow(), std::vector<std::string>{});
+
+        EXPECT_EQ(test::ReadFile(Folder + ".uif"), "NEW");
+        EXPECT_EQ(test::ReadFile(Second + ".uif"), "EARLIER");
+        EXPECT_FALSE(fs::exists(third + ".uif"));
+        EXPECT_EQ(run.Out.rfind("==> 批次01 <==\n", 0), 0u) << run.Out;
+        EXPECT_NE(run.Out.find("==> 批次02 <==\n"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.find("==> 批次03"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("\n3 个考点：成功 1 个，失败 1 个\n"
+                               "已取消：已完成的考点的压包文件都已保留。还有 1 个考点没有检查。\n"),
+                  std::string::npos)
+            << run.Out;
+        EXPECT_EQ(run.Err.find(Password), std::string::npos);
+    }
 }
 
 }  // namespace

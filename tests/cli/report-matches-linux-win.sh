@@ -14,15 +14,13 @@ fail() {
 command -v convert >/dev/null || fail "missing ImageMagick's convert (Debian package imagemagick)"
 "$wine_run" --prefix="$prefix" "$cli_exe" --version >/dev/null || fail "photopack-cli.exe --version"
 
-# tmpfs lists a folder newest first, and wine lists it sorted by name: files made
-# in reverse name order give both systems one order, so the numbering can agree.
-shm=/dev/shm
-[ -d "$shm" ] && [ -w "$shm" ] || shm=${TMPDIR:-/tmp}
-work=$(mktemp -d "$shm/qolt-report-XXXXXX")
+# Both editions list a folder in NTFS name order whatever order the file system
+# keeps, so the numbering agrees on any file system.
+work=$(mktemp -d "${TMPDIR:-/tmp}/qolt-report-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 good=$work/good.jpg
 convert -size 390x567 xc:white -quality 90 "$good"
-make_folder() {  # folder, then name=kind pairs in name order
+make_folder() {  # folder, then name=kind pairs
   local folder=$1 i entry name kind
   shift
   mkdir "$folder"
@@ -37,10 +35,6 @@ make_folder() {  # folder, then name=kind pairs in name order
       folder) mkdir "$folder/$name" ;;
     esac
   done
-  local listed sorted
-  listed=$(ls -f "$folder" | grep -v '^\.\.\?$')
-  sorted=$(printf '%s\n' "${@%=*}")
-  [ "$listed" = "$sorted" ] || fail "this file system does not list $folder in name order, as wine does"
 }
 
 checked="$work/批次 一"

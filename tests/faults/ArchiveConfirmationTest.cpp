@@ -52,7 +52,8 @@ void FillFolder(const fs::path& folder) {
 }
 
 std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    const std::string text = path.string();
+    return "'" + text + "'";
 }
 
 void WriteScript(const fs::path& path, const std::string& body) {

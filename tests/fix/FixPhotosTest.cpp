@@ -2,15 +2,21 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <set>
+#include <stdexcept>
 
 #include "ColourProfiles.h"
 #include "FixFolderFixture.h"
 #include "JpegFixtures.h"
+#include "PackerFixtures.h"
 #include "PhotoFixtures.h"
+#include "TempDir.h"
 #include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "fix/FixPhotos.h"
+#include "fix/ImageLibrary.h"
 #include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
@@ -328,6 +334,69 @@ TEST_F(FixPhotosTest, PhotosThatCannotBeCorrectedFaithfullyAreListedWithTheirRea
     for (const auto& [name, bytes] : unfixable) {
         EXPECT_EQ(Find(result, name)->Outcome, FixOutcome::NotFixed) << name;
         EXPECT_FALSE(std::filesystem::exists(result.OutputFolder + "/" + name)) << name;
+    }
+}
+
+// The system's library, but rendering one photo raises an error no library
+// reports: a fault of our own (a bug) or memory running out.
+class FaultyLibrary : public ImageLibrary {
+  public:
+    FaultyLibrary(std::string poisoned, std::function<void()> raise)
+        : Poisoned(std::move(poisoned)), Raise(std::move(raise)) {}
+
+    std::optional<std::string> KindOf(std::string_view bytes) const override {
+        return Real.KindOf(bytes);
+    }
+    PhotoHeader ReadHeader(std::string_view bytes) const override { return Real.ReadHeader(bytes); }
+    PhotoPixels Render(std::string_view bytes, const PhotoHeader& header, const PixelRect& keep,
+                       uint32_t width, uint32_t height) const override {
+        if (bytes == Poisoned) Raise();
+        return Real.Render(bytes, header, keep, width, height);
+    }
+    PhotoPixels Thumbnail(std::string_view bytes, const PhotoHeader& header,
+                          uint32_t box) const override {
+        return Real.Thumbnail(bytes, header, box);
+    }
+    std::string EncodeJpeg(const PhotoPixels& pixels, int quality) const override {
+        return Real.EncodeJpeg(pixels, quality);
+    }
+
+  private:
+    const ImageLibrary& Real = PhotoImageLibrary();
+    const std::string Poisoned;
+    const std::function<void()> Raise;
+};
+
+TEST_F(FixPhotosTest, AFaultInOnePhotoCostsThatPhotoAloneAndItsReasonIsLogged) {
+    const struct {
+        std::string Name;
+        std::function<void()> Raise;
+        std::string Message;
+    } cases[] = {
+        {"a broken invariant", [] { throw std::logic_error("size differs from the plan"); },
+         "size differs from the plan"},
+        {"memory running out", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const test::TempDir logDir;
+        const test::RunLogCapture log(logDir.Path() / "run.log");
+        test::PhotoFolder folder;
+        const std::string poisoned = qolt::test::MakeJpeg({.Width = 480, .Height = 640});
+        folder.Add("a.jpg", poisoned);
+        folder.Add("b.jpg", qolt::test::MakeJpeg({.Width = 500, .Height = 640}));
+        const FaultyLibrary library(poisoned, c.Raise);
+        FixRequest request;
+        request.Folder = folder.Path();
+        request.Library = &library;
+        const FixResult result = FixPhotos(request);
+        ASSERT_EQ(result.Error, "");
+        EXPECT_EQ(Find(result, "a.jpg")->Outcome, FixOutcome::NotFixed);
+        EXPECT_EQ(Find(result, "a.jpg")->Reason, "处理时出错");
+        EXPECT_EQ(Find(result, "b.jpg")->Outcome, FixOutcome::Fixed);
+        EXPECT_FALSE(std::filesystem::exists(result.OutputFolder + "/a.jpg"));
+        EXPECT_EQ(log.Lines(), test::LogLine("FixPhoto File:[" + result.Folder +
+                                             "/a.jpg], Message:[" + c.Message + "]"));
     }
 }
 

@@ -129,7 +129,9 @@ TEST(FixSummary, CountsWhereTheCopiesAreAndWhatCouldNotBeFixed) {
               "无法修正（未复制到新文件夹）：\n"
               "1) c\x1b.jpg   不是能识别的图像文件\n"
               "另原样复制了 考生证件编号.JPG\n");
-    const auto shout = [](std::string_view name) { return "<" + std::string(name) + ">"; };
+    const auto shout = [](std::string_view name) {
+        return std::string("<").append(name).append(">");
+    };
     EXPECT_EQ(FixSummaryText(result, shout, false),
               "已修正 1 张，原样复制 1 张，无法修正 1 张。\n"
               "修正后的相片在：</photos/照片_修正>\n"

@@ -2,11 +2,17 @@
 // promises, with fixtures made by libjpeg here.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <aclapi.h>
 #include <jpeglib.h>
+#include <sddl.h>
 #include <cstdio>  // before jpeglib.h, which uses FILE
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
@@ -15,6 +21,7 @@
 #include "fix/DescribePhoto.h"
 #include "fix/FixPhotos.h"
 #include "platform/Files.h"
+#include "platform/WidePath_win.h"
 #include "run-model/CheckSession.h"
 
 namespace qolt {
@@ -307,6 +314,150 @@ TEST(WindowsFix, TheThumbnailStandsUprightAndFitsItsBox) {
     const PhotoFacts cut = DescribePhoto(root / "cut.jpg", 120);
     EXPECT_FALSE(cut.Decodable);
     EXPECT_EQ(cut.Problem, "图像数据已损坏，无法解码");
+}
+
+// One entry of a DACL as Windows explains it.
+struct Grant {
+    std::wstring Sid;
+    ACCESS_MODE Mode = NOT_USED_ACCESS;
+    DWORD Rights = 0;
+    DWORD Inheritance = 0;
+    auto operator<=>(const Grant&) const = default;
+};
+
+void PrintTo(const Grant& grant, std::ostream* out) {
+    *out << FromWide(grant.Sid) << " mode " << grant.Mode << " rights 0x" << std::hex
+         << grant.Rights << std::dec << " inheritance " << grant.Inheritance;
+}
+
+struct Access {
+    bool Protected = false;       // nothing inherited from the folder above
+    DWORD Entries = 0;            // every entry, inherited ones too
+    std::vector<Grant> Explicit;  // sorted
+};
+
+// The DACL of the file or folder at path, read back from its handle; none
+// when it cannot be read.
+std::optional<Access> AccessOf(const std::string& path) {
+    HANDLE handle = CreateFileW(WidePath(path).c_str(), READ_CONTROL,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read = GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                       nullptr, &dacl, nullptr, &descriptor);
+    CloseHandle(handle);
+    if (read != ERROR_SUCCESS) return std::nullopt;
+    Access access;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.Protected = (control & SE_DACL_PROTECTED) != 0;
+    access.Entries = dacl ? dacl->AceCount : 0;
+    ULONG count = 0;
+    EXPLICIT_ACCESSW* entries = nullptr;
+    if (dacl && GetExplicitEntriesFromAclW(dacl, &count, &entries) == ERROR_SUCCESS) {
+        for (ULONG i = 0; i < count; ++i) {
+            Grant grant{L"?", entries[i].grfAccessMode, entries[i].grfAccessPermissions,
+                        entries[i].grfInheritance};
+            wchar_t* text = nullptr;
+            if (entries[i].Trustee.TrusteeForm == TRUSTEE_IS_SID &&
+                ConvertSidToStringSidW(static_cast<PSID>(entries[i].Trustee.ptstrName), &text)) {
+                grant.Sid = text;
+                LocalFree(text);
+            }
+            access.Explicit.push_back(grant);
+        }
+        LocalFree(entries);
+    }
+    LocalFree(descriptor);
+    std::sort(access.Explicit.begin(), access.Explicit.end());
+    return access;
+}
+
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    unsigned char buffer[256];
+    DWORD size = sizeof buffer;
+    const bool got = GetTokenInformation(token, TokenUser, buffer, size, &size);
+    CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!got || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+        return L"?";
+    std::wstring sid(text);
+    LocalFree(text);
+    return sid;
+}
+
+// Gives the folder exactly the DACL of sddl, nothing inherited.
+bool SetFolderDacl(const std::string& folder, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    std::wstring path = WidePath(folder);
+    const bool set =
+        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
+// Read back as Windows reports it. Wine keeps no DACL (no extended attributes
+// for them in Debian's build): it turns the one asked for into Unix mode bits
+// and reports the DACL those mean, so the entries are checked everywhere and
+// their protection from the folder above only where it is kept.
+TEST(WindowsFix, TheNewFolderAndEveryCopyInItAreTheUsersAndSystemsAlone) {
+    test::WinTempDir root("qolt-private");
+    const std::string folder = root / "考场02";
+    test::MakeWinDirectory(folder);
+    // The folder above lets everyone in and would pass that on.
+    ASSERT_TRUE(SetFolderDacl(root.Path(), L"D:P(A;OICI;FA;;;WD)(A;OICI;FA;;;BU)"));
+    const auto above = AccessOf(root.Path());
+    ASSERT_TRUE(above.has_value());
+    ASSERT_TRUE(std::any_of(above->Explicit.begin(), above->Explicit.end(),
+                            [](const Grant& grant) { return grant.Sid == L"S-1-1-0"; }));
+    const bool keepsDacls = above->Protected;
+    test::WriteWinFile(folder + "\\good.jpg", test::MakeJpeg({.Width = 390, .Height = 567}));
+    test::WriteWinFile(folder + "\\turned.jpg", TurnedJpeg(6));
+    test::WriteWinFile(folder + "\\cmyk.jpg", CmykJpeg());
+    // Carried over unchecked, by the same writer.
+    test::WriteWinFile(folder + "\\考生证件编号.jpg", "名单");
+
+    FixRequest request;
+    request.Folder = folder;
+    const FixResult result = FixPhotos(request);
+    ASSERT_TRUE(result.Error.empty()) << result.Error;
+    ASSERT_EQ(result.Count(FixOutcome::NotFixed), 0u);
+
+    const std::wstring user = UserSid();
+    const auto alone = [&](DWORD inheritance) {
+        std::vector<Grant> grants{{user, GRANT_ACCESS, FILE_ALL_ACCESS, inheritance},
+                                  {L"S-1-5-18", GRANT_ACCESS, FILE_ALL_ACCESS, inheritance}};
+        std::sort(grants.begin(), grants.end());
+        return grants;
+    };
+    std::vector<std::pair<std::string, DWORD>> objects = {
+        {result.OutputFolder, SUB_CONTAINERS_AND_OBJECTS_INHERIT}};
+    for (const std::string& name : test::WinListedNames(result.OutputFolder))
+        objects.push_back({result.OutputFolder + "\\" + name, NO_INHERITANCE});
+    ASSERT_EQ(objects.size(), 5u);
+    for (const auto& [path, inheritance] : objects) {
+        SCOPED_TRACE(path);
+        const auto access = AccessOf(path);
+        ASSERT_TRUE(access.has_value());
+        EXPECT_EQ(access->Entries, 2u);
+        EXPECT_EQ(access->Explicit, alone(inheritance));
+        if (keepsDacls) {
+            EXPECT_TRUE(access->Protected);
+        }
+    }
 }
 
 }  // namespace

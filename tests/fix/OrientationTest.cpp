@@ -2,8 +2,8 @@
 
 #include <vips/vips8>
 
-#include "fix/VipsPhotoLoading.h"
 #include "fix/Orientation.h"
+#include "fix/VipsPhotoLoading.h"
 
 namespace qolt {
 namespace {

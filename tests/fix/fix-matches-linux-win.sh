@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # photopack-cli.exe --fix under wine and the Linux photopack-cli --fix correct the
-# same folder (JPEGs turned by each of the eight EXIF orientations, PNG, BMP, a
-# CMYK JPEG, a JPEG cut short, text named .jpg, a photo that already passes):
-# the same summary, the same names, the same sizes in pixels, close pixels
-# (PSNR of at least 35 dB), the passing photo copied byte for byte, and every
-# corrected copy passing the Linux check. A CMYK photo without a profile is the
-# one known difference: libvips assumes a press profile, Windows converts
-# plainly, so there only light and dark must agree.
+# same folder (JPEGs turned by each of the eight EXIF orientations, PNG, BMP,
+# CMYK JPEGs without a profile, a JPEG cut short, text named .jpg, a photo that
+# already passes): the same summary, the same names, the same sizes in pixels,
+# close pixels (PSNR of at least 35 dB), the passing photo copied byte for byte,
+# and every corrected copy passing the Linux check.
 #   fix-matches-linux-win.sh WINE_RUN WINEPREFIX PHOTOPACK-CLI.exe LINUX-PHOTOPACK-CLI
 set -euo pipefail
 wine_run=$1 prefix=$2 cli_exe=$3 cli_linux=$4
@@ -45,8 +43,11 @@ for o in 1 2 3 4 5 6 7 8; do oriented $o "$src/turned-$o.jpg"; done
 convert -size 800x1000 -seed 11 plasma:red-blue -quality 92 "$src/wide.jpg"
 convert -size 600x800 -seed 12 plasma: "$src/scan.png"
 convert -size 600x800 -seed 13 plasma: bmp3:"$src/bitmap.bmp"
+# Both without a profile, so that each system must assume the same press profile:
+# paper and full black, and a picture of every colour.
 convert -size 500x700 xc:white -fill black -draw "rectangle 250,0 499,699" -colorspace CMYK \
   -quality 92 "$src/cmyk.jpg"
+convert -size 600x800 -seed 15 plasma: -colorspace CMYK -quality 92 "$src/cmyk-colours.jpg"
 convert -size 390x567 -seed 14 plasma: -quality 85 "$src/good.jpg"
 head -c 20000 "$src/wide.jpg" >"$src/cut.jpg"
 printf 'not a photo' >"$src/text.jpg"
@@ -81,15 +82,6 @@ for file in "$lin"/*.jpg; do
   name=${file##*/}
   size_lin=$(identify -format '%wx%h' "$file") size_win=$(identify -format '%wx%h' "$win/$name")
   [ "$size_lin" = "$size_win" ] || fail "$name: $size_lin on Linux, $size_win on Windows"
-  if [ "$name" = cmyk.jpg ]; then
-    for point in 20,280 370,280; do
-      lin_grey=$(convert "$file" -colorspace gray -format "%[fx:int(255*p{$point})]" info:)
-      win_grey=$(convert "$win/$name" -colorspace gray -format "%[fx:int(255*p{$point})]" info:)
-      [ $(((lin_grey > 128) == (win_grey > 128))) = 1 ] ||
-        fail "cmyk.jpg at $point: $lin_grey on Linux, $win_grey on Windows"
-    done
-    continue
-  fi
   psnr=$(compare -metric PSNR "$file" "$win/$name" null: 2>&1 || true)
   echo "$name $size_win PSNR $psnr dB"
   [ "$psnr" = inf ] || awk -v p="$psnr" 'BEGIN { exit !(p >= 35) }' ||

@@ -63,8 +63,9 @@ class DebPackage : public ::testing::Test {
                         "--force-not-root", "--force-depends"};
         request.Argv.insert(request.Argv.end(), args.begin(), args.end());
         const char* path = std::getenv("PATH");
-        request.Env["PATH"] = std::string("/usr/local/sbin:/usr/sbin:/sbin") +
-                              (path && *path ? ":" + std::string(path) : ":/usr/bin:/bin");
+        request.Env["PATH"] =
+            std::string("/usr/local/sbin:/usr/sbin:/sbin") +
+            (path && *path ? std::string(":") + path : std::string(":/usr/bin:/bin"));
         return RunProgram(request);
     }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "PackStepFixture.h"
 #include "packer/FinishRun.h"
 #include "run-model/MemoryReportView.h"
@@ -337,6 +341,67 @@ TEST_F(PackStepTest, CancelEndsTheRunningToolAndKeepsTheEarlierArchive) {
             EXPECT_EQ(AsideCopies(Bench.Root()), std::vector<std::string>{});
             if (c.Phase == RunPhase::Packing) {
                 EXPECT_EQ(Bench.Calls("unrar"), std::nullopt);
+            }
+        }
+    }
+}
+
+struct EscapeCase {
+    std::string Name;
+    bool WhileTesting;  // false: as the archiver starts
+    std::function<void()> Raise;
+    std::string Escaped;
+};
+
+// What kind of error came out of the pack step, if one did.
+std::string EscapedFrom(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::logic_error& error) {
+        return std::string("logic_error: ") + error.what();
+    } catch (const std::bad_alloc&) {
+        return "bad_alloc";
+    }
+    return "";
+}
+
+TEST_F(PackStepTest, ABugOrMemoryRunningOutIsNoToolFailureAndLeavesNoNewArchive) {
+    const std::vector<EscapeCase> cases = {
+        {"a broken invariant as the archiver starts", false,
+         [] { throw std::logic_error("phase out of order"); }, "logic_error: phase out of order"},
+        {"memory running out while the test runs", true, [] { throw std::bad_alloc(); },
+         "bad_alloc"},
+    };
+    for (const EscapeCase& c : cases) {
+        for (const bool earlier : {false, true}) {
+            SCOPED_TRACE(c.Name + (earlier ? ", with an earlier archive" : ""));
+            const test::ProcessWatch watch;
+            fs::remove(Utf8Path(Archive));
+            fs::remove(Utf8Path(Bench.Root() + "rar.calls"));
+            if (earlier) WriteFile(Archive, "OLD");
+            Bench.Install("rar", WritingRar());
+            Bench.Install("unrar", {.Output = "\b\b\b\b 10%", .RunUntilKilled = true});
+            PackStepRequest request;
+            request.Folder = Folder;
+            request.ProgramDir = Bench.ProgramDir();
+            request.Control.Progress = [&](const RunProgress& p) {
+                if (c.WhileTesting ? p.Phase == RunPhase::Testing && p.BytesDone > 0
+                                   : p.Phase == RunPhase::Packing)
+                    c.Raise();
+            };
+            EXPECT_EQ(
+                EscapedFrom([&] { static_cast<void>(RunPackStep(Counts(0, 0, 1), request)); }),
+                c.Escaped);
+            // Not a tool's failure: no line names a tool run.
+            EXPECT_EQ(Log.Lines(), "");
+            if (earlier)
+                EXPECT_EQ(ReadFile(Archive), "OLD");
+            else
+                EXPECT_FALSE(Exists(Archive)) << "an archive that did not pass stands";
+            EXPECT_EQ(AsideCopies(Bench.Root()), std::vector<std::string>{});
+            EXPECT_EQ(watch.LiveBelow(), std::vector<std::string>{});
+            if (!c.WhileTesting) {
+                EXPECT_EQ(Bench.Calls("rar"), std::nullopt);
             }
         }
     }

@@ -1,11 +1,6 @@
 // The archive-password file's notice on Windows: decided by the file's DACL.
 
-// Before windows.h, whose SW_HIDE macro would rewrite the packer's constant of that name.
-#include "packer/ArchivePassword.h"
-#include "packer/PackReasons.h"
-// clang-format off
 #include <windows.h>
-// clang-format on
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
@@ -16,6 +11,8 @@
 #include <vector>
 
 #include "WinTempDir.h"
+#include "packer/ArchivePassword.h"
+#include "packer/PackReasons.h"
 #include "platform/FileAccess.h"
 #include "platform/FileAccess_win.h"
 #include "platform/WidePath_win.h"

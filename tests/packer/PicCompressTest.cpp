@@ -33,11 +33,13 @@ class PicCompressTest : public ::testing::Test {
     }
 
     std::string RarLine(const std::string& tail = " -ep ") const {
-        return "\"" + Bench.ToolDir() + "rar\" a  -m3  -hp" + Mask + " -rr5p " + tail + " \"" +
-               Archive + "\"  \"" + Folder + "\"";
+        const std::string tools = Bench.ToolDir();
+        return "\"" + tools + "rar\" a  -m3  -hp" + Mask + " -rr5p " + tail + " \"" + Archive +
+               "\"  \"" + Folder + "\"";
     }
     std::string UnRarLine() const {
-        return "\"" + Bench.ToolDir() + "unrar\" t  -hp" + Mask + " \"" + Archive + "\" ";
+        const std::string tools = Bench.ToolDir();
+        return "\"" + tools + "unrar\" t  -hp" + Mask + " \"" + Archive + "\" ";
     }
     // The password is not among them: it comes as a line on standard input.
     Args RarArgs() const { return {"a", "-m3", "-hp", "-rr5p", "-ep", Archive, Folder}; }
@@ -51,15 +53,15 @@ class PicCompressTest : public ::testing::Test {
 
 TEST_F(PicCompressTest, NewPackerIsEmptyAndSetPathAddsBin) {
     TQoltCompress fresh(Password);
-    EXPECT_EQ(fresh.ToolDir, "");
-    EXPECT_EQ(fresh.RarPath, "");
-    EXPECT_EQ(fresh.UnRarPath, "");
-    EXPECT_EQ(fresh.LastOutput, "");
+    EXPECT_EQ(fresh.ToolDir(), "");
+    EXPECT_EQ(fresh.RarPath(), "");
+    EXPECT_EQ(fresh.UnRarPath(), "");
+    EXPECT_EQ(fresh.LastOutput(), "");
     for (const std::string dir : {"/opt/photopack", "/opt/photopack/"}) {
         fresh.SetPath(dir);
-        EXPECT_EQ(fresh.ToolDir, "/opt/photopack/bin/");
-        EXPECT_EQ(fresh.RarPath, "/opt/photopack/bin/rar");
-        EXPECT_EQ(fresh.UnRarPath, "/opt/photopack/bin/unrar");
+        EXPECT_EQ(fresh.ToolDir(), "/opt/photopack/bin/");
+        EXPECT_EQ(fresh.RarPath(), "/opt/photopack/bin/rar");
+        EXPECT_EQ(fresh.UnRarPath(), "/opt/photopack/bin/unrar");
     }
 }
 
@@ -84,7 +86,7 @@ TEST_F(PicCompressTest, TestLineAndArgumentsOnFailure) {
     EXPECT_EQ(Bench.Calls("rar"), RarArgs());
     EXPECT_EQ(Bench.Calls("unrar"), (Args{"t", "-hp", Archive}));
     EXPECT_EQ(Bench.Input("unrar"), Password + "\n");
-    EXPECT_EQ(Packer.LastOutput, "archived\nCRC failed\n");
+    EXPECT_EQ(Packer.LastOutput(), "archived\nCRC failed\n");
 }
 
 TEST_F(PicCompressTest, PasswordInsideThePathsIsMaskedEverywhere) {
@@ -118,7 +120,7 @@ TEST_F(PicCompressTest, SuccessLogsNothingAndJoinsBothOutputs) {
     Bench.Install("rar", {0, "R1\nR2\n", ""});
     Bench.Install("unrar", {0, "U1\n", ""});
     EXPECT_TRUE(Packer.Compress(Folder, Archive, false));
-    EXPECT_EQ(Packer.LastOutput, "R1\nR2\nU1\n");
+    EXPECT_EQ(Packer.LastOutput(), "R1\nR2\nU1\n");
     EXPECT_EQ(Log.Lines(), "");
 }
 
@@ -198,9 +200,9 @@ TEST_F(PicCompressTest, ExtraArgumentsNeedACharacterAboveSpaceAndGoUntrimmed) {
 }
 
 TEST_F(PicCompressTest, SwitchTextsAsTheLinesShowThem) {
-    EXPECT_EQ(ArchiverSwitches("pw", false).Text(), " -m3  -hppw -rr5p  -ep ");
-    EXPECT_EQ(ArchiverSwitches("pw", true).Text(), " -m3  -hppw -rr5p  -r -ep1 ");
-    EXPECT_EQ(TestSwitches("pw").Text(), " -hppw");
+    EXPECT_EQ(ArchiverSwitches("pw", false).Render(), " -m3  -hppw -rr5p  -ep ");
+    EXPECT_EQ(ArchiverSwitches("pw", true).Render(), " -m3  -hppw -rr5p  -r -ep1 ");
+    EXPECT_EQ(TestSwitches("pw").Render(), " -hppw");
 }
 
 // While standard output is /dev/full, the run log's console output throws from

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "packer/ProcessCommand.h"
 
 namespace qolt {
@@ -81,6 +83,30 @@ TEST(ProcessCommand, LayoutNeverReachesTheArguments) {
     command.Layout("  \"-df\"  ").Arg("").Layout("\n");
     EXPECT_EQ(command.Render(), "\"/bin/x\"  \"-df\"  \n");
     EXPECT_EQ(command.Argv(), (Args{"/bin/x", ""}));
+}
+
+TEST(ProcessCommand, APartKeepsItsPiecesKindsWhenAppended) {
+    ProcessCommand switches;
+    switches.Layout(" ").Arg("-m3").Layout("  ").SecretArg("-hp", "PASS").Layout(" ");
+    EXPECT_EQ(switches.Render(), " -m3  -hpPASS ");
+    EXPECT_EQ(switches.Argv(), (Args{"-m3", "-hp"}));
+
+    ProcessCommand command("/opt/x/bin/rar");
+    command.Layout(" ").Arg("a").Layout(" ").Append(switches).QuotedArg("/p/A.uif");
+    EXPECT_EQ(command.Render(), R"("/opt/x/bin/rar" a  -m3  -hpPASS "/p/A.uif")");
+    EXPECT_EQ(command.Argv(), (Args{"/opt/x/bin/rar", "a", "-m3", "-hp", "/p/A.uif"}));
+    EXPECT_EQ(command.ArgvWithSecrets(),
+              (Args{"/opt/x/bin/rar", "a", "-m3", "-hpPASS", "/p/A.uif"}));
+    EXPECT_EQ(command.SecretInput(), "PASS\n");
+    // The part is copied, not moved: it can serve a second command.
+    EXPECT_EQ(switches.SecretInput(), "PASS\n");
+}
+
+TEST(ProcessCommand, AWholeCommandIsNoPartToAppend) {
+    ProcessCommand command("/bin/x");
+    EXPECT_THROW(command.Append(ProcessCommand("/bin/y")), std::logic_error);
+    EXPECT_THROW(command.Append(ProcessCommand("")), std::logic_error);
+    EXPECT_EQ(command.Argv(), (Args{"/bin/x"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/test builds with warnings as errors, and scripts/run and scripts/build
-# without: after scripts/test, the plain build folder must hold no -Werror. Runs a
+# without: after scripts/test, the plain build folder must hold no -Werror. Its
+# first pass is a Release build, as the package is. Runs a
 # copy of the scripts with stand-ins for cmake and ctest that keep each build
 # folder's cache options as cmake does (a -D sets one, the rest stay).
 #   test-leaves-plain-build.sh SOURCE_DIR
@@ -72,6 +73,8 @@ export PATH="$work/bin:$PATH" PHOTOPACK_NO_SETUP=1
 scripts/test >test.log 2>&1 || true
 grep -qx 'PHOTOPACK_WERROR:STRING=ON' build-test/CMakeCache.txt 2>/dev/null ||
   fail "scripts/test configured no build-test/ with -DPHOTOPACK_WERROR=ON; its output: $(cat test.log)"
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' build-test/CMakeCache.txt ||
+  fail "scripts/test's build-test/ is no Release build"
 scripts/build >>build.log 2>&1 || fail "scripts/build failed: $(cat build.log)"
 [ -f build/CMakeCache.txt ] || fail "scripts/build configured no build/"
 if grep -q '^PHOTOPACK_WERROR:STRING=ON' build/CMakeCache.txt; then

@@ -114,8 +114,10 @@ TEST(ArchiveFile, NothingLeftAfterSigkill) {
     test::TempDir tmp;
     const fs::path folder = tmp.Path() / "in";
     fs::create_directory(folder);
-    for (int i = 0; i < 3000; ++i)
-        test::WriteFile(folder / ("p" + std::to_string(i) + ".jpg"), "small photo");
+    for (int i = 0; i < 3000; ++i) {
+        const std::string number = std::to_string(i);
+        test::WriteFile(folder / ("p" + number + ".jpg"), "small photo");
+    }
     test::RunningTool rar({test::RarPath(), "a", kPassword, "-ep", (tmp.Path() / "in.uif").string(),
                            folder.string() + "/"});
     ASSERT_TRUE(rar.ReadUntil("Adding"));
@@ -256,9 +258,10 @@ TEST(ArchiveFile, AnExceptionEndsInTheFatalCodeWithNothingLeft) {
     test::TempDir tmp;
     const fs::path folder = tmp.Path() / "in";
     fs::create_directory(folder);
-    for (int i = 0; i < 20; ++i)
-        test::WriteFile(folder / ("p" + std::to_string(i) + ".jpg"),
-                        test::PseudoRandomBytes(5000, i));
+    for (int i = 0; i < 20; ++i) {
+        const std::string number = std::to_string(i);
+        test::WriteFile(folder / ("p" + number + ".jpg"), test::PseudoRandomBytes(5000, i));
+    }
     // Without a password no salt is drawn, so the first draw is a file's IV, after the archive
     // exists.
     std::string output;

@@ -106,5 +106,4 @@ std::vector<std::string> TestSteps(const std::string& bytes, const std::string& 
     return steps;
 }
 
-
 }  // namespace qolt::test

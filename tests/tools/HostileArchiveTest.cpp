@@ -267,10 +267,12 @@ TEST(HostileArchive, KeyDerivationBudget) {
                     "the plain and AddressSanitizer passes run this archive";
 #endif
     std::vector<ForgedEntry> entries;
-    for (int i = 0; i < 16; ++i)
-        entries.push_back({"f" + std::to_string(i) + ".jpg", false, 0, "", true, 0,
+    for (int i = 0; i < 16; ++i) {
+        const std::string number = std::to_string(i);
+        entries.push_back({"f" + number + ".jpg", false, 0, "", true, 0,
                            test::ForgedRecord(rar5::EncryptionRecord,
                                               test::ForgedEncryption(SaltNumber(i), 24))});
+    }
     const std::string archive = test::ForgeArchive(entries);
     EXPECT_LT(archive.size(), 2000u);
     test::TempDir tmp;

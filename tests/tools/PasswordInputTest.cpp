@@ -67,9 +67,10 @@ TEST(PasswordInput, OneLineFromAPipe) {
 
 fs::path MakeFolder(const fs::path& dir, int files) {
     fs::create_directories(dir);
-    for (int i = 0; i < files; ++i)
-        test::WriteFile(dir / ("p" + std::to_string(i) + ".jpg"),
-                        test::PseudoRandomBytes(100 + i % 50, i));
+    for (int i = 0; i < files; ++i) {
+        const std::string number = std::to_string(i);
+        test::WriteFile(dir / ("p" + number + ".jpg"), test::PseudoRandomBytes(100 + i % 50, i));
+    }
     return dir;
 }
 

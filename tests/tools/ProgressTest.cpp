@@ -95,7 +95,8 @@ TEST(Progress, BothToolsWhileAddingTestingAndExtracting) {
     fs::create_directory(folder);
     std::vector<std::string> names;
     for (int i = 0; i < 40; ++i) {
-        names.push_back("p" + std::to_string(i) + ".jpg");
+        const std::string number = std::to_string(i);
+        names.push_back("p" + number + ".jpg");
         test::WriteFile(folder / names.back(), test::PseudoRandomBytes(20000 + 1000 * i, i));
     }
     // Streamed in pieces: its percentages come while it is being added.
@@ -117,8 +118,9 @@ TEST(Progress, BothToolsWhileAddingTestingAndExtracting) {
         EXPECT_GE(shown.size(), 10u) << verbs[k];
         // The rest reads as before: no stray backspace, a line per entry, the summary last.
         EXPECT_EQ(rest.find('\b'), std::string::npos) << verbs[k];
+        const std::string verb = verbs[k];
         for (const std::string& name : names)
-            EXPECT_NE(rest.find("\n" + std::string(verbs[k]) + name + " "), std::string::npos)
+            EXPECT_NE(rest.find("\n" + verb + name + " "), std::string::npos)
                 << verbs[k] << name << "\n"
                 << rest;
         EXPECT_EQ(rest.size() - rest.rfind(ends[k]), std::string(ends[k]).size()) << rest;

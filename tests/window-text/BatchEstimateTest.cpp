@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "BatchEstimate.h"
-#include "BatchProgressText.h"
+#include "window-text/BatchEstimate.h"
+#include "window-text/BatchProgressState.h"
+#include "window-text/BatchProgressText.h"
 
 namespace qolt::test {
 namespace {
@@ -60,6 +61,31 @@ TEST(BatchEstimateTest, ProgressLineNamesTheSiteAndItsPlaceAndSanitisesTheName) 
         progress.Run = c.Run;
         EXPECT_EQ(BatchProgressLineText(progress, seconds(3), c.Remaining), c.Line);
     }
+}
+
+// What the window shows while the batch's progress arrives coalesced: a site
+// never heard of is passed on the way, late news of an ended site changes nothing.
+TEST(BatchEstimateTest, TheProgressLineFollowsTheSiteOfTheNewestProgress) {
+    const RunClock::time_point t0{};
+    std::vector<BatchSite> sites = {{"甲", "", 100}, {"乙", "", 100}, {"丙", "", 100}};
+    BatchProgressState line(sites, t0);
+    EXPECT_EQ(line.Text(t0), "第 1 / 3 个考点（甲）：正在检查照片：已用 0 秒");
+    // The first site took 20 s and the window heard nothing of it.
+    line.Update(BatchProgress{1, 3, "乙", Checking(50, 100)}, t0 + seconds(20));
+    EXPECT_EQ(line.Site(), 1u);
+    // Its own 2 s of check left, 4 s each for pack and test, then 100 bytes at 0.2 s each.
+    EXPECT_EQ(line.Text(t0 + seconds(22)),
+              "第 2 / 3 个考点（乙）：正在检查照片：50 / 100 个文件，剩余约 30 秒");
+    EXPECT_EQ(line.Permille(), 500);
+    line.Update(BatchProgress{0, 3, "甲", Checking(99, 100)}, t0 + seconds(22));
+    line.StartSite(0, t0 + seconds(22));
+    EXPECT_EQ(line.Site(), 1u);
+    EXPECT_EQ(line.Permille(), 500);
+    // Told of the last site before any of its progress came: a fresh line for it.
+    line.StartSite(2, t0 + seconds(40));
+    line.StartSite(7, t0 + seconds(40));
+    EXPECT_EQ(line.Site(), 2u);
+    EXPECT_EQ(line.Text(t0 + seconds(41)), "第 3 / 3 个考点（丙）：正在检查照片：已用 1 秒");
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "BatchRun.h"
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "packer/ArchivePassword.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
+#include "window-text/BatchRun.h"
 
 namespace qolt::test {
 

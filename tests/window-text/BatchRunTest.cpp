@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "BatchFixture.h"
-#include "BatchSummary.h"
+#include "window-text/BatchSummary.h"
+#include "window-text/RunOutcomeText.h"
 
 namespace qolt::test {
 namespace {
@@ -122,7 +123,16 @@ TEST_F(BatchTest, MixedSitesEachRunAsTheirSingleRunInNameOrder) {
         single.Folder = Site(expected[i].Site);
         single.ProgramDir = Bench.ProgramDir();
         EXPECT_EQ(ReportOf(batch.Runs[i].Result), ReportOf(CheckAndPack(single)));
+
+        // The result's colour is the one its report gives the same words.
+        MemoryReportView report;
+        WriteReport(batch.Runs[i].Result.Session, batch.Runs[i].Result.Outcome, report);
+        const size_t words = report.Text().find(PackedText(row.Packed));
+        ASSERT_NE(words, std::string::npos);
+        EXPECT_EQ(report.ColourAt(words), PackedColour(row.Packed));
     }
+    EXPECT_EQ(FixableSites(batch), std::vector<std::string>{Site("第02考点")});
+    EXPECT_EQ(BatchReportSuggestion(batch), Bench.Root() + "2026年秋季_检查报告.txt");
     EXPECT_FALSE(std::filesystem::exists(Utf8Path(Parent + "第01考点_修正.uif")));
     EXPECT_EQ(TallyText(summary), "4 个考点：成功 2 个，失败 2 个");
     EXPECT_EQ(BatchEndText(summary), "");
@@ -193,6 +203,19 @@ TEST_F(BatchTest, FailedPhotosOrAFailedToolRunOfOneSiteDoNotStopTheOthers) {
     EXPECT_EQ(batch.StopReason, "");
     EXPECT_EQ(batch.Runs[1].Result.Outcome.Result, PackResult::Failed);
     EXPECT_FALSE(FailsEverySite(batch.Runs[1].Result, Bench.ProgramDir()));
+    // Failed photos are fixable; a failed tool run is not, however it shows.
+    EXPECT_EQ(FixableSites(batch), std::vector<std::string>{Site("第01考点")});
+
+    // A chosen site shows its report, then the reason in red as a single run does.
+    MemoryReportView shown;
+    WriteSiteReport(batch.Runs[1].Result, "/var/log/qolt.log", shown);
+    const std::string report = ReportOf(batch.Runs[1].Result);
+    const std::string reason = DescribeOutcome(batch.Runs[1].Result, "/var/log/qolt.log").Reason;
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(shown.Text().substr(0, report.size()), report);
+    EXPECT_EQ(shown.Text().substr(report.size(), reason.size() + 2), reason + "\r\n");
+    EXPECT_EQ(shown.ColourAt(report.size()), ReportRed);
+    EXPECT_EQ(shown.ColourAt(report.size() + reason.size() - 1), ReportRed);
 }
 
 TEST_F(BatchTest, ACancelBeforeASiteStartsEndsTheBatchThere) {

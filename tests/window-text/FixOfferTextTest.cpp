@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FixOfferText.h"
+#include "window-text/FixOfferText.h"
 
 namespace qolt {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FixableImages.h"
 #include "TempDir.h"
+#include "window-text/FixableImages.h"
 
 namespace qolt {
 namespace {

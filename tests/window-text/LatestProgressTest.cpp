@@ -1,4 +1,4 @@
-#include "LatestProgress.h"
+#include "window-text/LatestProgress.h"
 
 #include <gtest/gtest.h>
 

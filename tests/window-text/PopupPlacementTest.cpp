@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PopupPlacement.h"
+#include "window-text/PopupPlacement.h"
 
 namespace qolt {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ReportFill.h"
 #include "check/PhotoChecks.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
+#include "window-text/ReportFill.h"
 
 namespace qolt {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ProgressText.h"
-#include "RunEstimate.h"
 #include "cli/ProgressText.h"
+#include "window-text/ProgressText.h"
+#include "window-text/RunEstimate.h"
 
 namespace qolt {
 namespace {

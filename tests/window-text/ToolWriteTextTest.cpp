@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ErrorBoxText.h"
-#include "ToolWriteText.h"
+#include "window-text/ErrorBoxText.h"
+#include "window-text/ToolWriteText.h"
 
 namespace qolt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "WindowPlacement.h"
+#include "window-text/WindowPlacement.h"
 
 namespace qolt {
 namespace {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "ArchiveInput.h"
@@ -59,20 +61,53 @@ const char* Verb(UnrarCommand c) {
     }
 }
 
-ExitCode Summary(const UnrarCommandLine& command, ExitCode status, int matched, int errors,
-                 std::FILE* out, std::FILE* err) {
-    if (matched == 0 && status == ExitCode::Ok && !command.Masks.empty()) {
+// What a command met on its way through the archive.
+struct Tally {
+    ExitCode Status = ExitCode::Ok;
+    int Matched = 0;
+    int Errors = 0;
+};
+
+ExitCode Summary(const UnrarCommandLine& command, const Tally& tally, std::FILE* out,
+                 std::FILE* err) {
+    if (tally.Matched == 0 && tally.Status == ExitCode::Ok && !command.Masks.empty()) {
         std::fprintf(err, "No files to extract\n");
         return ExitCode::NoFiles;
     }
-    if (errors > 0) {
-        std::fprintf(err, "Total errors: %d\n", errors);
+    if (tally.Errors > 0) {
+        std::fprintf(err, "Total errors: %d\n", tally.Errors);
     } else if (command.Command == UnrarCommand::List) {
-        std::fprintf(out, "\n%d entries\n", matched);
-    } else if (status == ExitCode::Ok) {
+        std::fprintf(out, "\n%d entries\n", tally.Matched);
+    } else if (tally.Status == ExitCode::Ok) {
         std::fprintf(out, "All OK\n");
     }
-    return status;
+    return tally.Status;
+}
+
+bool OpenInput(const UnrarCommandLine& command, FileInput& input, size_t buffer, std::FILE* err) {
+    if (input.Open(command.Archive, buffer)) return true;
+    std::fprintf(err, "ERROR: Cannot open %s: %s\n", Printable(command.Archive).c_str(),
+                 input.ErrorText().c_str());
+    return false;
+}
+
+// Prints the command's first line and reads the archive's main headers: the
+// code of a failure, which is reported, or nothing.
+std::optional<ExitCode> ReadHeaders(const UnrarCommandLine& command, Rar5Reader& reader,
+                                    std::FILE* out, std::FILE* err) {
+    std::fprintf(out, "%s archive %s\n\n", Verb(command.Command),
+                 Printable(command.Archive).c_str());
+    if (reader.Open(command.Password) == ReadResult::Ok) return std::nullopt;
+    std::fprintf(err, "ERROR: %s: %s\n", Printable(command.Archive).c_str(),
+                 Printable(reader.ErrorText()).c_str());
+    return reader.Error();
+}
+
+// A header that cannot be read ends the walk.
+void HeaderFailed(const Rar5Reader& reader, Tally& tally, std::FILE* err) {
+    std::fprintf(err, "ERROR: %s\n", Printable(reader.ErrorText()).c_str());
+    tally.Status = Combine(tally.Status, reader.Error());
+    ++tally.Errors;
 }
 
 // Kind, size, CRC-32 of the decrypted data and the stored name as hex digits,
@@ -99,140 +134,128 @@ void PrintVerified(const std::vector<VerifiedEntry>& entries, std::FILE* out) {
     }
 }
 
-}  // namespace
-
-ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+ExitCode TestArchive(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
     const unsigned threads = command.Threads ? command.Threads : DefaultTestThreads();
-    const bool parallelTest = command.Command == UnrarCommand::Test && threads > 1;
     FileInput input;
     // A parallel test reads the data through its own threads: the headers' walk reads little.
-    if (!input.Open(command.Archive, parallelTest ? 4096 : size_t{1} << 20)) {
-        std::fprintf(err, "ERROR: Cannot open %s: %s\n", Printable(command.Archive).c_str(),
-                     input.ErrorText().c_str());
+    if (!OpenInput(command, input, threads > 1 ? 4096 : size_t{1} << 20, err))
         return ExitCode::Open;
-    }
-    const bool extracting =
-        command.Command == UnrarCommand::Extract || command.Command == UnrarCommand::ExtractFlat;
-    ExtractTarget target;
-    if (extracting && !target.Open(command.Destination, command.Overwrite)) {
-        std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
-        return ExitCode::Create;
-    }
-
-    // The share of the archive read so far; a listing shows none.
+    // The share of the archive read so far.
     ProgressMeter progress(out, input.Remaining());
-    const bool showProgress = command.Command != UnrarCommand::List;
     Rar5Reader reader(input);
-    if (showProgress) reader.SetProgress([&](uint64_t at) { progress.Update(at); });
-    std::fprintf(out, "%s archive %s\n\n", Verb(command.Command),
-                 Printable(command.Archive).c_str());
-    ReadResult r = reader.Open(command.Password);
-    if (r != ReadResult::Ok) {
-        std::fprintf(err, "ERROR: %s: %s\n", Printable(command.Archive).c_str(),
-                     Printable(reader.ErrorText()).c_str());
-        return reader.Error();
-    }
-    if (command.Command == UnrarCommand::List)
-        std::fprintf(out,
-                     " Attributes      Size     Date    Time   Name\n"
-                     "----------- ---------  ---------- -----  ----\n");
+    reader.SetProgress([&](uint64_t at) { progress.Update(at); });
+    if (const std::optional<ExitCode> failed = ReadHeaders(command, reader, out, err))
+        return *failed;
 
-    ExitCode status = ExitCode::Ok;
-    int matched = 0, errors = 0;
-    if (command.Command == UnrarCommand::Test) {
-        std::vector<VerifiedEntry> verified;
-        TestCallbacks callbacks;
-        callbacks.Wanted = [&](const ReaderEntry& e) { return Matches(command, e.Name); };
-        callbacks.OnProgress = [&](uint64_t at) { progress.Update(at); };
-        callbacks.OnStep = [&](const TestStep& step) {
-            if (!step.IsEntry) {
-                if (step.Result == ReadResult::End) {
-                    progress.Complete();
-                    return;
-                }
-                std::fprintf(err, "ERROR: %s\n", Printable(step.Text).c_str());
-                status = Combine(status, step.Code);
-                ++errors;
+    Tally tally;
+    std::vector<VerifiedEntry> verified;
+    TestCallbacks callbacks;
+    callbacks.Wanted = [&](const ReaderEntry& e) { return Matches(command, e.Name); };
+    callbacks.OnProgress = [&](uint64_t at) { progress.Update(at); };
+    callbacks.OnStep = [&](const TestStep& step) {
+        if (!step.IsEntry) {
+            if (step.Result == ReadResult::End) {
+                progress.Complete();
                 return;
             }
-            ++matched;
-            progress.Update(step.Position);
-            if (step.Result == ReadResult::Ok) {
-                std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command),
-                             Printable(step.Entry.Name).c_str());
-                if (command.ListVerified) {
-                    const ReaderEntry& e = step.Entry;
-                    const char kind = e.IsDirectory ? 'D' : e.IsLink ? 'L' : 'F';
-                    verified.push_back(
-                        {kind, e.IsDirectory ? 0 : e.UnpackedSize, step.DataCrc, e.Name});
-                }
-                return;
+            std::fprintf(err, "ERROR: %s\n", Printable(step.Text).c_str());
+            tally.Status = Combine(tally.Status, step.Code);
+            ++tally.Errors;
+            return;
+        }
+        ++tally.Matched;
+        progress.Update(step.Position);
+        if (step.Result == ReadResult::Ok) {
+            std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command),
+                         Printable(step.Entry.Name).c_str());
+            if (command.ListVerified) {
+                const ReaderEntry& e = step.Entry;
+                const char kind = e.IsDirectory ? 'D' : e.IsLink ? 'L' : 'F';
+                verified.push_back(
+                    {kind, e.IsDirectory ? 0 : e.UnpackedSize, step.DataCrc, e.Name});
             }
-            std::fprintf(err, "%s: %s\n", step.Result == ReadResult::Warning ? "WARNING" : "ERROR",
-                         Printable(step.Text).c_str());
-            status = Combine(status, step.Code);
-            if (step.Result != ReadResult::Warning) ++errors;
-        };
-        TestEntries(reader, input, threads, callbacks);
-        const ExitCode code = Summary(command, status, matched, errors, out, err);
-        if (command.ListVerified && code == ExitCode::Ok && errors == 0)
-            PrintVerified(verified, out);
-        return code;
-    }
+            return;
+        }
+        std::fprintf(err, "%s: %s\n", step.Result == ReadResult::Warning ? "WARNING" : "ERROR",
+                     Printable(step.Text).c_str());
+        tally.Status = Combine(tally.Status, step.Code);
+        if (step.Result != ReadResult::Warning) ++tally.Errors;
+    };
+    TestEntries(reader, input, threads, callbacks);
+    const ExitCode code = Summary(command, tally, out, err);
+    if (command.ListVerified && code == ExitCode::Ok && tally.Errors == 0)
+        PrintVerified(verified, out);
+    return code;
+}
+
+ExitCode ListArchive(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    FileInput input;
+    if (!OpenInput(command, input, size_t{1} << 20, err)) return ExitCode::Open;
+    Rar5Reader reader(input);
+    if (const std::optional<ExitCode> failed = ReadHeaders(command, reader, out, err))
+        return *failed;
+    std::fprintf(out,
+                 " Attributes      Size     Date    Time   Name\n"
+                 "----------- ---------  ---------- -----  ----\n");
+
+    Tally tally;
     ReaderEntry e;
     for (;;) {
-        r = reader.Next(e);
-        if (r == ReadResult::End) {
-            if (showProgress) progress.Complete();
-            break;
-        }
+        const ReadResult r = reader.Next(e);
+        if (r == ReadResult::End) break;
         if (r != ReadResult::Ok) {
-            std::fprintf(err, "ERROR: %s\n", Printable(reader.ErrorText()).c_str());
-            status = Combine(status, reader.Error());
-            ++errors;
+            HeaderFailed(reader, tally, err);
             break;
         }
         if (!Matches(command, e.Name)) continue;
-        ++matched;
-        const std::string shown = Printable(e.Name);
-        if (command.Command == UnrarCommand::List) {
-            std::fprintf(out, " %-10s %9llu  %s  %s\n", e.IsDirectory ? "D" : "A",
-                         static_cast<unsigned long long>(e.IsDirectory ? 0 : e.UnpackedSize),
-                         Date(e).c_str(), shown.c_str());
-            continue;
-        }
+        ++tally.Matched;
+        std::fprintf(out, " %-10s %9llu  %s  %s\n", e.IsDirectory ? "D" : "A",
+                     static_cast<unsigned long long>(e.IsDirectory ? 0 : e.UnpackedSize),
+                     Date(e).c_str(), Printable(e.Name).c_str());
+    }
+    return Summary(command, tally, out, err);
+}
+
+// x and e: each matching entry whose data checks out gets its file or folder
+// under the destination.
+class Extraction {
+  public:
+    Extraction(const UnrarCommandLine& command, ExtractTarget& target, FileInput& input,
+               Rar5Reader& reader, ProgressMeter& progress, std::FILE* out, std::FILE* err)
+        : Command(command),
+          Target(target),
+          Input(input),
+          Reader(reader),
+          Progress(progress),
+          Out(out),
+          Err(err) {}
+
+    // False when the archive cannot be read beyond the entry.
+    bool Entry(const ReaderEntry& e) {
+        ++Counts.Matched;
         const std::string outName =
-            command.Command == UnrarCommand::ExtractFlat ? ExtractFileName(e.Name) : e.Name;
-        const auto createFailed = [&](const std::string& text) {
-            std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
-            status = Combine(status, ExitCode::Create);
-            ++errors;
-        };
-        const auto nameTaken = [&] {
-            std::fprintf(err, "WARNING: %s exists, not overwritten (-o+ replaces it)\n",
-                         Printable(outName).c_str());
-            status = Combine(status, ExitCode::Warning);
-        };
-        PendingFile file;
-        if (extracting && e.IsDirectory) {
+            Command.Command == UnrarCommand::ExtractFlat ? ExtractFileName(e.Name) : e.Name;
+        ReadResult r;
+        if (e.IsDirectory) {
             // The entry is checked first: a folder entry that carries data is damage.
-            r = reader.ReadData(nullptr);
+            r = Reader.ReadData(nullptr);
             if (r == ReadResult::Ok) {
-                if (command.Command == UnrarCommand::Extract && !target.MakeDirectory(outName))
-                    createFailed(target.ErrorText());
-                continue;
+                if (Command.Command == UnrarCommand::Extract && !Target.MakeDirectory(outName))
+                    CreateFailed(Target.ErrorText());
+                return true;
             }
         } else {
-            if (extracting && e.IsStored() && !e.IsLink) {
+            PendingFile file;
+            if (e.IsStored() && !e.IsLink) {
                 // Otherwise ReadData below reports the entry without anything being created.
-                const ExtractTarget::Start start = target.BeginFile(outName, file);
+                const ExtractTarget::Start start = Target.BeginFile(outName, file);
                 if (start == ExtractTarget::Start::Exists) {
-                    nameTaken();
-                    continue;
+                    NameTaken(outName);
+                    return true;
                 }
                 if (start == ExtractTarget::Start::Failed) {
-                    createFailed(target.ErrorText());
-                    continue;
+                    CreateFailed(Target.ErrorText());
+                    return true;
                 }
             }
             std::function<bool(const uint8_t*, size_t)> sink;
@@ -240,39 +263,112 @@ ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* er
                 const int fd = file.Fd();
                 sink = [fd](const uint8_t* p, size_t n) { return WriteAll(fd, p, n); };
             }
-            r = reader.ReadData(sink);
+            r = Reader.ReadData(sink);
             if (file.Fd() >= 0 && (r == ReadResult::Ok || r == ReadResult::Warning)) {
                 // Only a file whose checksum matched gets its name.
-                const PendingFile::Placed placed = file.Commit(e.HasMtime, e.Mtime);
-                if (placed == PendingFile::Placed::NameTaken) {
-                    nameTaken();
-                    continue;
-                }
-                if (placed != PendingFile::Placed::Yes) {
-                    const std::string text =
-                        "Cannot create " + outName + ": " + std::strerror(errno);
-                    std::fprintf(err, "ERROR: %s\n", Printable(text).c_str());
-                    status = Combine(status, placed == PendingFile::Placed::WriteFailed
-                                                 ? ExitCode::Write
-                                                 : ExitCode::Create);
-                    ++errors;
-                    continue;
-                }
+                if (!Place(file, e, outName)) return true;
             }
         }
-        progress.Update(input.Position());
+        Progress.Update(Input.Position());
         if (r == ReadResult::Ok) {
-            std::fprintf(out, "%-11s %-40s OK\n", Verb(command.Command), shown.c_str());
-            continue;
+            std::fprintf(Out, "%-11s %-40s OK\n", Verb(Command.Command), Printable(e.Name).c_str());
+            return true;
         }
-        std::fprintf(err, "%s: %s\n", r == ReadResult::Warning ? "WARNING" : "ERROR",
-                     Printable(reader.ErrorText()).c_str());
-        status = Combine(status, reader.Error());
-        if (r == ReadResult::Warning) continue;
-        ++errors;
-        if (r == ReadResult::Fatal) break;
+        std::fprintf(Err, "%s: %s\n", r == ReadResult::Warning ? "WARNING" : "ERROR",
+                     Printable(Reader.ErrorText()).c_str());
+        Counts.Status = Combine(Counts.Status, Reader.Error());
+        if (r == ReadResult::Warning) return true;
+        ++Counts.Errors;
+        return r != ReadResult::Fatal;
     }
-    return Summary(command, status, matched, errors, out, err);
+
+    Tally& Counted() { return Counts; }
+
+  private:
+    // False when the file did not get its name (reported).
+    bool Place(PendingFile& file, const ReaderEntry& e, const std::string& outName) {
+        const PendingFile::Placed placed = file.Commit(e.HasMtime, e.Mtime);
+        if (placed == PendingFile::Placed::Yes) return true;
+        if (placed == PendingFile::Placed::NameTaken) {
+            NameTaken(outName);
+            return false;
+        }
+        const std::string text = "Cannot create " + outName + ": " + std::strerror(errno);
+        std::fprintf(Err, "ERROR: %s\n", Printable(text).c_str());
+        Counts.Status =
+            Combine(Counts.Status, placed == PendingFile::Placed::WriteFailed ? ExitCode::Write
+                                                                              : ExitCode::Create);
+        ++Counts.Errors;
+        return false;
+    }
+
+    void CreateFailed(const std::string& text) {
+        std::fprintf(Err, "ERROR: %s\n", Printable(text).c_str());
+        Counts.Status = Combine(Counts.Status, ExitCode::Create);
+        ++Counts.Errors;
+    }
+
+    void NameTaken(const std::string& outName) {
+        std::fprintf(Err, "WARNING: %s exists, not overwritten (-o+ replaces it)\n",
+                     Printable(outName).c_str());
+        Counts.Status = Combine(Counts.Status, ExitCode::Warning);
+    }
+
+    const UnrarCommandLine& Command;
+    ExtractTarget& Target;
+    FileInput& Input;
+    Rar5Reader& Reader;
+    ProgressMeter& Progress;
+    std::FILE* Out;
+    std::FILE* Err;
+    Tally Counts;
+};
+
+ExitCode ExtractArchive(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    FileInput input;
+    if (!OpenInput(command, input, size_t{1} << 20, err)) return ExitCode::Open;
+    ExtractTarget target;
+    if (!target.Open(command.Destination, command.Overwrite)) {
+        std::fprintf(err, "ERROR: %s\n", Printable(target.ErrorText()).c_str());
+        return ExitCode::Create;
+    }
+    // The share of the archive read so far.
+    ProgressMeter progress(out, input.Remaining());
+    Rar5Reader reader(input);
+    reader.SetProgress([&](uint64_t at) { progress.Update(at); });
+    if (const std::optional<ExitCode> failed = ReadHeaders(command, reader, out, err))
+        return *failed;
+
+    Extraction extraction(command, target, input, reader, progress, out, err);
+    ReaderEntry e;
+    for (;;) {
+        const ReadResult r = reader.Next(e);
+        if (r == ReadResult::End) {
+            progress.Complete();
+            break;
+        }
+        if (r != ReadResult::Ok) {
+            HeaderFailed(reader, extraction.Counted(), err);
+            break;
+        }
+        if (Matches(command, e.Name) && !extraction.Entry(e)) break;
+    }
+    return Summary(command, extraction.Counted(), out, err);
+}
+
+}  // namespace
+
+ExitCode RunUnrar(const UnrarCommandLine& command, std::FILE* out, std::FILE* err) {
+    switch (command.Command) {
+        case UnrarCommand::Test:
+            return TestArchive(command, out, err);
+        case UnrarCommand::List:
+            return ListArchive(command, out, err);
+        case UnrarCommand::Extract:
+        case UnrarCommand::ExtractFlat:
+            break;
+    }
+    return ExtractArchive(command, out, err);
 }
 
 }  // namespace qolt
