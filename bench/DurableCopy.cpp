@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PageAlignedBuffer.h"
+
 namespace {
 
 bool WriteAll(int fd, const unsigned char* data, size_t size) {
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
         std::perror("bench-durable-copy");
         return 1;
     }
-    std::vector<unsigned char> buffer(1 << 20);
+    constexpr size_t BufferBytes = size_t{1} << 20;
+    qolt::bench::PageAlignedBuffer buffer(BufferBytes);
     unsigned long long files = 0, bytes = 0;
     std::string path;
     while (const dirent* entry = readdir(listing)) {
@@ -53,8 +56,8 @@ int main(int argc, char** argv) {
         const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) continue;
         ++files;
-        for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;) {
-            if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+        for (ssize_t n; (n = read(in, buffer.Data(), BufferBytes)) > 0;) {
+            if (!WriteAll(out, buffer.Data(), static_cast<size_t>(n))) {
                 std::perror("bench-durable-copy: write");
                 return 1;
             }

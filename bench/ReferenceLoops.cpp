@@ -1,5 +1,7 @@
 #include "ReferenceLoops.h"
 
+#include "PageAlignedBuffer.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,7 +146,7 @@ LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
     std::atomic<size_t> next{0};
     std::vector<LoopTally> tallies(std::max(1u, threads));
     auto work = [&](LoopTally& tally) {
-        std::vector<unsigned char> buffer;
+        PageAlignedBuffer buffer;
         for (size_t first; (first = next.fetch_add(Batch)) < paths.size();) {
             const size_t last = std::min(paths.size(), first + Batch);
             for (size_t i = first; i < last; ++i) {
@@ -154,14 +156,14 @@ LoopTally WholeReadParallel(const std::string& dir, unsigned threads) {
                 if (fstat(fd, &st) == 0) {
                     ++tally.Files;
                     const auto size = static_cast<size_t>(st.st_size);
-                    if (buffer.size() < size + 1) buffer.resize(size + 1);
+                    buffer.Reserve(size + 1);
                     size_t done = 0;
                     for (ssize_t n;
-                         done <= size && (n = pread(fd, buffer.data() + done, size + 1 - done,
+                         done <= size && (n = pread(fd, buffer.Data() + done, size + 1 - done,
                                                     static_cast<off_t>(done))) > 0;)
                         done += static_cast<size_t>(n);
                     tally.Bytes += done;
-                    if (done > 0) tally.Checksum += buffer[done - 1];
+                    if (done > 0) tally.Checksum += buffer.Data()[done - 1];
                 }
                 close(fd);
             }

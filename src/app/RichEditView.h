@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "run-model/ReportView.h"
 
 class QPlainTextEdit;
+class QString;
 
 namespace qolt {
 
@@ -24,6 +26,9 @@ class RichEditView : public ReportView {
     void AddLine(std::string_view text) override;
     std::string Text() const override { return Content; }
     void ColourRange(size_t start, size_t length, Rgb colour) override;
+    // In one edit of the document, each run inserted with its colour, and the
+    // end scrolled into view; the selection is left empty.
+    void AddColouredLines(std::string_view text, std::span<const ColourRun> runs) override;
 
     // The document position that byte offset maps to; offsets past the end map to the end.
     int DocumentPosition(size_t offset) const;
@@ -31,6 +36,10 @@ class RichEditView : public ReportView {
     size_t ByteOffset(int position) const;
 
   private:
+    // Takes text and a CR LF into Content and the map; returns the document
+    // characters they become.
+    QString Append(std::string_view text);
+
     QPlainTextEdit& Edit;
     std::string Content;
     // One entry per byte of Content plus one for its end.

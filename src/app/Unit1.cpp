@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <sys/stat.h>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -64,10 +66,15 @@ const QRect ProgressLineGeometry(9, 307, 679, 29);
 // What the view keeps free of text while a line stands over a report there.
 constexpr int FootReserve = 30;
 // A large report goes into the view in slices, the event loop turning in between:
-// each slice ends after this long or this many lines, whichever comes first.
-constexpr std::chrono::milliseconds FillSliceTime(16);
-constexpr size_t FillSliceLines = 2000;
-constexpr size_t FillStepLines = 250;
+// each slice as many lines as take about this long, within these bounds. The
+// turn itself (a repaint) takes some milliseconds more.
+constexpr std::chrono::milliseconds FillSliceTime(12);
+constexpr size_t FillFewestLines = 200;
+constexpr size_t FillMostLines = 2000;
+
+FillPace FreshPace() {
+    return FillPace(FillSliceTime, FillFewestLines, FillMostLines);
+}
 
 const QString LastFolderKey = QStringLiteral("Browse/LastFolder");
 
@@ -104,7 +111,9 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
       SaveChooser(seams.SaveChooser),
       ProgramDirectory(std::move(programDirectory)),
       Title(std::move(applicationTitle)),
-      RunLogPath(std::move(seams.RunLogPath)) {
+      RunLogPath(std::move(seams.RunLogPath)),
+      Pace(FreshPace()),
+      Fixable(seams.Fixable ? std::move(seams.Fixable) : AnyFixableImage) {
     Form->setupUi(this);
     Label1 = Form->Label1;
     Edit1 = Form->Edit1;
@@ -188,6 +197,9 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
     FillTimer->setSingleShot(true);
     FillTimer->setInterval(0);
     connect(FillTimer, &QTimer::timeout, this, [this] { Guarded(&TForm1::FillSome); });
+    FixableWait = new QFutureWatcher<bool>(this);
+    connect(FixableWait, &QFutureWatcherBase::finished, this,
+            [this] { Guarded(&TForm1::FixableScanned); });
     connect(Task.get(), &RunTask::Progressed, this,
             [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
     connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
@@ -322,6 +334,7 @@ void TForm1::Progressed(const RunProgress& progress) {
 void TForm1::Finished() {
     Closing = std::exchange(CloseWhenEnded, false);
     Fill = ReportFill();
+    Pace = FreshPace();
     Entries.clear();
     Guarded(&TForm1::TakeResult);
     Filling = true;
@@ -334,8 +347,9 @@ void TForm1::TakeResult() {
     Fill = Task->TakeReport();
     Entries = Task->TakeEntries();
     // Beside the fill, on a pool thread: it reads a few bytes of each failing file.
-    FixableScan = QtConcurrent::run(
-        [folder = result.Folder, entries = Entries] { return AnyFixableImage(folder, entries); });
+    FixableScan = QtConcurrent::run([fixable = Fixable, folder = result.Folder, entries = Entries] {
+        return fixable(folder, entries);
+    });
     Check = std::move(result.Session);
     LastRun.Shown = true;
     LastRun.Folder = result.Folder;
@@ -346,13 +360,11 @@ void TForm1::TakeResult() {
 }
 
 void TForm1::FillSome() {
+    const auto begun = RunClock::now();
+    const size_t before = Fill.LinesAdded();
     // A window about to close is not painted again: no slices.
-    const auto until = RunClock::now() + FillSliceTime;
-    size_t lines = 0;
-    while (!Fill.Done() && (Closing || (lines < FillSliceLines && RunClock::now() < until))) {
-        Fill.AddSome(*Report, FillStepLines);
-        lines += FillStepLines;
-    }
+    Fill.AddSome(*Report, Closing ? Fill.LineCount() : Pace.Lines());
+    Pace.Took(Fill.LinesAdded() - before, RunClock::now() - begun);
     if (!Fill.Done()) {
         ProgressLine->ShowFilling(Fill.LinesAdded(), Fill.LineCount());
         FillTimer->start();
@@ -363,15 +375,36 @@ void TForm1::FillSome() {
 
 void TForm1::EndRun() {
     Filling = false;
-    LastRun.Fixable = FixableScan && FixableScan->result();
-    FixableScan.reset();
     ShowRunning(false);
     Guarded(&TForm1::ShowOutcome);
     if (Closing) close();
     Q_EMIT RunEnded();
+    if (Closing || !FixableScan) return;
     // Once per run, after its report and any box about it, when there is
-    // something the fix could correct (修正照片… in the menu stays).
-    if (!Closing && CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
+    // something the fix could correct (修正照片… in the menu stays). The scan
+    // of a large folder may still be reading: the window is not held for it.
+    ScannedRun = ForgottenRuns;
+    if (FixableScan->isFinished())
+        OfferFixWhenFixable();
+    else
+        FixableWait->setFuture(*FixableScan);
+}
+
+void TForm1::FixableScanned() {
+    // Another run's scan, or one whose report has gone meanwhile.
+    if (!FixableScan || ScannedRun != ForgottenRuns || IsRunning()) return;
+    // Not over a dialog or a menu the operator has opened since; 修正照片… stays.
+    if (Closing || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        FixableScan.reset();
+        return;
+    }
+    OfferFixWhenFixable();
+}
+
+void TForm1::OfferFixWhenFixable() {
+    LastRun.Fixable = FixableScan->result();
+    FixableScan.reset();
+    if (CanFix() && LastRun.Fixable) Guarded(&TForm1::OfferFix);
 }
 
 void TForm1::ShowOutcome() {
@@ -395,6 +428,7 @@ void TForm1::ShowOutcome() {
 }
 
 void TForm1::ForgetRun() {
+    ++ForgottenRuns;
     Sites->hide();
     LastRun = ShownRun{};
     Photos->Forget();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "run-model/PackOutcome.h"
 #include "run-model/ReportEntries.h"
 #include "window-text/BatchSites.h"
+#include "window-text/FillPace.h"
 #include "window-text/ReportFill.h"
 #include "window-text/RunOutcomeText.h"
 
@@ -59,6 +61,8 @@ struct FormSeams {
     std::string RunLogPath;                  // the open run log, named when a tool failed
     UrlOpener* Opener = nullptr;             // 打开所在文件夹; the desktop's
     SaveFileChooser* SaveChooser = nullptr;  // 保存报告…; Qt's save dialog
+    // Whether a report lists something the fix could correct; AnyFixableImage.
+    std::function<bool(const std::string& folder, const std::vector<ReportEntry>& entries)> Fixable;
 };
 
 // The main window. Construction loads the form and runs FormCreate; an error
@@ -150,6 +154,10 @@ class TForm1 : public QWidget {
     void FillSome();
     // The report is in the view: what follows it, the box, the offer to fix.
     void EndRun();
+    // The scan for something the fix could correct has ended after its run.
+    void FixableScanned();
+    // Takes the scan's answer and offers to fix when it says so.
+    void OfferFixWhenFixable();
     void ShowOutcome();
     void OfferFix();
     void FixFinished();
@@ -201,12 +209,19 @@ class TForm1 : public QWidget {
     } LastRun;
     // The report of the run that ended, still being added to the view.
     ReportFill Fill;
+    FillPace Pace;
     std::vector<ReportEntry> Entries;
     bool Filling = false;
     QTimer* FillTimer = nullptr;
     RunOutcomeText Outcome;
     // Whether the report lists anything the fix could correct, found beside the fill.
+    std::function<bool(const std::string&, const std::vector<ReportEntry>&)> Fixable;
     std::optional<QFuture<bool>> FixableScan;
+    // Notes the end of a scan that outlasted the fill.
+    QFutureWatcher<bool>* FixableWait = nullptr;
+    // Counts the reports forgotten, so that a late scan knows whether its own still shows.
+    size_t ForgottenRuns = 0;
+    size_t ScannedRun = 0;
     bool CloseWhenEnded = false;
     bool Closing = false;
     bool RefocusCheck = false;

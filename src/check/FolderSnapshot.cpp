@@ -61,10 +61,11 @@ void DigestContents(const std::string& folder, FolderSnapshot& snapshot) {
     snapshot.Contents.clear();
     const OwnedFd dir = OpenDirectory(folder);
     if (!dir.IsOpen()) return;
-    for (const SnapshotEntry& entry : snapshot.Entries) {
+    for (size_t i = 0; i < snapshot.Entries.size(); ++i) {
+        const SnapshotEntry& entry = snapshot.Entries[i];
         if (entry.Identity.IsDirectory) continue;
         const FileDigest digest = DigestFileAt(dir.Get(), entry.Name, entry.Identity.IsLink);
-        if (digest.Read) snapshot.Contents.push_back({entry.Name, digest.Size, digest.Crc});
+        if (digest.Read) snapshot.Contents.push_back({i, digest.Size, digest.Crc});
     }
 }
 

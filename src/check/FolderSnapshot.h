@@ -27,9 +27,11 @@ struct SnapshotEntry {
     friend bool operator==(const SnapshotEntry&, const SnapshotEntry&) = default;
 };
 
-// The bytes of one file the archiver is to pack, as the check read them.
+// The bytes of one file the archiver is to pack, as the check read them: the
+// entry of the same snapshot by its place in Entries, its name not copied
+// again (at 100,000 photos that copy alone would be a fifth of the check's memory).
 struct CheckedContent {
-    std::string Name;
+    size_t Entry = 0;
     uint64_t Size = 0;
     uint32_t Crc = 0;  // CRC-32
     friend bool operator==(const CheckedContent&, const CheckedContent&) = default;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -24,10 +26,45 @@ bool HasNoLength(uint8_t code) {
     return IsRestart(code) || code == Temporary || code == StartOfImage;
 }
 
+#if defined(__x86_64__)
+// Thirty-two bytes at a time where the processor has AVX2; returns where the
+// last whole step ended when it found nothing.
+__attribute__((target("avx2"))) size_t SkipStuffedWide(const uint8_t* data, size_t size, size_t pos,
+                                                       bool& found) {
+    const __m256i prefix = _mm256_set1_epi8(static_cast<char>(MarkerPrefix));
+    const __m256i zero = _mm256_setzero_si256();
+    while (size - pos > 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
+        const auto hits = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(next, zero), _mm256_cmpeq_epi8(here, prefix))));
+        if (hits != 0) {
+            found = true;
+            return pos + static_cast<size_t>(__builtin_ctz(hits));
+        }
+        pos += 32;
+    }
+    found = false;
+    return pos;
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The next 0xFF at or after pos that is not followed by a stuffed zero, or
 // size. Entropy-coded data holds a 0xFF about every 256 bytes, nearly always
-// stuffed: sixteen bytes at a time, each 0xFF is paired with the byte after it.
+// stuffed: many bytes at a time, each 0xFF is paired with the byte after it.
 size_t NextUnstuffedPrefix(const uint8_t* data, size_t size, size_t pos) {
+#if defined(__x86_64__)
+    if (ProcessorHasAvx2()) {
+        bool found;
+        pos = SkipStuffedWide(data, size, pos, found);
+        if (found) return pos;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i prefix = _mm_set1_epi8(static_cast<char>(MarkerPrefix));
     const __m128i zero = _mm_setzero_si128();

@@ -1,10 +1,11 @@
 #include "PhotoChecks.h"
 
+#include <cstdint>
 #include <memory>
 
-#include "Crc32.h"
 #include "JpegStructure.h"
 #include "ProportionRule.h"
+#include "checksum/Crc32.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -90,11 +91,25 @@ bool Passes(CheckSession& session, const std::string& path, const PhotoReading& 
 // beyond that. Never grown, it is never freed and allocated again, which
 // would leave freed blocks in the threads' heaps; only the pages a read
 // reached are ever resident.
+//
+// It starts on a page, as the file offset 0 it is read from does: the
+// kernel's copy runs at a fifth of its pace on AMD's Zen 3 when the buffer's
+// place within its page is 1 to 31 bytes past the offset's (its stores alias
+// the loads that follow), and the allocator's large blocks start 16 bytes in.
+// The page is found inside a block one page larger: the Windows build's
+// aligned operator delete crashed on such a buffer at its thread's end.
 constexpr size_t ReadBufferBytes = MaxPhotoBytes + 1;
+constexpr uintptr_t PageBytes = 4096;
+
+uint8_t* FirstPageIn(uint8_t* block) {
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    return block + ((PageBytes - at % PageBytes) % PageBytes);
+}
 
 uint8_t* ReadBuffer() {
-    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[ReadBufferBytes]);
-    return buffer.get();
+    thread_local const std::unique_ptr<uint8_t[]> block(new uint8_t[ReadBufferBytes + PageBytes]);
+    thread_local uint8_t* const start = FirstPageIn(block.get());
+    return start;
 }
 
 // One byte beyond the size at the open, so that a file that grew is seen to.

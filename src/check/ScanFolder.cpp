@@ -38,10 +38,12 @@ bool PackableAsIs(const FileStatus& status) {
     return status.Kind == FileKind::Regular && status.LinkCount <= 1 && !LooksSparse(status);
 }
 
-// Enough results in hand that a slow file keeps no worker idle for long,
-// few enough that memory does not grow with the folder.
+// Enough results in hand that a slow file, or a thread that another process
+// keeps off its core for a few milliseconds, keeps no worker idle for long;
+// a result is some hundred bytes, never a photo's, so memory stays flat
+// however large the folder.
 constexpr size_t MinWindow = 64;
-constexpr size_t WindowPerWorker = 64;
+constexpr size_t WindowPerWorker = 512;
 
 constexpr size_t NoLinkTarget = static_cast<size_t>(-1);
 
@@ -99,15 +101,21 @@ class Scan {
         const auto self = StatusOf(Dir.Get());
         if (!self || self->Kind != FileKind::Directory) return false;
         Result.Snapshot.Folder = IdentityOf(*self, true);
+        // The names end to end first, then the entries sized once: a vector
+        // of entries grown by doubling would hold a third more than it needs,
+        // and a copy of itself while it grows.
+        std::string names;
+        std::vector<size_t> nameEnds;
         const bool complete = ForEachEntry(Dir.Get(), [&](const char* name, FileKind listed) {
             if (IsDotEntry(name)) return;
-            Entries().push_back({name, {}});
+            names += name;
+            nameEnds.push_back(names.size());
             ListedKinds.push_back(listed);
         });
-        if (!complete) {
-            Entries().clear();
-            return false;
-        }
+        if (!complete) return false;
+        Entries().reserve(nameEnds.size());
+        for (size_t i = 0, begin = 0; i < nameEnds.size(); begin = nameEnds[i++])
+            Entries().push_back({names.substr(begin, nameEnds[i] - begin), {}});
         SortByName();
         return true;
     }
@@ -116,25 +124,59 @@ class Scan {
     // FAT stick's slots); the report, its numbering and the snapshot follow the
     // names, as NTFS orders them, so that they are the same everywhere.
     void SortByName() {
-        std::vector<std::u16string> keys;
-        keys.reserve(Entries().size());
-        for (const SnapshotEntry& entry : Entries()) keys.push_back(NameOrderKey(entry.Name));
-        std::vector<size_t> order(Entries().size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (keys[a] != keys[b]) return keys[a] < keys[b];
-            return Entries()[a].Name < Entries()[b].Name;
-        });
-        std::vector<SnapshotEntry> entries;
-        std::vector<FileKind> kinds;
-        entries.reserve(order.size());
-        kinds.reserve(order.size());
-        for (const size_t i : order) {
-            entries.push_back(std::move(Entries()[i]));
-            kinds.push_back(ListedKinds[i]);
+        // The keys end to end in one block: a string each would cost as much
+        // again as the entries themselves.
+        size_t nameBytes = 0;
+        for (const SnapshotEntry& entry : Entries()) nameBytes += entry.Name.size();
+        std::u16string keys;
+        keys.reserve(nameBytes);  // a UTF-8 byte never makes more than one UTF-16 unit
+        std::vector<size_t> keyEnds;
+        keyEnds.reserve(Entries().size());
+        for (const SnapshotEntry& entry : Entries()) {
+            AppendNameOrderKey(keys, entry.Name);
+            keyEnds.push_back(keys.size());
         }
-        Entries() = std::move(entries);
-        ListedKinds = std::move(kinds);
+        // Each key beside its entry's place, so that a comparison reads one
+        // element and the two keys' units, not three arrays.
+        struct Keyed {
+            std::u16string_view Key;
+            size_t Entry;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(Entries().size());
+        for (size_t i = 0, begin = 0; i < keyEnds.size(); begin = keyEnds[i++])
+            keyed.push_back({std::u16string_view(keys).substr(begin, keyEnds[i] - begin), i});
+        keyEnds = {};
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.Key != b.Key) return a.Key < b.Key;
+            return Entries()[a.Entry].Name < Entries()[b.Entry].Name;
+        });
+        std::vector<size_t> order(keyed.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].Entry;
+        keyed = {};
+        PermuteInPlace(order);
+    }
+
+    // Moves the entry at order[k] to k, one cycle of the permutation at a
+    // time, without a second copy of the entries.
+    void PermuteInPlace(std::vector<size_t>& order) {
+        auto& entries = Entries();
+        for (size_t start = 0; start < order.size(); ++start) {
+            if (order[start] == start) continue;
+            SnapshotEntry entry = std::move(entries[start]);
+            const FileKind kind = ListedKinds[start];
+            size_t at = start;
+            while (order[at] != start) {
+                const size_t from = order[at];
+                entries[at] = std::move(entries[from]);
+                ListedKinds[at] = ListedKinds[from];
+                order[at] = at;
+                at = from;
+            }
+            entries[at] = std::move(entry);
+            ListedKinds[at] = kind;
+            order[at] = at;
+        }
     }
 
     // Learns what each entry is, builds the snapshot of the entries that are
@@ -144,6 +186,8 @@ class Scan {
         const unsigned threads = ThreadsFor(count);
         std::vector<EntryFacts> facts(WindowFor(threads, count));
         Vanished.assign(count, false);
+        // Sized once: growing by doubling would hold two copies at its peak.
+        Items.reserve(count);
         const bool done = RunOrdered(
             count, threads, facts.size(),
             [&](size_t index, size_t slot) {
@@ -246,7 +290,7 @@ class Scan {
             Result.Unread.push_back({entry.Name, reading.Obstacle});
         if (!reading.Opened) return;
         if (reading.Whole && !reading.Changed)
-            Result.Snapshot.Contents.push_back({entry.Name, reading.Status.Size, reading.Crc});
+            Result.Snapshot.Contents.push_back({item.Entry, reading.Status.Size, reading.Crc});
         // What was judged is what the pack step must find again.
         const FileIdentity seen = IdentityOf(reading.Status, false);
         if (item.What == Role::ReadThroughLink) {
@@ -259,17 +303,20 @@ class Scan {
     // One that could not be read whole is left out: the pack step then finds
     // in the archive a file it was not told of, and refuses it.
     void Keep(const Item& item, const FileDigest& digest) {
-        if (digest.Read)
-            Result.Snapshot.Contents.push_back(
-                {Entries()[item.Entry].Name, digest.Size, digest.Crc});
+        if (digest.Read) Result.Snapshot.Contents.push_back({item.Entry, digest.Size, digest.Crc});
     }
 
+    // Contents name entries by their place, in listing order, and none of
+    // them is one that vanished: each moves down with its entry.
     void DropVanished() {
         auto& entries = Entries();
-        size_t kept = 0;
+        auto& contents = Result.Snapshot.Contents;
+        size_t kept = 0, content = 0;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (i < Vanished.size() && Vanished[i]) continue;
             if (kept != i) entries[kept] = std::move(entries[i]);
+            for (; content < contents.size() && contents[content].Entry == i; ++content)
+                contents[content].Entry = kept;
             ++kept;
         }
         entries.resize(kept);

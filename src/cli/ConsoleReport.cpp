@@ -28,7 +28,7 @@ std::string ColourSequence(const Rgb& colour) {
 }  // namespace
 
 std::string ConsoleReport(const MemoryReportView& view, bool colour) {
-    const std::string text = view.Text();
+    const std::string& text = view.Shown();
     std::string out;
     out.reserve(text.size());
     uint32_t active = NoColour;

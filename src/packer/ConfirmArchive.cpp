@@ -55,8 +55,12 @@ std::string ArchiveMismatch(const ArchiveConfirmation& c) {
         return "压包文件在压包之后被替换或改动过，不是压包程序写出的文件，" + std::string(Tail);
     if (!c.Reported) return "无法读取测试程序报告的压包内容，" + std::string(Tail);
 
+    const auto nameOf = [&](const CheckedContent& file) -> const std::string& {
+        return c.Checked->Entries.at(file.Entry).Name;
+    };
     std::map<std::string, const CheckedContent*> checked;
-    for (const CheckedContent& file : *c.Checked) checked.emplace(StoredName(file.Name), &file);
+    for (const CheckedContent& file : c.Checked->Contents)
+        checked.emplace(StoredName(nameOf(file)), &file);
     std::map<std::string, bool> seen;
     for (const ArchivedEntry& entry : *c.Reported) {
         if (entry.What != ArchivedEntry::Kind::File)
@@ -74,9 +78,9 @@ std::string ArchiveMismatch(const ArchiveConfirmation& c) {
             return Differs("文件 " + Shown(entry.Name) + " 的内容与检查时不同（CRC-32 " +
                            Hex(*entry.Crc) + "，检查时为 " + Hex(file.Crc) + "）");
     }
-    for (const CheckedContent& file : *c.Checked)
-        if (!seen.count(StoredName(file.Name)))
-            return Differs("压包文件中缺少文件 " + Shown(file.Name));
+    for (const CheckedContent& file : c.Checked->Contents)
+        if (!seen.count(StoredName(nameOf(file))))
+            return Differs("压包文件中缺少文件 " + Shown(nameOf(file)));
     return "";
 }
 

@@ -11,9 +11,9 @@ namespace qolt {
 
 // What the pack step compares once the test has passed.
 struct ArchiveConfirmation {
-    const std::vector<CheckedContent>* Checked = nullptr;  // what the archiver was to pack
-    std::optional<FileIdentity> Written;                   // the archive as the archiver left it
-    std::optional<FileIdentity> Tested;  // the archive at its path once the test ended
+    const FolderSnapshot* Checked = nullptr;  // its Contents: what the archiver was to pack
+    std::optional<FileIdentity> Written;      // the archive as the archiver left it
+    std::optional<FileIdentity> Tested;       // the archive at its path once the test ended
     // What the tester reported, with checksums (our unrar) or without (a
     // listing from a tool that reports none).
     std::optional<std::vector<ArchivedEntry>> Reported;

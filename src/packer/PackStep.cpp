@@ -80,8 +80,8 @@ std::optional<FileIdentity> ArchiveIdentity(const std::string& archive) {
 // After a passed test: why the archive is not exactly what was checked, or
 // empty. A tester that reports no checksums is asked for its listing.
 std::string ConfirmTested(TQoltCompress& packer, const std::string& archive,
-                          const std::vector<CheckedContent>& checked,
-                          const std::optional<FileIdentity>& written, PackStepResult& result) {
+                          const FolderSnapshot& checked, const std::optional<FileIdentity>& written,
+                          PackStepResult& result) {
     ArchiveConfirmation confirmation;
     confirmation.Checked = &checked;
     confirmation.Written = written;
@@ -237,8 +237,7 @@ PackStepResult RunPackStep(const CheckSession& session, const PackStepRequest& r
             return fail(now ? FolderChangedReason() : FolderMissingReason(dir));
         }
         if (request.Control.Cancelled()) return cancelled(true);
-        const std::string mismatch =
-            ConfirmTested(packer, archive, checked->Contents, written, result);
+        const std::string mismatch = ConfirmTested(packer, archive, *checked, written, result);
         if (request.Control.Cancelled()) return cancelled(true);
         if (!mismatch.empty()) {
             RunLogError("Archive %s does not hold what was checked; removed", {archive});

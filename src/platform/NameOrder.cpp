@@ -20,9 +20,24 @@ char16_t UpcaseUnit(char16_t unit) {
 }
 
 std::u16string NameOrderKey(std::string_view utf8Name) {
-    std::u16string key = Utf8ToUtf16(utf8Name);
-    for (char16_t& unit : key) unit = UpcaseUnit(unit);
+    std::u16string key;
+    AppendNameOrderKey(key, utf8Name);
     return key;
+}
+
+void AppendNameOrderKey(std::u16string& keys, std::string_view utf8Name) {
+    // Most names are ASCII, where upper case is a-z alone: no decoding and
+    // no look-up in the table for them.
+    const bool ascii = std::all_of(utf8Name.begin(), utf8Name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        for (const char c : utf8Name)
+            keys += static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+        return;
+    }
+    const size_t start = keys.size();
+    keys += Utf8ToUtf16(utf8Name);
+    for (size_t i = start; i < keys.size(); ++i) keys[i] = UpcaseUnit(keys[i]);
 }
 
 bool ListsBefore(std::string_view a, std::string_view b) {

@@ -13,6 +13,9 @@ char16_t UpcaseUnit(char16_t unit);
 // are not UTF-8 become U+FFFD.
 std::u16string NameOrderKey(std::string_view utf8Name);
 
+// The same key added to the end of keys, without a string of its own.
+void AppendNameOrderKey(std::u16string& keys, std::string_view utf8Name);
+
 // Whether name a lists before name b: NTFS's order (upper-cased UTF-16 code
 // units compared one by one, a prefix first), the same on every file system.
 // Names equal but for case, or for bytes that are not UTF-8, follow their bytes,

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ struct Rgb {
 
 inline constexpr Rgb ReportRed{255, 0, 0};
 inline constexpr Rgb ReportBlue{0, 0, 255};
+
+// A coloured range of a view's text, in byte offsets as ColourRange takes them.
+struct ColourRun {
+    size_t Start = 0;
+    size_t Length = 0;
+    Rgb Colour;
+};
 
 // The read-only results view. Text is UTF-8; positions are byte offsets into
 // the text that Text() hands back. Implementations may throw when full.
@@ -29,6 +37,14 @@ class ReportView {
     virtual std::string Text() const = 0;
     // Colours [start, start + length), selects it and scrolls it into view.
     virtual void ColourRange(size_t start, size_t length, Rgb colour) = 0;
+    // AddLine, then each run coloured. The runs lie in the text this adds, in order,
+    // apart from each other. Which of them ends selected is the view's choice (a
+    // caller that needs a selection asks with ColourRange). A view may override it
+    // to add much text faster than line and colouring one by one.
+    virtual void AddColouredLines(std::string_view text, std::span<const ColourRun> runs) {
+        AddLine(text);
+        for (const ColourRun& run : runs) ColourRange(run.Start, run.Length, run.Colour);
+    }
 };
 
 }  // namespace qolt

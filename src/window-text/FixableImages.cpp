@@ -1,9 +1,12 @@
 #include "FixableImages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "check/OrderedWork.h"
+#include "check/ScanWorkers.h"
 #include "platform/Files.h"
 
 namespace qolt {
@@ -38,14 +41,23 @@ bool StartsLikeFixableImage(std::string_view head) {
 }
 
 bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& entries) {
-    OwnedFd dir;
-    for (const ReportEntry& listed : entries) {
+    for (const ReportEntry& listed : entries)
         if (listed.Entry.Verdict != CheckVerdict::Failed) return true;
-        if (!dir.IsOpen()) dir = OpenDirectory(folder);
-        if (!dir.IsOpen()) return false;
-        if (StartsLikeFixableImage(Head(dir.Get(), listed.Entry.Name))) return true;
-    }
-    return false;
+    if (entries.empty()) return false;
+    const OwnedFd dir = OpenDirectory(folder);
+    if (!dir.IsOpen()) return false;
+    // Read by a pool as the check reads: one file after another would take
+    // longer than the check of a folder of 100,000 failures.
+    const unsigned workers = ScanWorkerCount(0);
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(workers, entries.size())) - 1;
+    std::vector<char> fixable(std::min<size_t>(entries.size(), size_t{workers} * 16));
+    // Only a file that starts like such an image stops the run early.
+    return !RunOrdered(
+        entries.size(), threads, fixable.size(),
+        [&](size_t index, size_t slot) {
+            fixable[slot] = StartsLikeFixableImage(Head(dir.Get(), entries[index].Entry.Name));
+        },
+        [&](size_t, size_t slot) { return fixable[slot] == 0; });
 }
 
 }  // namespace qolt

@@ -31,14 +31,11 @@ class ReportFill {
     const std::string& Text() const { return Rendered; }
 
   private:
-    struct ColourRun {
-        size_t Start = 0;
-        size_t Length = 0;
-        Rgb Colour;
-    };
-
     std::string Rendered;
+    // Offsets into Rendered.
     std::vector<ColourRun> Runs;
+    // The current slice's part of Runs, as offsets into the view; kept for its storage.
+    std::vector<ColourRun> SliceRuns;
     size_t SelectionStart = 0;
     size_t SelectionLength = 0;
     std::optional<Rgb> SelectionColour;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -191,6 +192,12 @@ bool RunToTheEnd(TForm1& form, int timeoutMs) {
         ADD_FAILURE() << "the run did not end within " << timeoutMs << " ms";
         return false;
     }
+    // The scan behind the offer to fix may end after the run; its end is a posted event.
+    if (!QThreadPool::globalInstance()->waitForDone(timeoutMs)) {
+        ADD_FAILURE() << "the pool's work did not end within " << timeoutMs << " ms";
+        return false;
+    }
+    QCoreApplication::processEvents();
     return true;
 }
 

@@ -134,8 +134,9 @@ class ProgramDir {
 // colour of its own. Positions of paragraph separators are not asked for.
 std::optional<QColor> ColourAt(const QTextDocument& document, int position);
 
-// Clicks 检查并压包 and turns the event loop until the run has ended and its
-// report is written; false (with a test failure) when no run started or it did not end.
+// Clicks 检查并压包 and turns the event loop until the run has ended, its report
+// is written and any offer to fix that follows it has been made; false (with a
+// test failure) when no run started or it did not end.
 bool RunToTheEnd(TForm1& form, int timeoutMs = 30000);
 
 // A window started over a program directory that holds both tools, on a desktop

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocument>
+#include <QThreadPool>
+#include <future>
 #include <set>
 #include <string>
 
@@ -121,6 +123,67 @@ TEST_F(FormFill, ClosingWhileTheReportIsAddedAsksNothing) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(question.Questions.empty());
     EXPECT_FALSE(form->isVisible());
+}
+
+// Holds a scan until opened; opens on the way out, so that a failing test does not hang.
+class Gate {
+    std::promise<void> Release;
+    bool IsOpen = false;
+
+  public:
+    ~Gate() { Open(); }
+    void Open() {
+        if (!IsOpen) Release.set_value();
+        IsOpen = true;
+    }
+    const std::shared_future<void> Opened = Release.get_future().share();
+};
+
+// The scan for photos the fix could correct reads every failing file; when it
+// outlasts the report, the run still ends with the report, and the offer
+// follows the scan's end, unless that report has gone meanwhile.
+TEST_F(FormFill, AScanThatOutlastsTheReportOffersTheFixAfterTheRunHasEnded) {
+    const CheckSession session = ManyFailures(3);
+    for (const bool anotherFolderChosen : {false, true}) {
+        SCOPED_TRACE(anotherFolderChosen ? "another folder chosen meanwhile"
+                                         : "report still shown");
+        Gate gate;
+        FormSeams seams;
+        seams.Operation = [&session](const CheckAndPackRequest& request) {
+            CheckAndPackResult result;
+            result.Session = session;
+            result.Folder = request.Folder + "/";
+            return result;
+        };
+        seams.Fixable = [opened = gate.Opened](const std::string&,
+                                               const std::vector<ReportEntry>& entries) {
+            opened.wait();
+            return entries.size() == 3;
+        };
+        question.Questions.clear();
+        question.Otherwise = false;
+        Start(std::move(seams));
+        form->show();
+        QSignalSpy ended(form.get(), &TForm1::RunEnded);
+        form->Button2->click();
+        ASSERT_TRUE(ended.wait(WaitMs));
+        EXPECT_TRUE(form->Button2->isEnabled());
+        EXPECT_TRUE(question.Questions.empty());
+
+        if (anotherFolderChosen) {
+            chooser.Answers.push_back(FolderText());
+            form->Button1->click();
+        }
+        gate.Open();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(WaitMs));
+        QCoreApplication::processEvents();
+        if (anotherFolderChosen) {
+            EXPECT_TRUE(question.Questions.empty());
+        } else {
+            ASSERT_EQ(question.Questions.size(), 1u);
+            EXPECT_TRUE(question.Questions[0].Text.contains(QStringLiteral("要修正照片吗")));
+        }
+    }
 }
 
 }  // namespace

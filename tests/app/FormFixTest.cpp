@@ -162,7 +162,7 @@ TEST_F(FormFix, TheCorrectedPhotosTakeTheOriginalsPlaceAndPackUnderItsName) {
     QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
     QSignalSpy runEnded(form.get(), &TForm1::RunEnded);
     ASSERT_TRUE(test::RunToTheEnd(*form));
-    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_TRUE(fixEnded.count() > 0 || fixEnded.wait(WaitMs));
     if (runEnded.count() < 2) {
         ASSERT_TRUE(runEnded.wait(WaitMs));
     }
@@ -190,7 +190,7 @@ TEST_F(FormFix, ATakenNameIsRefusedAndNothingMoves) {
     Start();
     QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
     ASSERT_TRUE(test::RunToTheEnd(*form));
-    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_TRUE(fixEnded.count() > 0 || fixEnded.wait(WaitMs));
     ASSERT_EQ(box.Boxes.size(), 1u);
     EXPECT_EQ(box.Boxes[0].Text,
               QStringLiteral("无法替换：") + QString::fromUtf8(kept.string()) +
@@ -293,7 +293,7 @@ TEST_F(FormFix, AFixThatLeftNoFolderSaysWhyInTheBox) {
     Start(seams);
     QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
     ASSERT_TRUE(test::RunToTheEnd(*form));
-    ASSERT_TRUE(fixEnded.wait(WaitMs));
+    ASSERT_TRUE(fixEnded.count() > 0 || fixEnded.wait(WaitMs));
     ASSERT_EQ(box.Boxes.size(), 1u);
     EXPECT_EQ(box.Boxes[0].Text, QStringLiteral("未修正：无法在所选文件夹旁建立新文件夹"));
     EXPECT_EQ(question.Questions.size(), 1u);  // nothing to check

@@ -218,5 +218,51 @@ TEST_F(RichEditViewTest, LaterColouringsWinAndOtherAttributesStay) {
     EXPECT_EQ(Edit.textCursor().selectedText(), QStringLiteral("有"));
 }
 
+// Lines added with their colours in one edit end as lines added and then
+// coloured run by run would, character for character: several lines, lone
+// line breaks, a run from inside a character, a bidirectional control, a bad
+// byte, a run over the view's own CR LF; and nothing is left selected.
+TEST_F(RichEditViewTest, ColouredLinesEndAsLinesColouredOneRunAtATime) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::vector<ColourRun> Runs;  // offsets into Text
+    };
+    const std::vector<Case> cases = {
+        {"lines",
+         "检查不通过：\r\n1) 张三.png\r\n2) 李四.txt",
+         {{0, 20, ReportRed}, {38, 3, ReportBlue}}},
+        {"from inside a character", "1) 张三.png", {{4, 4, ReportRed}}},
+        {"lone breaks", "a\nb\rc", {{1, 3, ReportBlue}}},
+        {"control and bad byte", "名\u202E字\xFF尾", {{3, 7, ReportRed}}},
+        {"over the last CR LF", "压包失败！", {{0, 17, ReportRed}}},
+        {"no runs", "照片", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPlainTextEdit oneEdit, runByRun;
+        RichEditView inOne(oneEdit), byRun(runByRun);
+        for (RichEditView* view : {&inOne, &byRun}) view->AddLine("之前");
+        const size_t origin = inOne.Text().size();
+        std::vector<ColourRun> runs = c.Runs;
+        for (ColourRun& run : runs) run.Start += origin;
+        inOne.AddColouredLines(c.Text, runs);
+        byRun.AddLine(c.Text);
+        for (const ColourRun& run : runs) byRun.ColourRange(run.Start, run.Length, run.Colour);
+
+        EXPECT_EQ(inOne.Text(), byRun.Text());
+        ASSERT_EQ(oneEdit.toPlainText(), runByRun.toPlainText());
+        int coloured = 0;
+        for (int at = 0; at < oneEdit.document()->characterCount(); ++at) {
+            if (oneEdit.document()->characterAt(at) == QChar::ParagraphSeparator) continue;
+            EXPECT_EQ(ColourAt(*oneEdit.document(), at), ColourAt(*runByRun.document(), at))
+                << "at " << at;
+            coloured += ColourAt(*oneEdit.document(), at).has_value();
+        }
+        EXPECT_EQ(coloured > 0, !c.Runs.empty());
+        EXPECT_FALSE(oneEdit.textCursor().hasSelection());
+    }
+}
+
 }  // namespace
 }  // namespace qolt

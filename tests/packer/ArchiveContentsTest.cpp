@@ -77,7 +77,10 @@ namespace {
 // What the archive must hold, the archive as written and as tested, and the
 // first difference named.
 TEST(ArchiveMismatch, NamesTheFirstDifference) {
-    const std::vector<CheckedContent> checked = {{"a.jpg", 10, 0x1111}, {"b\xFF.jpg", 20, 0x2222}};
+    // A folder entry that was not packed lies between the two that were.
+    FolderSnapshot checked;
+    checked.Entries = {{"a.jpg", {}}, {"sub", {}}, {"b\xFF.jpg", {}}};
+    checked.Contents = {{0, 10, 0x1111}, {2, 20, 0x2222}};
     FileIdentity written;
     written.Device = 1;
     written.Inode = 7;

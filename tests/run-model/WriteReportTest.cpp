@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "JpegFixtures.h"
@@ -222,6 +223,39 @@ TEST(HighlightPhrase, APhraseInsideAFileNameIsColouredToo) {
     // The red block is recoloured blue where the later phrase sits inside it.
     EXPECT_EQ(view.ColourAt(text.find("压包成功！")), ReportBlue);
     EXPECT_EQ(view.ColourAt(text.find(".png")), ReportRed);
+}
+
+}  // namespace
+}  // namespace qolt
+
+namespace qolt {
+namespace {
+
+// Each byte keeps the colour given to it last, clipped to the text; colours
+// are recorded by their place among those used, up to 255 of them.
+TEST(MemoryReportView, KeepsTheLastColourOfEveryByte) {
+    MemoryReportView view;
+    view.AddLine("abcdef");  // 8 bytes with its CR LF
+    const Rgb green{0, 128, 0};
+    view.ColourRange(1, 4, ReportRed);
+    view.ColourRange(3, 100, green);
+    view.ColourRange(4, 1, ReportRed);
+    const std::optional<Rgb> expected[] = {std::nullopt, ReportRed, ReportRed, green,
+                                           ReportRed,    green,     green,     green};
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(view.ColourAt(i), expected[i]) << i;
+    EXPECT_EQ(view.ColourAt(8), std::nullopt);
+    EXPECT_EQ(view.Shown(), "abcdef\r\n");
+
+    MemoryReportView many;
+    many.AddLine("x");
+    for (int i = 0; i < 255; ++i) many.ColourRange(0, 1, Rgb{static_cast<uint8_t>(i), 1, 2});
+    EXPECT_EQ(many.ColourAt(0), (Rgb{254, 1, 2}));
+    many.ColourRange(0, 1, Rgb{0, 1, 2});  // one already used is found again
+    EXPECT_THROW(many.ColourRange(0, 1, Rgb{0, 0, 0}), std::length_error);
+    many.Clear();
+    many.AddLine("y");
+    many.ColourRange(0, 1, Rgb{0, 0, 0});
+    EXPECT_EQ(many.ColourAt(0), (Rgb{0, 0, 0}));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "AesCbc.h"
 #include "Blake2sp.h"
-#include "DataCrc.h"
 #include "Rar5Keys.h"
 #include "Sha256Mac.h"
 #include "TestBytes.h"
@@ -68,29 +67,6 @@ TEST(Rar5Vectors, Crc32) {
     const std::vector<uint8_t> main = Unhex("03010000"), end = Unhex("03050000");
     EXPECT_EQ(crc32_z(0, main.data(), main.size()), 0x32331AC5u);
     EXPECT_EQ(crc32_z(0, end.data(), end.size()), 0x353AB219u);
-}
-
-// The data CRC folds blocks of 256 bytes with the 512-bit carry-less multiply
-// where the processor has it: zlib's CRC for every size around those blocks,
-// every start value and any alignment, and carried on across calls.
-TEST(Rar5Vectors, DataCrcIsZlibsForEverySizeStartAndAlignment) {
-    const std::string bytes = test::PseudoRandomBytes((1 << 20) + 64, 11);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (const size_t size : {0, 1, 15, 255, 256, 257, 511, 512, 513, 767, 768, 769, 1023, 1024,
-                              4096, 65536 + 17, 170000, 1 << 20}) {
-        for (const size_t offset : {0, 1, 13, 64}) {
-            for (const uint32_t start : {0u, 1u, 0xffffffffu, 0x12345678u}) {
-                EXPECT_EQ(DataCrc32(start, data + offset, size),
-                          crc32_z(start, data + offset, size))
-                    << size << " at " << offset << " from " << start;
-            }
-        }
-    }
-    uint32_t pieces = 0;
-    for (size_t at = 0; at < (1 << 20); at += 70001)
-        pieces = DataCrc32(pieces, data + at, std::min<size_t>(70001, (1 << 20) - at));
-    EXPECT_EQ(pieces, crc32_z(0, data, 1 << 20));
-    EXPECT_EQ(DataCrc32(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
 }
 
 struct KdfRow {

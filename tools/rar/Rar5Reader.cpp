@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "Blake2sp.h"
-#include "DataCrc.h"
 #include "Rar5Format.h"
 #include "Vint.h"
+#include "checksum/Crc32.h"
 
 namespace qolt {
 namespace {
@@ -380,7 +380,7 @@ ReadResult Rar5Reader::ReadData(const std::function<bool(const uint8_t*, size_t)
         if (plan.Keys) aes.Update(Chunk.data(), Chunk.data(), n);
         const size_t plain = static_cast<size_t>(std::min<uint64_t>(plainLeft, n));
         plainLeft -= plain;
-        crc = DataCrc32(static_cast<uint32_t>(crc), Chunk.data(), plain);
+        crc = Crc32(static_cast<uint32_t>(crc), Chunk.data(), plain);
         if (plan.WantHash) blake.Update(Chunk.data(), plain);
         if (sink && plain > 0 && !sink(Chunk.data(), plain))
             return Report(ReadResult::Fatal, ExitCode::Write, "Write error: " + Current.Name);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <exception>
 
-#include "DataCrc.h"
 #include "Rar5Format.h"
 #include "Vint.h"
+#include "checksum/Crc32.h"
 
 namespace qolt {
 namespace {
@@ -170,7 +170,7 @@ bool Rar5Writer::WriteData(uint8_t* data, size_t size) {
     if (!Current) return Fail(ExitCode::Fatal, "WriteData outside a file");
     Streaming& s = *Current;
     if (size > s.Info.Size - s.Written) return Fail(ExitCode::Fatal, "more data than announced");
-    s.Crc = DataCrc32(s.Crc, data, size);
+    s.Crc = Crc32(s.Crc, data, size);
     s.Written += size;
     if (!HaveKeys) return Put(data, size);
     if (s.CarrySize > 0) {

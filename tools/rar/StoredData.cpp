@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "AesCbcTogether.h"
-#include "DataCrc.h"
 #include "Rar5Format.h"
+#include "checksum/Crc32.h"
 #include "platform/Files.h"
 
 namespace qolt {
@@ -46,7 +46,7 @@ StoredData ReadStoredData(const std::string& path, uint64_t maxSize, bool padded
         return out;
     }
     std::fill(out.Bytes.begin() + static_cast<std::ptrdiff_t>(out.Size), out.Bytes.end(), 0);
-    out.Crc = DataCrc32(0, out.Bytes.data(), static_cast<size_t>(out.Size));
+    out.Crc = Crc32(0, out.Bytes.data(), static_cast<size_t>(out.Size));
     return out;
 }
 

@@ -14,8 +14,8 @@
 #include "AesCbc.h"
 #include "AesCbcDecrypt.h"
 #include "Blake2sp.h"
-#include "DataCrc.h"
 #include "WorkQueue.h"
+#include "checksum/Crc32.h"
 #include "platform/Processors.h"
 
 namespace qolt {
@@ -63,7 +63,7 @@ PieceDigest DigestPiece(const ArchiveInput& input, const DataPlan& plan, uint64_
     for (size_t at = 0; at < n; at += kSlice) {
         const size_t slice = std::min(kSlice, n - at);
         if (plan.Keys) cipher.Update(data + at, slice);
-        if (at < plain) out.Crc = DataCrc32(out.Crc, data + at, std::min(slice, plain - at));
+        if (at < plain) out.Crc = Crc32(out.Crc, data + at, std::min(slice, plain - at));
     }
     return out;
 }
@@ -87,7 +87,7 @@ PieceDigest DigestWhole(const ArchiveInput& input, const DataPlan& plan, uint64_
         const size_t plain = at >= plan.PlainSize
                                  ? 0
                                  : static_cast<size_t>(std::min<uint64_t>(n, plan.PlainSize - at));
-        crc = DataCrc32(static_cast<uint32_t>(crc), buffer.data(), plain);
+        crc = Crc32(static_cast<uint32_t>(crc), buffer.data(), plain);
         blake.Update(buffer.data(), plain);
         out.PlainLength += plain;
     }
