@@ -8,9 +8,9 @@
 #include "FailureReport.h"
 #include "RatioReporter.h"
 #include "ReferenceLoops.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt::bench {
 

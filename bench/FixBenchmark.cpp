@@ -20,9 +20,9 @@
 #include <vips/vips8>
 
 #include "SyntheticJpeg.h"
-#include "check/CheckSession.h"
 #include "check/ScanFolder.h"
 #include "fix/FixPhotos.h"
+#include "run-model/CheckSession.h"
 
 namespace {
 

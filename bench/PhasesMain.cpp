@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "check/RunControl.h"
 #include "packer/CheckAndPack.h"
 #include "platform/Path.h"
+#include "run-model/RunControl.h"
 
 namespace {
 

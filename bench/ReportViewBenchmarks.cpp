@@ -13,7 +13,7 @@
 #include "app/ErrorBox.h"
 #include "app/FolderChooser.h"
 #include "app/Unit1.h"
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace {
 

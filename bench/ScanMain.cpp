@@ -10,8 +10,8 @@
 #include <string>
 
 #include "SlowReads.h"
-#include "check/CheckSession.h"
 #include "check/ScanFolder.h"
+#include "run-model/CheckSession.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "check/CheckSession.h"
-#include "check/MemoryReportView.h"
-#include "check/PackOutcome.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
 #include "platform/Text.h"
+#include "run-model/CheckSession.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/WriteReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -11,6 +11,7 @@
 #include "fix/DescribePhoto.h"
 #include "platform/WidePath_win.h"
 #include "run-front/WindowTexts.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -148,7 +149,7 @@ void EntryPhotos::Show(unsigned request, const PhotoFacts& facts) {
         break;
     }
     if (!Pointing.Shows(request)) return;  // another request came since
-    Popup.ShowPhoto(Pointing.Pointed()->Name, facts, Spot);
+    Popup.ShowPhoto(ShownName(Pointing.Pointed()->Entry.Name), facts, Spot);
 }
 
 LRESULT CALLBACK EntryPhotos::Watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -11,7 +11,7 @@
 
 #include "run-front/PointedEntry.h"
 #include "run-front/PopupPlacement.h"
-#include "run-front/ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 namespace qolt {
 

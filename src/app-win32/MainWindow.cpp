@@ -24,7 +24,6 @@
 #include "ReportCommands.h"
 #include "RichEditReportView.h"
 #include "ToolProvisioning.h"
-#include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Path.h"
@@ -36,9 +35,10 @@
 #include "run-front/FixableImages.h"
 #include "run-front/FolderDrop.h"
 #include "run-front/ProgressText.h"
-#include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
 #include "run-front/WindowTexts.h"
+#include "run-model/ReportEntries.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckSession.h"
-#include "check/RunControl.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
 #include "run-front/BatchProgressState.h"
 #include "run-front/BatchRun.h"
-#include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunEstimate.h"
 #include "run-front/RunOutcomeText.h"
@@ -23,6 +20,9 @@
 #include "run-front/ShownRun.h"
 #include "run-front/WindowPlacement.h"
 #include "run-front/WindowRuns.h"
+#include "run-model/CheckSession.h"
+#include "run-model/ReportEntries.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 

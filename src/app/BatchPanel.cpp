@@ -11,6 +11,7 @@
 
 #include "ReportTextEdit.h"
 #include "RichEditView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 

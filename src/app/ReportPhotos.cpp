@@ -12,6 +12,7 @@
 #include "RichEditView.h"
 #include "ShownPhotoFile.h"
 #include "fix/DescribePhoto.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -123,7 +124,7 @@ void ReportPhotos::Read() {
                 this,
                 [this, request, name, facts = std::move(facts)] {
                     if (!Pointing.Shows(request)) return;  // another request came since
-                    Preview->ShowPhoto(FromUtf8(name), facts, Pointer);
+                    Preview->ShowPhoto(FromUtf8(ShownName(name)), facts, Pointer);
                     Q_EMIT PhotoShown();
                 },
                 Qt::QueuedConnection);

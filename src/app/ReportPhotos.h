@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run-front/PointedEntry.h"
-#include "run-front/ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 class QTimer;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 class QPlainTextEdit;
 class QString;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "check/RunControl.h"
 #include "run-front/BatchProgressState.h"
 #include "run-front/BatchSites.h"
 #include "run-front/RunEstimate.h"
 #include "run-front/RunWork.h"
+#include "run-model/RunControl.h"
 
 class QLabel;
 class QProgressBar;

@@ -38,7 +38,6 @@
 #include "ScreenLayout.h"
 #include "ToolResources.h"
 #include "UrlOpener.h"
-#include "check/WriteReport.h"
 #include "fix/FixSummary.h"
 #include "fix/PutInPlace.h"
 #include "fix/ReportFile.h"
@@ -49,9 +48,10 @@
 #include "run-front/FixOfferText.h"
 #include "run-front/FixableImages.h"
 #include "run-front/FormStretch.h"
-#include "run-front/ReportEntries.h"
 #include "run-front/RunOutcomeText.h"
 #include "run-front/WindowTexts.h"
+#include "run-model/ReportEntries.h"
+#include "run-model/WriteReport.h"
 #include "ui_Form1.h"
 
 namespace qolt {
@@ -387,7 +387,7 @@ void TForm1::OfferFixWhenFixable() {
 
 void TForm1::ShowOutcome() {
     if (!LastRun.Shown) return;
-    // Found on the worker from the same text, which the view now holds from its start.
+    // Placed on the worker in the report, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
 
     AddOutcome(*Report, Outcome);

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "RunTask.h"
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
 #include "run-front/BatchSites.h"
 #include "run-front/FolderDrop.h"
-#include "run-front/ReportEntries.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunOutcomeText.h"
 #include "run-front/ShownRun.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/ReportEntries.h"
 
 class QLabel;
 class QLineEdit;

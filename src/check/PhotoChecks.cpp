@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "JpegStructure.h"
+#include "ProportionRule.h"
 #include "checksum/Crc32.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
@@ -11,35 +12,6 @@
 
 namespace qolt {
 namespace {
-
-constexpr char16_t FailHeader[] = u"检查不通过：";
-constexpr char16_t WarnHeader[] = u"检查警告：";
-constexpr char16_t WrongTypeMessage[] = u"   文件必须为JPG、JPEG类型";
-constexpr char16_t UnreadableMessage[] = u"   文件为系统不能识别的类型";
-constexpr char16_t SizeMessageHead[] = u"   文件大小";
-constexpr char16_t SizeMessageTail[] = u"KB,系统接受最大文件为1024KB";
-constexpr char16_t IncompleteMessage[] = u"   文件不完整（照片数据被截断）";
-constexpr char16_t ProportionMessage[] = u"   文件比例与系统需要求比例(宽*高：390*567)不符 ";
-
-// The proportion band: a photo scaled to the reference width must be between
-// these heights, i.e. height/100 within 0.1 of 5.67 with 5.77 in and 5.57 out.
-constexpr int64_t ReferenceWidth = 390;
-constexpr int64_t LowestScaledHeight = 558;
-constexpr int64_t HighestScaledHeight = 577;
-
-void AppendEntry(std::u16string& block, int32_t count, const char16_t* header,
-                 const std::string& path, std::u16string_view message) {
-    if (count == 0) block = header;
-    block += u"\r\n";
-    block += Utf8ToUtf16(std::to_string(static_cast<int64_t>(count) + 1));
-    block += u") ";
-    block += Utf8ToUtf16(ExtractFileName(path));
-    block += message;
-}
-
-void AppendFailure(CheckSession& s, const std::string& path, std::u16string_view message) {
-    AppendEntry(s.FailText, s.FailCount, FailHeader, path, message);
-}
 
 // The extension runs from the last dot to the end, unless a delimiter follows that dot.
 std::string UpperExtension(std::string_view path) {
@@ -52,12 +24,65 @@ bool SameContentStatus(const FileStatus& a, const FileStatus& b) {
     return a.Size == b.Size && a.ModifiedNs == b.ModifiedNs && a.ChangedNs == b.ChangedNs;
 }
 
-bool CheckSizeOf(CheckSession& session, const std::string& path, uint64_t bytes) {
-    if (bytes <= MaxPhotoBytes) return true;
-    std::u16string message = SizeMessageHead;
-    message += Utf8ToUtf16(std::to_string(bytes / 1024 + 1));
-    message += SizeMessageTail;
-    AppendFailure(session, path, message);
+// What the check saw of the file, whatever it finds.
+CheckEntry Measured(const std::string& path, const PhotoReading& reading) {
+    CheckEntry entry;
+    entry.Name = ExtractFileName(path);
+    if (reading.Opened) entry.Size = reading.Status.Size;
+    if (reading.Header) {
+        entry.Width = reading.Header->Width;
+        entry.Height = reading.Header->Height;
+    }
+    return entry;
+}
+
+CheckEntry Judged(CheckEntry entry, CheckReason reason) {
+    entry.Reason = reason;
+    entry.Verdict = VerdictOf(reason);
+    return entry;
+}
+
+CheckReason TypeFinding(const std::string& path, const PhotoReading& reading) {
+    if (!HasPhotoExtension(path)) return CheckReason::WrongType;
+    // A file that changed while it was read may have been judged from a mix
+    // of its old and new bytes: it is as unreadable as one that vanished.
+    if (!reading.Opened || reading.Changed || !reading.Header || reading.Header->Width == 0)
+        return CheckReason::Unrecognised;
+    return CheckReason::None;
+}
+
+CheckReason SizeFinding(uint64_t bytes) {
+    return bytes <= MaxPhotoBytes ? CheckReason::None : CheckReason::TooLarge;
+}
+
+CheckReason SizeFinding(const PhotoReading& reading) {
+    return reading.Opened ? SizeFinding(reading.Status.Size) : CheckReason::None;
+}
+
+CheckReason CompleteFinding(const PhotoReading& reading) {
+    return !reading.Whole || reading.Complete ? CheckReason::None : CheckReason::Incomplete;
+}
+
+CheckReason ProportionFinding(const PhotoReading& reading) {
+    const auto& size = reading.Header;
+    if (!size || size->Width == 0) return CheckReason::None;
+    return MeetsProportion(size->Width, size->Height) ? CheckReason::None
+                                                      : CheckReason::OffProportion;
+}
+
+CheckReason FirstFinding(const std::string& path, const PhotoReading& reading) {
+    CheckReason reason = TypeFinding(path, reading);
+    if (reason == CheckReason::None) reason = SizeFinding(reading);
+    if (reason == CheckReason::None) reason = CompleteFinding(reading);
+    if (reason == CheckReason::None) reason = ProportionFinding(reading);
+    return reason;
+}
+
+// True for no finding; else lists the file's entry.
+bool Passes(CheckSession& session, const std::string& path, const PhotoReading& reading,
+            CheckReason reason) {
+    if (reason == CheckReason::None) return true;
+    ListEntry(session, Judged(Measured(path, reading), reason));
     return false;
 }
 
@@ -165,38 +190,29 @@ bool HasPhotoExtension(std::string_view path) {
     return extension == ".JPG" || extension == ".JPEG";
 }
 
+CheckEntry JudgePhoto(const std::string& path, const PhotoReading& reading) {
+    return Judged(Measured(path, reading), FirstFinding(path, reading));
+}
+
+CheckEntry JudgePhoto(const std::string& path) {
+    return JudgePhoto(path, HasPhotoExtension(path) ? ReadPhoto(path) : PhotoReading{});
+}
+
 bool CheckTypeReadable(CheckSession& session, const std::string& path,
                        const PhotoReading& reading) {
-    if (!HasPhotoExtension(path)) {
-        AppendFailure(session, path, WrongTypeMessage);
-        return false;
-    }
-    // A file that changed while it was read may have been judged from a mix
-    // of its old and new bytes: it is as unreadable as one that vanished.
-    if (!reading.Opened || reading.Changed || !reading.Header || reading.Header->Width == 0) {
-        AppendFailure(session, path, UnreadableMessage);
-        return false;
-    }
-    return true;
+    return Passes(session, path, reading, TypeFinding(path, reading));
 }
 
 bool CheckFileSize(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    return !reading.Opened || CheckSizeOf(session, path, reading.Status.Size);
+    return Passes(session, path, reading, SizeFinding(reading));
 }
+
 bool CheckComplete(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    if (!reading.Whole || reading.Complete) return true;
-    AppendFailure(session, path, IncompleteMessage);
-    return false;
+    return Passes(session, path, reading, CompleteFinding(reading));
 }
 
 bool CheckProportion(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    const auto& size = reading.Header;
-    if (!size || size->Width == 0) return true;
-    // Frame sizes stay below 65536, so the product never overflows.
-    const int64_t scaledHeight = int64_t{size->Height} * ReferenceWidth / size->Width;
-    if (scaledHeight >= LowestScaledHeight && scaledHeight <= HighestScaledHeight) return true;
-    AppendEntry(session.WarnText, session.WarnCount, WarnHeader, path, ProportionMessage);
-    return false;
+    return Passes(session, path, reading, ProportionFinding(reading));
 }
 
 bool CheckTypeReadable(CheckSession& session, const std::string& path) {
@@ -207,7 +223,11 @@ bool CheckTypeReadable(CheckSession& session, const std::string& path) {
 bool CheckFileSize(CheckSession& session, const std::string& path) {
     const auto bytes = FileSize(path);
     // A file that vanished since the type check is left to the later steps.
-    return !bytes || CheckSizeOf(session, path, *bytes);
+    if (!bytes || SizeFinding(*bytes) == CheckReason::None) return true;
+    CheckEntry measured = Measured(path, PhotoReading{});
+    measured.Size = *bytes;
+    ListEntry(session, Judged(std::move(measured), CheckReason::TooLarge));
+    return false;
 }
 
 bool CheckProportion(CheckSession& session, const std::string& path) {
@@ -215,25 +235,18 @@ bool CheckProportion(CheckSession& session, const std::string& path) {
 }
 
 void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading) {
-    if (!CheckTypeReadable(session, path, reading) || !CheckFileSize(session, path, reading) ||
-        !CheckComplete(session, path, reading)) {
-        ++session.FailCount;
-        return;
-    }
-    if (CheckProportion(session, path, reading)) {
-        ++session.PassCount;
-    } else {
-        ++session.WarnCount;
-    }
+    const CheckReason reason = FirstFinding(path, reading);
+    // A pass is only counted, so nothing of it is measured out.
+    RecordEntry(session, reason == CheckReason::None ? Judged(CheckEntry{}, reason)
+                                                     : Judged(Measured(path, reading), reason));
 }
 
 void ClassifyPhoto(CheckSession& session, const std::string& path) {
-    ClassifyPhoto(session, path, HasPhotoExtension(path) ? ReadPhoto(path) : PhotoReading{});
+    RecordEntry(session, JudgePhoto(path));
 }
 
 void ClassifyUnrecognised(CheckSession& session, const std::string& path) {
-    AppendFailure(session, path, UnreadableMessage);
-    ++session.FailCount;
+    RecordEntry(session, Judged(Measured(path, PhotoReading{}), CheckReason::Unrecognised));
 }
 
 }  // namespace qolt

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "CheckSession.h"
 #include "ReadJpegHeader.h"
 #include "platform/FileStatus.h"
 #include "platform/Files.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 
@@ -59,10 +59,17 @@ FileDigest DigestFileAt(int dirFd, const std::string& name, bool followLinks);
 // The path's last name ends in .JPG or .JPEG, in any case.
 bool HasPhotoExtension(std::string_view path);
 
+// The checks' word on one file, judged from the one reading (the extension
+// aside, which comes from the path): the first rule it breaks, in the checks'
+// order, and what they measured. The path form opens the file once, and only
+// when its name has a photo's extension.
+CheckEntry JudgePhoto(const std::string& path, const PhotoReading& reading);
+CheckEntry JudgePhoto(const std::string& path);
+
 // Each check returns true when the file passes; on false it has already
-// appended its numbered entry. None of them changes a counter. The forms
-// with a reading judge only that reading (the extension aside, which comes
-// from the path); the path forms make their own.
+// listed its entry. None of them changes a counter. The forms with a reading
+// judge only that reading (the extension aside, which comes from the path);
+// the path forms make their own.
 bool CheckTypeReadable(CheckSession& session, const std::string& path);
 bool CheckFileSize(CheckSession& session, const std::string& path);
 bool CheckProportion(CheckSession& session, const std::string& path);
@@ -72,8 +79,7 @@ bool CheckProportion(CheckSession& session, const std::string& path, const Photo
 // A file read whole whose JPEG stream ends before its end-of-image marker fails.
 bool CheckComplete(CheckSession& session, const std::string& path, const PhotoReading& reading);
 
-// Runs the checks in order and adds 1 to exactly one counter. The path form
-// opens the file once, and only when its name has a photo's extension.
+// Judges the file and records its entry: exactly one counter rises by 1.
 void ClassifyPhoto(CheckSession& session, const std::string& path);
 void ClassifyPhoto(CheckSession& session, const std::string& path, const PhotoReading& reading);
 

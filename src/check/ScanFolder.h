@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CheckSession.h"
 #include "FolderSnapshot.h"
-#include "RunControl.h"
 #include "platform/Files.h"
+#include "run-model/CheckSession.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

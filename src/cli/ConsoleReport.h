@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/MemoryReportView.h"
+#include "run-model/MemoryReportView.h"
 
 namespace qolt {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "check/RunControl.h"
 #include "run-front/BatchEstimate.h"
 #include "run-front/RunEstimate.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

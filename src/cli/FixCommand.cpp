@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "check/RunControl.h"
 #include "cli/ConsoleSetup.h"
 #include "cli/InterruptWatch.h"
 #include "cli/TerminalText.h"
 #include "fix/FixPhotos.h"
 #include "fix/FixSummary.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "check/DurationText.h"
-#include "check/RunControl.h"
+#include "run-model/DurationText.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -13,8 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "cli/CliOptions.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ConsoleSetup.h"
@@ -32,6 +30,8 @@
 #include "run-front/BatchRun.h"
 #include "run-front/BatchSites.h"
 #include "run-front/BatchSummary.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "check/ProportionRule.h"
+
 namespace qolt {
 namespace {
 
-constexpr uint64_t TargetWidth = 390;
-constexpr uint64_t TargetHeight = 567;
+constexpr uint64_t TargetWidth = ReferenceWidth;
+constexpr uint64_t TargetHeight = ReferenceHeight;
 // Above the head of a very tall photo there is little room: at most this
 // share of the kept height is cut from the top, the rest of the excess from
 // the bottom.
@@ -32,18 +34,12 @@ std::optional<uint32_t> WidthFor(uint32_t height, uint32_t maxWidth) {
 
 }  // namespace
 
-bool MeetsProportion(uint64_t width, uint64_t height) {
-    if (width == 0) return false;
-    const uint64_t v = height * 390 / width;
-    return v >= 558 && v <= 577;
-}
-
 std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return std::nullopt;
     CropPlan plan;
     plan.Keep = {0, 0, width, height};
     if (!MeetsProportion(width, height)) {
-        if (uint64_t{height} * 390 / width > 577) {
+        if (ScaledHeight(width, height) > HighestScaledHeight) {
             const auto kept = HeightFor(width, height);
             if (!kept) return std::nullopt;
             plan.Keep.Height = *kept;
@@ -63,10 +59,12 @@ std::optional<CropPlan> PlanCrop(uint32_t width, uint32_t height) {
             // Cut to 390:567 up to a pixel of rounding: make it exact.
             plan.OutHeight = TargetHeight;
         } else {
-            // At a width of 390 the height is the check's v itself, so keep it in the band.
+            // At the reference width the height is the check's scaled height
+            // itself, so keep it in the band.
             const double scaled =
                 std::round(double(plan.Keep.Height) * TargetWidth / plan.Keep.Width);
-            plan.OutHeight = static_cast<uint32_t>(std::clamp(scaled, 558.0, 577.0));
+            plan.OutHeight = static_cast<uint32_t>(
+                std::clamp(scaled, double(LowestScaledHeight), double(HighestScaledHeight)));
         }
     }
     return plan;

@@ -10,9 +10,6 @@ struct PixelRect {
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-// The check's proportion rule: height * 390 / width, remainder dropped, in 558..577.
-bool MeetsProportion(uint64_t width, uint64_t height);
-
 // How a photo of width x height (as it is shown, orientation applied) becomes
 // one that meets the proportion: the part to keep and the size to scale it to.
 struct CropPlan {

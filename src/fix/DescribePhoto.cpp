@@ -6,10 +6,10 @@
 #include "ImageLibrary.h"
 #include "Orientation.h"
 #include "PhotoFiles.h"
-#include "check/CheckSession.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
-#include "check/ReadJpegHeader.h"
+#include "check/ProportionRule.h"
+#include "run-model/CheckEntry.h"
 
 namespace qolt {
 namespace {
@@ -50,8 +50,11 @@ PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox) {
     facts.Bytes = bytes.size();
     facts.KiloBytes = KiloBytesOf(facts.Bytes);
     facts.MeetsSize = facts.Bytes <= MaxPhotoBytes;
-    CheckSession session;
-    facts.IsJpeg = CheckTypeReadable(session, path);
+    // The check's own word on the file as it is now; read whatever its name,
+    // so that its header measures a JPEG of any name.
+    const CheckEntry judged = JudgePhoto(path, ReadPhoto(path));
+    facts.IsJpeg =
+        judged.Reason != CheckReason::WrongType && judged.Reason != CheckReason::Unrecognised;
     facts.Complete =
         !bytes.starts_with("\xFF\xD8") ||
         ReachesEndOfImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -69,9 +72,9 @@ PhotoFacts DescribePhoto(const std::string& path, uint32_t thumbnailBox) {
         facts.Height = header.Height;
         facts.Orientation = header.Orientation;
         // For a JPEG the check's own reading is the measure.
-        if (const auto size = ReadJpegHeader(path); size && *kind == "JPEG") {
-            facts.Width = size->Width;
-            facts.Height = size->Height;
+        if (judged.Width > 0 && *kind == "JPEG") {
+            facts.Width = judged.Width;
+            facts.Height = judged.Height;
         }
         facts.MeetsProportion = MeetsProportion(facts.Width, facts.Height);
         MakeThumbnail(library, bytes, header, thumbnailBox, facts);

@@ -14,13 +14,13 @@
 #include "ImageLibrary.h"
 #include "PhotoFiles.h"
 #include "Utf8Paths.h"
-#include "check/CheckSession.h"
 #include "check/JpegStructure.h"
 #include "check/PhotoChecks.h"
 #include "check/ReadJpegHeader.h"
 #include "log/qoltLogger.h"
 #include "platform/Path.h"
 #include "platform/PathStatus.h"
+#include "run-model/CheckEntry.h"
 
 namespace qolt {
 namespace {
@@ -47,9 +47,7 @@ struct Candidate {
 };
 
 bool PassesCheck(const std::string& path) {
-    CheckSession session;
-    ClassifyPhoto(session, path);
-    return session.PassCount == 1;
+    return JudgePhoto(path).Verdict == CheckVerdict::Passed;
 }
 
 class FixRun {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

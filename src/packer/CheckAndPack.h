@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
-#include "check/RunControl.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -1,8 +1,8 @@
 #include "FinishRun.h"
 
 #include "PackStep.h"
-#include "check/WriteReport.h"
 #include "platform/Program.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 

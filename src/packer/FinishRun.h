@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
-#include "check/ReportView.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 

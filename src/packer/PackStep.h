@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CheckSession.h"
 #include "check/FolderSnapshot.h"
-#include "check/PackOutcome.h"
-#include "check/RunControl.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
 #include "packer/RunCommand.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

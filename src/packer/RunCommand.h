@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/RunControl.h"
 #include "packer/ProcessCommand.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -1,10 +1,10 @@
 #include "BatchSummary.h"
 
 #include "RunOutcomeText.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "platform/Path.h"
 #include "platform/TerminalText.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 

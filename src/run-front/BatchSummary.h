@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BatchRun.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 

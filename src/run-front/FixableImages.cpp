@@ -41,8 +41,8 @@ bool StartsLikeFixableImage(std::string_view head) {
 }
 
 bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& entries) {
-    for (const ReportEntry& entry : entries)
-        if (!entry.Failure) return true;
+    for (const ReportEntry& listed : entries)
+        if (listed.Entry.Verdict != CheckVerdict::Failed) return true;
     if (entries.empty()) return false;
     const OwnedFd dir = OpenDirectory(folder);
     if (!dir.IsOpen()) return false;
@@ -55,7 +55,7 @@ bool AnyFixableImage(const std::string& folder, const std::vector<ReportEntry>& 
     return !RunOrdered(
         entries.size(), threads, fixable.size(),
         [&](size_t index, size_t slot) {
-            fixable[slot] = StartsLikeFixableImage(Head(dir.Get(), entries[index].Name));
+            fixable[slot] = StartsLikeFixableImage(Head(dir.Get(), entries[index].Entry.Name));
         },
         [&](size_t, size_t slot) { return fixable[slot] == 0; });
 }

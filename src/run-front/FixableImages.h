@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run-front/ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 namespace qolt {
 

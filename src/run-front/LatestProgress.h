@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

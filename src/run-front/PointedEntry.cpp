@@ -35,7 +35,7 @@ const ReportEntry* PointedEntry::Pointed() const {
 
 std::optional<PointedEntry::Reading> PointedEntry::Read() {
     if (Current < 0) return std::nullopt;
-    const std::string& name = Entries[static_cast<size_t>(Current)].Name;
+    const std::string& name = Entries[static_cast<size_t>(Current)].Entry.Name;
     return Reading{++Request, Folder, name};
 }
 

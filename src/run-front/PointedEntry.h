@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ReportEntries.h"
+#include "run-model/ReportEntries.h"
 
 namespace qolt {
 

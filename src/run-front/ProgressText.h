@@ -6,8 +6,8 @@
 #include <string>
 
 #include "RunWork.h"
-#include "check/DurationText.h"
-#include "check/RunControl.h"
+#include "run-model/DurationText.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "check/WriteReport.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

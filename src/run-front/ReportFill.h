@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FillPace.h"
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
-#include "check/ReportView.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "RunWork.h"
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "check/ReportView.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 

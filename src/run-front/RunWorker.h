@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "LatestProgress.h"
-#include "check/RunControl.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 

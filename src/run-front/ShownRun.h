@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "check/CheckSession.h"
-#include "check/PackOutcome.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/CheckSession.h"
+#include "run-model/PackOutcome.h"
 
 namespace qolt {
 

@@ -44,7 +44,7 @@ bool WindowRuns::StartCheck(CheckAndPackRequest request) {
                       request.Control = control;
                       CheckedRun run{Check(request), {}, {}};
                       run.Report = ReportFill(run.Result.Session, run.Result.Outcome);
-                      run.Entries = ReportEntries(run.Result.Session, run.Report.Text());
+                      run.Entries = ReportEntries(run.Result.Session);
                       Checked = std::move(run);
                   });
 }

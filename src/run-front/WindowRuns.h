@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "BatchRun.h"
-#include "ReportEntries.h"
 #include "ReportFill.h"
 #include "RunWork.h"
 #include "RunWorker.h"
 #include "fix/FixPhotos.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/ReportEntries.h"
 
 namespace qolt {
 

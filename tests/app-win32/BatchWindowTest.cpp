@@ -25,12 +25,12 @@
 #include "app-win32/MainWindow.h"
 #include "app-win32/RichEditReportView.h"
 #include "app-win32/resource.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "platform/WidePath_win.h"
 #include "run-front/BatchSummary.h"
 #include "run-front/RunOutcomeText.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -36,14 +36,14 @@
 #include "app-win32/RichEditReportView.h"
 #include "app-win32/ToolProvisioning.h"
 #include "app-win32/resource.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "fix/ReportFile.h"
 #include "log/WindowRunLog.h"
 #include "log/qoltLogger.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 #include "run-front/FixOfferText.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

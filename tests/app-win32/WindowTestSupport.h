@@ -21,8 +21,8 @@
 #include "app-win32/MainWindow.h"
 #include "app-win32/RichEditReportView.h"
 #include "app-win32/resource.h"
-#include "check/MemoryReportView.h"
 #include "platform/WidePath_win.h"
+#include "run-model/MemoryReportView.h"
 
 namespace qolt::wintest {
 

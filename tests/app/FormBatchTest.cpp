@@ -24,9 +24,9 @@
 #include "app/BatchPanel.h"
 #include "app/RunProgressLine.h"
 #include "app/Unit1.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "run-front/BatchSummary.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

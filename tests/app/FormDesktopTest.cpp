@@ -25,7 +25,7 @@
 #include "app/RunProgressLine.h"
 #include "app/ScreenLayout.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/ReportTextEdit.h"
 #include "app/RunProgressLine.h"
 #include "app/Unit1.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/ReportPhotos.h"
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

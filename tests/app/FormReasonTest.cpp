@@ -10,7 +10,8 @@
 #include "JpegFixtures.h"
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-front/RunOutcomeText.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/PackedBar.h"
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

@@ -11,9 +11,9 @@
 #include "JpegFixtures.h"
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
-#include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
+#include "run-model/ReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -12,7 +12,7 @@
 #include "AppTestSupport.h"
 #include "app/ReportTextEdit.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

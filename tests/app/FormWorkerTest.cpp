@@ -23,7 +23,7 @@
 #include "app/ReportTextEdit.h"
 #include "app/RunProgressLine.h"
 #include "app/Unit1.h"
-#include "check/ReportView.h"
+#include "run-model/ReportView.h"
 
 namespace qolt {
 namespace {

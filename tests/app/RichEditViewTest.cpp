@@ -10,7 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "app/RichEditView.h"
-#include "check/HighlightPhrase.h"
+#include "run-model/HighlightPhrase.h"
 
 namespace qolt {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/NameOrder.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -57,8 +58,8 @@ TEST_F(WindowsScan, ChecksAChineseFolderInListingOrderWithSeveralReaders) {
         EXPECT_EQ(session.PassCount, 1) << workers;
         EXPECT_EQ(session.WarnCount, 1) << workers;
         EXPECT_EQ(session.FailCount, 1) << workers;
-        EXPECT_NE(Utf16ToUtf8(session.WarnText).find("李四.JPG"), std::string::npos);
-        EXPECT_NE(Utf16ToUtf8(session.FailText).find("说明.txt"), std::string::npos);
+        EXPECT_NE(BlockText(session, CheckVerdict::Warned).find("李四.JPG"), std::string::npos);
+        EXPECT_NE(BlockText(session, CheckVerdict::Failed).find("说明.txt"), std::string::npos);
         // The snapshot holds every entry the listing gave, in name order.
         std::vector<std::string> seen;
         for (const SnapshotEntry& e : result.Snapshot.Entries) seen.push_back(e.Name);

@@ -7,6 +7,7 @@
 #include "JpegFixtures.h"
 #include "TempDir.h"
 #include "check/PhotoChecks.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -15,7 +16,7 @@ using test::MakeJpeg;
 using test::TempDir;
 using test::WriteFile;
 
-const std::u16string WrongType = u"   文件必须为JPG、JPEG类型";
+const std::string WrongType = "   文件必须为JPG、JPEG类型";
 
 // Whether the checks opened the file, as the kernel saw it.
 bool CheckOpensFile(const std::string& path) {
@@ -74,7 +75,7 @@ TEST(ClassifyPhoto, NameBytesThatAreNotUtf8BecomeReplacementCharacters) {
     WriteFile(dir.Path() / "bad\xFF.png", "x");
     CheckSession s;
     ClassifyPhoto(s, dir.Str() + "bad\xFF.png");
-    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) bad\uFFFD.png" + WrongType);
+    EXPECT_EQ(BlockText(s, CheckVerdict::Failed), "检查不通过：\r\n1) bad\uFFFD.png" + WrongType);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "check/PhotoChecks.h"
 #include "platform/Path.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -17,9 +18,9 @@ using test::MakeJpeg;
 using test::TempDir;
 using test::WriteFile;
 
-const std::u16string WrongType = u"   文件必须为JPG、JPEG类型";
-const std::u16string Unreadable = u"   文件为系统不能识别的类型";
-const std::u16string Proportion = u"   文件比例与系统需要求比例(宽*高：390*567)不符 ";
+const std::string WrongType = "   文件必须为JPG、JPEG类型";
+const std::string Unreadable = "   文件为系统不能识别的类型";
+const std::string Proportion = "   文件比例与系统需要求比例(宽*高：390*567)不符 ";
 
 enum class Verdict { Fail, Warn, Pass };
 
@@ -54,9 +55,8 @@ TEST(ClassifyPhoto, ExtensionDecidesBeforeTheFileIsOpened) {
         if (c.accepted) {
             EXPECT_EQ(r.verdict, Verdict::Pass) << c.name;
         } else {
-            EXPECT_EQ(
-                r.session.FailText,
-                u"检查不通过：\r\n1) " + std::u16string(c.name.begin(), c.name.end()) + WrongType);
+            EXPECT_EQ(BlockText(r.session, CheckVerdict::Failed),
+                      "检查不通过：\r\n1) " + c.name + WrongType);
         }
     }
 }
@@ -78,7 +78,7 @@ TEST(ClassifyPhoto, JudgesEveryCheckFromTheOneReading) {
         const char* name;
         PhotoReading read;
         Verdict verdict;
-        std::u16string message;  // after the name; empty for a pass
+        std::string message;  // after the name; empty for a pass
     };
     const Case cases[] = {
         {"a.jpg", PhotoReading{}, Verdict::Fail, Unreadable},
@@ -86,28 +86,29 @@ TEST(ClassifyPhoto, JudgesEveryCheckFromTheOneReading) {
         {"c.jpg", reading(0, JpegSize{0, 0}), Verdict::Fail, Unreadable},
         {"d.jpg", reading(5000, JpegSize{390, 567}, true), Verdict::Fail, Unreadable},
         {"e.jpg", reading(1048577, JpegSize{390, 567}), Verdict::Fail,
-         u"   文件大小1025KB,系统接受最大文件为1024KB"},
+         "   文件大小1025KB,系统接受最大文件为1024KB"},
         {"f.jpg", reading(1048576, JpegSize{480, 640}), Verdict::Warn, Proportion},
-        {"g.JPEG", reading(5000, JpegSize{390, 567}), Verdict::Pass, u""},
+        {"g.JPEG", reading(5000, JpegSize{390, 567}), Verdict::Pass, ""},
         {"h.png", reading(5000, JpegSize{390, 567}), Verdict::Fail, WrongType},
     };
     for (const auto& c : cases) {
         CheckSession s;
         ClassifyPhoto(s, folder + c.name, c.read);
         ASSERT_EQ(s.FailCount + s.WarnCount + s.PassCount, 1) << c.name;
-        const std::u16string entry =
-            u"\r\n1) " + std::u16string(c.name, c.name + std::strlen(c.name)) + c.message;
+        const std::string entry = "\r\n1) " + std::string(c.name) + c.message;
         switch (c.verdict) {
             case Verdict::Fail:
-                EXPECT_EQ(s.FailText, u"检查不通过：" + entry) << c.name;
+                EXPECT_EQ(BlockText(s, CheckVerdict::Failed), "检查不通过：" + entry) << c.name;
                 break;
             case Verdict::Warn:
-                EXPECT_EQ(s.WarnText, u"检查警告：" + entry) << c.name;
+                EXPECT_EQ(BlockText(s, CheckVerdict::Warned), "检查警告：" + entry) << c.name;
                 EXPECT_EQ(s.WarnCount, 1) << c.name;
                 break;
             case Verdict::Pass:
                 EXPECT_EQ(s.PassCount, 1) << c.name;
-                EXPECT_TRUE(s.FailText.empty() && s.WarnText.empty()) << c.name;
+                EXPECT_TRUE(BlockText(s, CheckVerdict::Failed).empty() &&
+                            BlockText(s, CheckVerdict::Warned).empty())
+                    << c.name;
                 break;
         }
     }
@@ -120,13 +121,14 @@ TEST(ClassifyPhoto, UnrecognisedContentFails) {
                                       {"tables.jpg", test::MakeTablesOnlyJpeg()}}) {
         const auto r = ClassifyOne(dir, name, bytes);
         EXPECT_EQ(r.verdict, Verdict::Fail) << name;
-        EXPECT_EQ(r.session.FailText,
-                  u"检查不通过：\r\n1) " + std::u16string(name.begin(), name.end()) + Unreadable);
+        EXPECT_EQ(BlockText(r.session, CheckVerdict::Failed),
+                  "检查不通过：\r\n1) " + name + Unreadable);
     }
     // Its header reads, so it is of the right type; its data stops short of the end.
     const auto cut = ClassifyOne(dir, "cut.jpg", test::TruncateAfterFirstScanHeader(MakeJpeg({})));
     EXPECT_EQ(cut.verdict, Verdict::Fail);
-    EXPECT_EQ(cut.session.FailText, u"检查不通过：\r\n1) cut.jpg   文件不完整（照片数据被截断）");
+    EXPECT_EQ(BlockText(cut.session, CheckVerdict::Failed),
+              "检查不通过：\r\n1) cut.jpg   文件不完整（照片数据被截断）");
 }
 
 // A photo cut short fails with its own entry, numbered and counted as every failure.
@@ -136,9 +138,8 @@ TEST(ClassifyPhoto, ACutPhotoFailsAsIncomplete) {
         const auto r = ClassifyOne(dir, c.Name, c.Bytes);
         EXPECT_EQ(r.verdict, c.Passes ? Verdict::Pass : Verdict::Fail) << c.Name;
         if (!c.Passes) {
-            EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) " +
-                                              std::u16string(c.Name.begin(), c.Name.end()) +
-                                              u"   文件不完整（照片数据被截断）");
+            EXPECT_EQ(BlockText(r.session, CheckVerdict::Failed),
+                      "检查不通过：\r\n1) " + c.Name + "   文件不完整（照片数据被截断）");
         }
     }
 }
@@ -148,18 +149,19 @@ TEST(ClassifyPhoto, SizeLimitOnBothSides) {
     const std::string photo = MakeJpeg({390, 567});
     struct Case {
         size_t bytes;
-        const char16_t* shownKb;  // null when accepted
+        const char* shownKb;  // null when accepted
     };
     const Case cases[] = {
-        {1048575, nullptr}, {1048576, nullptr}, {1048577, u"1025"}, {2097152, u"2049"}};
+        {1048575, nullptr}, {1048576, nullptr}, {1048577, "1025"}, {2097152, "2049"}};
     for (const auto& c : cases) {
         const auto r = ClassifyOne(dir, "big.jpg", test::PadToSize(photo, c.bytes));
         if (!c.shownKb) {
             EXPECT_EQ(r.verdict, Verdict::Pass) << c.bytes;
             continue;
         }
-        EXPECT_EQ(r.session.FailText, std::u16string(u"检查不通过：\r\n1) big.jpg   文件大小") +
-                                          c.shownKb + u"KB,系统接受最大文件为1024KB")
+        EXPECT_EQ(BlockText(r.session, CheckVerdict::Failed),
+                  std::string("检查不通过：\r\n1) big.jpg   文件大小") + c.shownKb +
+                      "KB,系统接受最大文件为1024KB")
             << c.bytes;
     }
 }
@@ -168,7 +170,8 @@ TEST(ClassifyPhoto, TypeFailureHidesTheSize) {
     TempDir dir;
     const auto r = ClassifyOne(dir, "huge.png", std::string(2097152, 'x'));
     EXPECT_EQ(r.session.FailCount, 1);
-    EXPECT_EQ(r.session.FailText, u"检查不通过：\r\n1) huge.png" + WrongType);
+    EXPECT_EQ(BlockText(r.session, CheckVerdict::Failed),
+              "检查不通过：\r\n1) huge.png" + WrongType);
 }
 
 TEST(ClassifyPhoto, ProportionBandAtWidth390AndBeyond) {
@@ -186,8 +189,9 @@ TEST(ClassifyPhoto, ProportionBandAtWidth390AndBeyond) {
         const auto r = ClassifyOne(dir, "p.jpg", MakeJpeg({c.width, c.height}));
         EXPECT_EQ(r.verdict, c.verdict) << c.width << "x" << c.height;
         if (c.verdict == Verdict::Warn) {
-            EXPECT_EQ(r.session.WarnText, u"检查警告：\r\n1) p.jpg" + Proportion);
-            EXPECT_TRUE(r.session.FailText.empty());
+            EXPECT_EQ(BlockText(r.session, CheckVerdict::Warned),
+                      "检查警告：\r\n1) p.jpg" + Proportion);
+            EXPECT_TRUE(BlockText(r.session, CheckVerdict::Failed).empty());
         }
     }
 }
@@ -208,10 +212,12 @@ TEST(ClassifyPhoto, FailuresShareOneNumberingAndWarningsHaveTheirOwn) {
     EXPECT_EQ(s.FailCount, 3);
     EXPECT_EQ(s.WarnCount, 2);
     EXPECT_EQ(s.PassCount, 1);
-    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) a.png" + WrongType +
-                              u"\r\n2) b.jpg   文件大小2049KB,系统接受最大文件为1024KB" +
-                              u"\r\n3) 考生 张三.jpg" + Unreadable);
-    EXPECT_EQ(s.WarnText, u"检查警告：\r\n1) c.jpg" + Proportion + u"\r\n2) e.jpg" + Proportion);
+    EXPECT_EQ(BlockText(s, CheckVerdict::Failed),
+              "检查不通过：\r\n1) a.png" + WrongType +
+                  "\r\n2) b.jpg   文件大小2049KB,系统接受最大文件为1024KB" +
+                  "\r\n3) 考生 张三.jpg" + Unreadable);
+    EXPECT_EQ(BlockText(s, CheckVerdict::Warned),
+              "检查警告：\r\n1) c.jpg" + Proportion + "\r\n2) e.jpg" + Proportion);
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/ReportBlocks.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -36,7 +37,8 @@ TEST(ScanFolder, HiddenFilesAreCandidatesAndSubfoldersAreNotEntered) {
     ScanFolder(s, dir.Str().substr(0, dir.Str().size() - 1));
     EXPECT_EQ(s.FailCount, 1);
     EXPECT_EQ(s.PassCount, 1);
-    EXPECT_EQ(s.FailText, u"检查不通过：\r\n1) .hidden.txt   文件必须为JPG、JPEG类型");
+    EXPECT_EQ(BlockText(s, CheckVerdict::Failed),
+              "检查不通过：\r\n1) .hidden.txt   文件必须为JPG、JPEG类型");
 }
 
 TEST(ScanFolder, LinksAreFollowedAndDanglingOnesFail) {
@@ -183,8 +185,10 @@ TEST(ScanFolderWorkers, EveryPoolSizeGivesTheOneThreadReportByteForByte) {
     }
     CheckSession viaOldForm;
     ScanFolder(viaOldForm, folder.string());
-    EXPECT_EQ(viaOldForm.FailText, single->Session.FailText);
-    EXPECT_EQ(viaOldForm.WarnText, single->Session.WarnText);
+    EXPECT_EQ(BlockText(viaOldForm, CheckVerdict::Failed),
+              BlockText(single->Session, CheckVerdict::Failed));
+    EXPECT_EQ(BlockText(viaOldForm, CheckVerdict::Warned),
+              BlockText(single->Session, CheckVerdict::Warned));
 }
 
 // Counts the opens of each name in folder while fn runs.

@@ -12,12 +12,13 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
 #include "platform/NameOrder.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/ReportBlocks.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -32,11 +33,6 @@ std::string FolderText(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::u16string Utf16Number(int n) {
-    const std::string digits = std::to_string(n);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 TEST(ScanFolder, NothingToClassifyLeavesTheSessionEmpty) {
     TempDir dir;
     std::filesystem::create_directories(dir.Path() / "only-subfolders" / "a");
@@ -47,8 +43,7 @@ TEST(ScanFolder, NothingToClassifyLeavesTheSessionEmpty) {
         CheckSession s;
         EXPECT_EQ(ScanFolder(s, folder), folder + PathDelim);
         EXPECT_EQ(s.FailCount + s.WarnCount + s.PassCount, 0) << folder;
-        EXPECT_TRUE(s.FailText.empty());
-        EXPECT_TRUE(s.WarnText.empty());
+        EXPECT_TRUE(s.Entries.empty());
     }
 }
 
@@ -102,13 +97,11 @@ TEST(ScanFolder, EntriesAreNumberedInNameOrder) {
         const ScanResult result = ScanFolder(s, dir.Str(), options);
         ASSERT_EQ(s.FailCount, static_cast<int32_t>(inNameOrder.size()));
 
-        std::u16string expected = u"检查不通过：";
+        std::string expected = "检查不通过：";
         int n = 0;
-        for (const std::string& name : inNameOrder) {
-            expected += u"\r\n" + Utf8ToUtf16(std::to_string(++n) + ") " + name +
-                                              "   文件必须为JPG、JPEG类型");
-        }
-        EXPECT_EQ(s.FailText, expected) << workers << " workers";
+        for (const std::string& name : inNameOrder)
+            expected += "\r\n" + std::to_string(++n) + ") " + name + "   文件必须为JPG、JPEG类型";
+        EXPECT_EQ(BlockText(s, CheckVerdict::Failed), expected) << workers << " workers";
         // The snapshot the pack step confirms holds them in the same order.
         std::vector<std::string> seen;
         for (const SnapshotEntry& entry : result.Snapshot.Entries) seen.push_back(entry.Name);
@@ -182,14 +175,16 @@ TEST(ScanFolderCancel, StopsBetweenFilesWithCountsThatAddUp) {
         EXPECT_EQ(static_cast<uint64_t>(classified), last.FilesDone);
         EXPECT_EQ(last.FilesTotal, 400u);
         // Every count has its entries, numbered without a gap.
+        const std::string failures = BlockText(s, CheckVerdict::Failed);
+        const std::string warnings = BlockText(s, CheckVerdict::Warned);
         if (s.FailCount > 0) {
-            EXPECT_NE(s.FailText.find(u"\r\n" + Utf16Number(s.FailCount) + u") "),
-                      std::u16string::npos);
+            EXPECT_NE(failures.find("\r\n" + std::to_string(s.FailCount) + ") "),
+                      std::string::npos);
         }
-        EXPECT_EQ(s.FailText.find(u"\r\n" + Utf16Number(s.FailCount + 1) + u") "),
-                  std::u16string::npos);
-        EXPECT_EQ(s.WarnText.find(u"\r\n" + Utf16Number(s.WarnCount + 1) + u") "),
-                  std::u16string::npos);
+        EXPECT_EQ(failures.find("\r\n" + std::to_string(s.FailCount + 1) + ") "),
+                  std::string::npos);
+        EXPECT_EQ(warnings.find("\r\n" + std::to_string(s.WarnCount + 1) + ") "),
+                  std::string::npos);
         // Work in hand when the request came may finish; no more is handed out.
         EXPECT_LT(readsAfterRequest.load(), 400 - classified);
         if (workers == 1) {

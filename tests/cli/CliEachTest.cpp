@@ -7,9 +7,9 @@
 #include "CliRun.h"
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

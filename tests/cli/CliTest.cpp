@@ -10,10 +10,10 @@
 #include "JpegFixtures.h"
 #include "LoggedToolLines.h"
 #include "PackerFixtures.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
-#include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "check/MemoryReportView.h"
 #include "cli/ConsoleReport.h"
 #include "cli/ProgressText.h"
 #include "cli/TerminalText.h"
+#include "run-model/MemoryReportView.h"
 
 namespace qolt {
 namespace {

@@ -18,10 +18,10 @@
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/CheckAndPack.h"
 #include "packer/ConfirmArchive.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -13,11 +13,12 @@
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "TempDir.h"
-#include "check/CheckSession.h"
-#include "check/MemoryReportView.h"
 #include "check/ScanFolder.h"
 #include "packer/FinishRun.h"
 #include "platform/Text.h"
+#include "run-model/CheckSession.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -89,7 +90,8 @@ TEST_P(HostileNames, PackOnlyTheFolderUnderItsOwnNames) {
     EXPECT_EQ(session.FailCount, 0);
     EXPECT_EQ(session.WarnCount, 1);
     EXPECT_EQ(session.PassCount, static_cast<int>(packed.size()) - 1);
-    EXPECT_NE(session.WarnText.find(u"1) -warned.jpg   "), std::u16string::npos);
+    EXPECT_NE(BlockText(session, CheckVerdict::Warned).find("1) -warned.jpg   "),
+              std::string::npos);
     MemoryReportView view;
     const PackOutcome outcome = FinishRun(session, dir, view, program.string() + "/");
     const std::string report = view.Text();

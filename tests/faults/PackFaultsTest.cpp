@@ -20,10 +20,10 @@
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
 #include "TempDir.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/CheckAndPack.h"
 #include "packer/PackReasons.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -23,11 +23,12 @@
 #include "FaultSupport.h"
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/CheckSession.h"
 #include "check/FolderSnapshot.h"
 #include "check/PhotoChecks.h"
 #include "check/ScanFolder.h"
 #include "platform/Text.h"
+#include "run-model/CheckSession.h"
+#include "run-model/ReportBlocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QOLT_ASAN 1
@@ -47,18 +48,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-const std::u16string Unrecognised = u"   文件为系统不能识别的类型";
+const std::string Unrecognised = "   文件为系统不能识别的类型";
 
-std::u16string OnlyFailure(const std::string& name) {
-    return u"检查不通过：\r\n1) " + Utf8ToUtf16(name) + Unrecognised;
+std::string OnlyFailure(const std::string& name) {
+    return "检查不通过：\r\n1) " + ShownName(name) + Unrecognised;
 }
 
 void ExpectOneUnrecognised(const CheckSession& s, const std::string& name) {
     EXPECT_EQ(s.FailCount, 1);
     EXPECT_EQ(s.WarnCount, 0);
     EXPECT_EQ(s.PassCount, 0);
-    EXPECT_EQ(s.FailText, OnlyFailure(name));
-    EXPECT_TRUE(s.WarnText.empty());
+    EXPECT_EQ(BlockText(s, CheckVerdict::Failed), OnlyFailure(name));
+    EXPECT_TRUE(BlockText(s, CheckVerdict::Warned).empty());
 }
 
 // What happens to a listed photo before its checks run. The scan lists and
@@ -124,7 +125,8 @@ TEST(ChangedAfterListingUnreadable, ModeZeroFailsAsUnrecognised) {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
         CheckSession s;
         ClassifyPhoto(s, photo.string());
-        const bool ok = s.FailCount == 1 && s.PassCount == 0 && s.FailText == OnlyFailure("a.jpg");
+        const bool ok = s.FailCount == 1 && s.PassCount == 0 &&
+                        BlockText(s, CheckVerdict::Failed) == OnlyFailure("a.jpg");
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -232,9 +234,10 @@ TEST(BrokenLinks, LoopsAndDanglingLinksAreUnrecognised) {
     EXPECT_EQ(s.FailCount, 5);
     EXPECT_EQ(s.PassCount + s.WarnCount, 0);
     for (const char* name : {"a.jpg", "b.jpg", "self.jpg", ".jpg", "gone.jpg"})
-        EXPECT_NE(s.FailText.find(u") " + Utf8ToUtf16(name) + Unrecognised), std::u16string::npos)
+        EXPECT_NE(BlockText(s, CheckVerdict::Failed).find(") " + ShownName(name) + Unrecognised),
+                  std::string::npos)
             << name;
-    EXPECT_EQ(s.FailText.find(u"folder.jpg"), std::u16string::npos);
+    EXPECT_EQ(BlockText(s, CheckVerdict::Failed).find("folder.jpg"), std::string::npos);
 }
 
 // The chosen folder itself is not a folder: nothing is classified, nothing blocks.
@@ -250,7 +253,9 @@ TEST(BrokenFolder, AFolderPathThatIsNoFolderClassifiesNothing) {
         CheckSession s;
         EXPECT_EQ(ScanFolder(s, p.string()), p.string() + "/");
         EXPECT_EQ(s.FailCount + s.WarnCount + s.PassCount, 0) << p;
-        EXPECT_TRUE(s.FailText.empty() && s.WarnText.empty()) << p;
+        EXPECT_TRUE(BlockText(s, CheckVerdict::Failed).empty() &&
+                    BlockText(s, CheckVerdict::Warned).empty())
+            << p;
     }
 }
 
@@ -287,10 +292,10 @@ TEST_P(SkippedName, IsPackedUncheckedOnlyAsAPlainFile) {
         EXPECT_EQ(s.PassCount, 1);
         if (GetParam().Refused) {
             EXPECT_EQ(s.FailCount, 1);
-            EXPECT_EQ(s.FailText, OnlyFailure(GetParam().Entry));
+            EXPECT_EQ(BlockText(s, CheckVerdict::Failed), OnlyFailure(GetParam().Entry));
         } else {
             EXPECT_EQ(s.FailCount, 0);
-            EXPECT_TRUE(s.FailText.empty());
+            EXPECT_TRUE(BlockText(s, CheckVerdict::Failed).empty());
         }
     }
 }
@@ -526,7 +531,8 @@ TEST_P(ChangedWhileRead, NeverCountsAsPassed) {
     };
     const ScanResult scan = ScanFolder(s, f.Folder.string(), options);
     ASSERT_EQ(changes, 1);
-    const bool failed = s.FailText.find(u") a.jpg" + Unrecognised) != std::u16string::npos;
+    const bool failed =
+        BlockText(s, CheckVerdict::Failed).find(") a.jpg" + Unrecognised) != std::string::npos;
     const auto fresh = SnapshotFolder(scan.Folder);
     const bool detected = !fresh || !SameFolderContents(scan.Snapshot, *fresh);
     if (change.FailsTheCheck) {
@@ -592,10 +598,10 @@ long PeakResidentKb() {
 
 // 100,000 photos that each claim 2 MB (sparse files with a real header) and a
 // few that claim gigabytes: the scan ends, numbers every entry, and holds no
-// more memory than its messages need, whatever the files' sizes. The names are
+// more memory than its entries need, whatever the files' sizes. The names are
 // hard links to a few files, so that making the folder writes no data and costs
 // the same on a busy disk as on a quiet one.
-TEST(HugeFolder, HundredThousandEntriesCostOnlyTheirMessages) {
+TEST(HugeFolder, HundredThousandEntriesCostOnlyThemselves) {
     constexpr int Count = 100000;
     TempDir dir;
     TempDir originals;
@@ -634,22 +640,26 @@ TEST(HugeFolder, HundredThousandEntriesCostOnlyTheirMessages) {
 
     EXPECT_EQ(s.FailCount, Count);
     EXPECT_EQ(s.PassCount + s.WarnCount, 0);
-    EXPECT_NE(s.FailText.find(u"\r\n100000) p"), std::u16string::npos);
-    EXPECT_NE(s.FailText.find(u"   文件大小4194305KB,系统接受最大文件为1024KB"),
-              std::u16string::npos);
+    const std::string failures = BlockText(s, CheckVerdict::Failed);
+    EXPECT_NE(failures.find("\r\n100000) p"), std::string::npos);
+    EXPECT_NE(failures.find("   文件大小4194305KB,系统接受最大文件为1024KB"), std::string::npos);
 
-    const size_t messageBytes = s.FailText.capacity() * sizeof(char16_t);
+    // What the entries hold: the list itself and any name too long to sit inside its string.
+    size_t entryBytes = s.Entries.capacity() * sizeof(CheckEntry);
+    for (const CheckEntry& entry : s.Entries)
+        if (entry.Name.capacity() > std::string().capacity())
+            entryBytes += entry.Name.capacity() + 1;
     const size_t heapGrowth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
-    RecordProperty("MessageBytes", std::to_string(messageBytes));
+    RecordProperty("EntryBytes", std::to_string(entryBytes));
     RecordProperty("HeapGrowthBytes", std::to_string(heapGrowth));
     RecordProperty("PeakGrowthKb", std::to_string(peakAfter - peakBefore));
-    EXPECT_LE(heapGrowth, messageBytes + (size_t{1} << 20))
-        << "heap grew by " << heapGrowth << " bytes for " << messageBytes << " bytes of messages";
+    EXPECT_LE(heapGrowth, entryBytes + (size_t{1} << 20))
+        << "heap grew by " << heapGrowth << " bytes for " << entryBytes << " bytes of entries";
 #ifndef QOLT_ASAN
-    // The peak would show a single file read whole (4 GB claimed); a string
+    // The peak would show a single file read whole (4 GB claimed); a list
     // that doubles while growing may briefly hold its old and new buffers.
     const long peakGrowthKb = peakAfter - peakBefore;
-    EXPECT_LE(peakGrowthKb, static_cast<long>(3 * messageBytes / 1024 + 32 * 1024))
+    EXPECT_LE(peakGrowthKb, static_cast<long>(3 * entryBytes / 1024 + 32 * 1024))
         << "peak resident memory grew by " << peakGrowthKb << " KB";
 #else
     (void)peakBefore;

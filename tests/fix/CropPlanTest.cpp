@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "check/ProportionRule.h"
 #include "fix/CropPlan.h"
 
 namespace qolt {
@@ -79,15 +80,6 @@ TEST(CropPlan, ATinyPhotoThatNoCropCanBringIntoTheBandHasNoPlan) {
     EXPECT_FALSE(PlanCrop(10, 1));
     EXPECT_FALSE(PlanCrop(0, 100));
     EXPECT_FALSE(PlanCrop(100, 0));
-}
-
-TEST(CropPlan, MeetsProportionIsTheChecksBand) {
-    EXPECT_TRUE(MeetsProportion(390, 558));
-    EXPECT_TRUE(MeetsProportion(390, 577));
-    EXPECT_FALSE(MeetsProportion(390, 557));
-    EXPECT_FALSE(MeetsProportion(390, 578));
-    EXPECT_FALSE(MeetsProportion(480, 640));
-    EXPECT_FALSE(MeetsProportion(0, 567));
 }
 
 }  // namespace

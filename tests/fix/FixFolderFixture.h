@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "check/CheckSession.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt::test {
 

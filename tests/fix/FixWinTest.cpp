@@ -18,13 +18,13 @@
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "WinTempDir.h"
-#include "check/CheckSession.h"
 #include "check/PhotoChecks.h"
 #include "fix/DescribePhoto.h"
 #include "fix/FallbackCmyk.h"
 #include "fix/FixPhotos.h"
 #include "platform/Files.h"
 #include "platform/WidePath_win.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt {
 namespace {

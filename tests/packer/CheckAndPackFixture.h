@@ -10,10 +10,10 @@
 
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
 #include "packer/CheckAndPack.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt::test {
 

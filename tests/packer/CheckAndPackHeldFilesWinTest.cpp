@@ -13,6 +13,7 @@
 #include "platform/SharingRetry_win.h"
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
+#include "run-model/ReportBlocks.h"
 
 namespace qolt::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_P(HeldPhoto, KeepsTheReportsWordsAndNamesTheHolderAfterItAndInTheRunLog) {
     }
     EXPECT_EQ(result.Session.FailCount, 1);
     EXPECT_EQ(result.Session.PassCount, 2);
-    EXPECT_EQ(Utf16ToUtf8(result.Session.FailText),
+    EXPECT_EQ(BlockText(result.Session, CheckVerdict::Failed),
               "检查不通过：\r\n1) p30000.jpg   文件为系统不能识别的类型");
     EXPECT_EQ(result.Outcome.Result, PackResult::NotAttempted);
     ASSERT_EQ(result.Notices.size(), 1u);

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "PackerFixtures.h"
-#include "check/CheckSession.h"
 #include "packer/ArchivePassword.h"
 #include "packer/PackReasons.h"
 #include "packer/PackStep.h"
+#include "run-model/CheckSession.h"
 
 namespace qolt::test {
 

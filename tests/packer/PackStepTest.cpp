@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "PackStepFixture.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/FinishRun.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "JpegFixtures.h"
 #include "PackerFixtures.h"
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
 #include "packer/ArchivePassword.h"
 #include "run-front/BatchRun.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt::test {
 

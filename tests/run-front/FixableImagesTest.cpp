@@ -44,8 +44,17 @@ TEST(StartsLikeFixableImage, KnowsTheImagesTheFixDecodesByTheirFirstBytes) {
     for (const Case& c : cases) EXPECT_EQ(StartsLikeFixableImage(c.Head), c.Image) << c.Head;
 }
 
+ReportEntry Listed(const std::string& name, CheckReason reason) {
+    ReportEntry listed;
+    listed.Entry.Name = name;
+    listed.Entry.Reason = reason;
+    listed.Entry.Verdict = VerdictOf(reason);
+    listed.Number = 1;
+    return listed;
+}
+
 ReportEntry Failure(const std::string& name) {
-    return {true, 1, name, 0, 0};
+    return Listed(name, CheckReason::WrongType);
 }
 
 // After a check of only text files there is nothing to offer a fix for; one
@@ -69,7 +78,7 @@ TEST(AnyFixableImage, IsJudgedByWhatTheFailingFilesHold) {
         {"a folder and a file gone since", {Failure("子文件夹.jpg"), Failure("不在了.jpg")}, false},
         {"a JPEG under another name", {Failure("备注.txt"), Failure("照片.txt")}, true},
         {"a bitmap", {Failure("扫描.bmp")}, true},
-        {"a warning", {Failure("备注.txt"), {false, 1, "宽.jpg", 0, 0}}, true},
+        {"a warning", {Failure("备注.txt"), Listed("宽.jpg", CheckReason::OffProportion)}, true},
         {"nothing listed", {}, false},
     };
     for (const Case& c : cases)

@@ -11,7 +11,10 @@ namespace qolt {
 namespace {
 
 std::vector<ReportEntry> TwoEntries() {
-    return {{true, 1, "张三.png", 10, 20}, {false, 1, "李四.jpg", 40, 25}};
+    const CheckEntry wrongType{"张三.png", CheckVerdict::Failed, CheckReason::WrongType, {}, 0, 0};
+    const CheckEntry offProportion{
+        "李四.jpg", CheckVerdict::Warned, CheckReason::OffProportion, 40000, 390, 600};
+    return {{wrongType, 1, 10, 20}, {offProportion, 1, 40, 25}};
 }
 
 TEST(PointedEntry, FindsTheEntryUnderAnOffsetAndReadsItsPhotoFromTheFolder) {
@@ -25,7 +28,7 @@ TEST(PointedEntry, FindsTheEntryUnderAnOffsetAndReadsItsPhotoFromTheFolder) {
     EXPECT_FALSE(pointing.Read()) << "nothing pointed at";
     pointing.PointAt(1);
     ASSERT_NE(pointing.Pointed(), nullptr);
-    EXPECT_EQ(pointing.Pointed()->Name, "李四.jpg");
+    EXPECT_EQ(pointing.Pointed()->Entry.Name, "李四.jpg");
     const std::optional<PointedEntry::Reading> reading = pointing.Read();
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->Folder, folder + PathDelim) << "one delimiter before the name";

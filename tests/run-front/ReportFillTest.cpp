@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
 #include "platform/Text.h"
 #include "run-front/ReportFill.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -99,11 +99,8 @@ TEST(ReportFillTest, ColourOfALongBlockCrossesSlices) {
 
 TEST(ReportFill, ASliceEndsWithinItsLinesAndTheRestGoesInAtOnceBeforeAClose) {
     CheckSession session;
-    session.FailCount = 10000;
-    session.FailText = u"检查不通过：";
-    for (int i = 1; i <= session.FailCount; ++i)
-        session.FailText +=
-            u"\r\n" + Utf8ToUtf16(std::to_string(i)) + u") 备注.txt   文件必须为JPG、JPEG类型";
+    for (int i = 0; i < 10000; ++i)
+        RecordEntry(session, {"备注.txt", CheckVerdict::Failed, CheckReason::WrongType, {}, 0, 0});
     ReportFill fill(session, PackOutcome{});
     ASSERT_GT(fill.LineCount(), 10000u);
     MemoryReportView view;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "check/MemoryReportView.h"
+#include "run-model/MemoryReportView.h"
 
 namespace qolt {
 namespace {

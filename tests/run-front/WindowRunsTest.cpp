@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/MemoryReportView.h"
-#include "check/WriteReport.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -115,8 +115,8 @@ TEST(WindowRuns, ACheckRunsOnTheWorkerAndItsReportIsWrittenThere) {
             for (uint64_t i = 1; i <= 200; ++i) request.Control.Report(FilesDone(i, 200));
             CheckAndPackResult result;
             result.Folder = request.Folder;
-            result.Session.FailCount = 1;
-            result.Session.FailText = u"检查不通过：\r\n1) 备注.txt   文件必须为JPG、JPEG类型";
+            RecordEntry(result.Session,
+                        {"备注.txt", CheckVerdict::Failed, CheckReason::WrongType, {}, 0, 0});
             result.Session.PassCount = 7;
             return result;
         },
@@ -144,7 +144,7 @@ TEST(WindowRuns, ACheckRunsOnTheWorkerAndItsReportIsWrittenThere) {
     WriteReport(run.Result.Session, run.Result.Outcome, written);
     EXPECT_EQ(run.Report.Text(), written.Text());
     ASSERT_EQ(run.Entries.size(), 1u);
-    EXPECT_EQ(run.Entries[0].Name, "备注.txt");
+    EXPECT_EQ(run.Entries[0].Entry.Name, "备注.txt");
     EXPECT_THROW((void)runs.TakeCheck(), std::logic_error) << "taken once only";
 }
 

@@ -12,7 +12,8 @@ inline constexpr std::string_view ReportSeparator =
     "---------------------------------------------------------------------------------------------"
     "-";
 
-// Appends the blocks, the tally and the pack section to the view, then colours them.
+// Appends the blocks rendered from the session's entries, the tally and the
+// pack section to the view, then colours them.
 void WriteReport(const CheckSession& session, const PackOutcome& outcome, ReportView& view);
 
 }  // namespace qolt

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "check/DurationText.h"
+#include "run-model/DurationText.h"
 
 namespace qolt {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
-#include "check/HighlightPhrase.h"
-#include "check/MemoryReportView.h"
 #include "check/PhotoChecks.h"
-#include "check/WriteReport.h"
+#include "run-model/HighlightPhrase.h"
+#include "run-model/MemoryReportView.h"
+#include "run-model/WriteReport.h"
 
 namespace qolt {
 namespace {
@@ -68,9 +68,16 @@ std::string Tally(int fail, int warn, int pass) {
            std::to_string(warn) + " )     通过检查文件数 ( " + std::to_string(pass) + " )     ";
 }
 
-CheckSession Session(int fail, int warn, int pass, std::u16string failText = {},
-                     std::u16string warnText = {}) {
-    return CheckSession{fail, warn, pass, std::move(failText), std::move(warnText)};
+CheckSession Session(int fail, int warn, int pass, std::vector<CheckEntry> entries = {}) {
+    return CheckSession{fail, warn, pass, std::move(entries)};
+}
+
+CheckEntry Listed(std::string name, CheckReason reason) {
+    CheckEntry entry;
+    entry.Name = std::move(name);
+    entry.Reason = reason;
+    entry.Verdict = VerdictOf(reason);
+    return entry;
 }
 
 TEST(WriteReport, TwoFailuresOneWarningFivePassesNotPacked) {
@@ -127,8 +134,7 @@ TEST(WriteReport, EmptyFolder) {
 }
 
 TEST(WriteReport, PackOutcomes) {
-    const std::u16string warnBlock =
-        u"检查警告：\r\n1) c.jpg   文件比例与系统需要求比例(宽*高：390*567)不符 ";
+    const std::vector<CheckEntry> warned{Listed("c.jpg", CheckReason::OffProportion)};
     const std::string archive = "/照片/批次 01.uif";
     struct Case {
         const char* name;
@@ -150,7 +156,7 @@ TEST(WriteReport, PackOutcomes) {
           {"照片检查通过，对照片文件夹压包任务完成。", Colour::None},
           {"生成的文件路径:  " + archive, Colour::None}}},
         {"warnings, packed",
-         Session(0, 1, 2, u"", warnBlock),
+         Session(0, 1, 2, warned),
          {PackResult::Succeeded, archive, ""},
          {{"", Colour::None},
           {"检查警告：", Colour::Blue},
@@ -165,7 +171,7 @@ TEST(WriteReport, PackOutcomes) {
            Colour::Blue},
           {"生成的文件路径:  " + archive + "。", Colour::None}}},
         {"pack failed",
-         Session(0, 1, 0, u"", warnBlock),
+         Session(0, 1, 0, warned),
          {PackResult::Failed, archive, ""},
          {{"", Colour::None},
           {"检查警告：", Colour::Blue},
@@ -210,8 +216,7 @@ TEST(HighlightPhrase, ColoursEveryOccurrenceWithoutOverlap) {
 }
 
 TEST(HighlightPhrase, APhraseInsideAFileNameIsColouredToo) {
-    CheckSession s =
-        Session(1, 0, 0, u"检查不通过：\r\n1) 压包成功！.png   文件必须为JPG、JPEG类型");
+    CheckSession s = Session(1, 0, 0, {Listed("压包成功！.png", CheckReason::WrongType)});
     MemoryReportView view;
     WriteReport(s, PackOutcome{}, view);
     const std::string text = view.Text();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "HighlightPhrase.h"
-#include "platform/Text.h"
+#include "ReportBlocks.h"
 
 namespace qolt {
 namespace {
@@ -48,8 +48,8 @@ void AddPackSection(const CheckSession& s, const PackOutcome& outcome, ReportVie
 }  // namespace
 
 void WriteReport(const CheckSession& s, const PackOutcome& outcome, ReportView& view) {
-    const std::string failText = Utf16ToUtf8(s.FailText);
-    const std::string warnText = Utf16ToUtf8(s.WarnText);
+    const std::string failText = BlockText(s, CheckVerdict::Failed);
+    const std::string warnText = BlockText(s, CheckVerdict::Warned);
 
     view.AddLine(failText);
     if (s.FailCount != 0) view.AddLine(ReportSeparator);
