@@ -68,6 +68,13 @@ void RichEditView::AddColouredLines(std::string_view text, std::span<const Colou
     Edit.ensureCursorVisible();
 }
 
+void RichEditView::Reserve(size_t bytes) {
+    // Room for the whole report at once: growing by copies would make the slice
+    // that outgrows the room pay for a copy of all the view holds.
+    Content.reserve(Content.size() + bytes);
+    Positions.reserve(Positions.size() + bytes);
+}
+
 QString RichEditView::Append(std::string_view text) {
     const size_t from = Content.size();
     Content.append(text).append("\r\n");

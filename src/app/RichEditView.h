@@ -29,6 +29,7 @@ class RichEditView : public ReportView {
     // In one edit of the document, each run inserted with its colour, and the
     // end scrolled into view; the selection is left empty.
     void AddColouredLines(std::string_view text, std::span<const ColourRun> runs) override;
+    void Reserve(size_t bytes) override;
 
     // The document position that byte offset maps to; offsets past the end map to the end.
     int DocumentPosition(size_t offset) const;

@@ -86,7 +86,10 @@ ReportFill::ReportFill(const CheckSession& session, const PackOutcome& outcome) 
 void ReportFill::AddSome(ReportView& view, size_t maxLines) {
     if (Done()) return;
     // Where the report starts in the view; asked once, as a view's text may be large.
-    if (Next == 0) Origin = view.Text().size();
+    if (Next == 0) {
+        Origin = view.Text().size();
+        view.Reserve(Rendered.size());
+    }
     const size_t start = Next;
     size_t end = start;
     size_t count = 0;

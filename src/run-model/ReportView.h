@@ -45,6 +45,10 @@ class ReportView {
         AddLine(text);
         for (const ColourRun& run : runs) ColourRange(run.Start, run.Length, run.Colour);
     }
+    // About that many more bytes of text are coming. A view that keeps its own
+    // copy of the text can take room for it once, rather than copy all it holds
+    // each time it grows.
+    virtual void Reserve(size_t bytes) { static_cast<void>(bytes); }
 };
 
 }  // namespace qolt
