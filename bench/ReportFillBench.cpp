@@ -2,13 +2,25 @@
 // folder of failures, from the click on 检查并压包 until the whole report is
 // shown, side by side with photopack-cli checking the same folder, at 10,000
 // and 100,000 entries. While the window runs, a zero-interval timer notes each
-// turn of its event loop; the longest gap between two turns is printed too.
-// Run with QT_QPA_PLATFORM=offscreen. Prints, per size:
-//   fill ENTRIES cli SECONDS window SECONDS gap MILLISECONDS
-// (medians of the rounds; the gap is the longest of all rounds).
+// turn of its event loop; the longest gap between two turns is printed too,
+// and every event the window's thread handles is timed, so that the longest
+// step is named. Run with QT_QPA_PLATFORM=offscreen. Prints, per size:
+//   fill ENTRIES cli SECONDS window SECONDS gap MS p50 MS p90 MS slices N
+// (medians of the rounds; gap is the longest of all rounds, p50 and p90 the
+// median and the 90th percentile of each round's longest), then
+//   slice ENTRIES lines MIN MEDIAN MAX ms MIN MEDIAN MAX
+// over every slice of every round (a slice: one turn of the fill's timer), and
+//   step ENTRIES MS KIND
+// for the five longest single steps of all rounds, and
+//   worst ENTRIES gap MS at MS step MS KIND untimed MS
+// for the longest gap: when it began after the click, its longest step and the
+// time in it outside any event.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
+#include <QMetaEnum>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -28,6 +40,54 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Step {
+    qint64 Start = 0;
+    qint64 Length = 0;
+    std::string Kind;
+    // Lines the report view gained in this step.
+    int Lines = 0;
+};
+
+// Times each event the window's thread delivers from its loop (not the ones
+// sent from inside another), names it by its receiver and type, and notes how
+// many lines the report gained in it.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!Clock || Depth > 0) return QApplication::notify(receiver, event);
+        ++Depth;
+        const int linesBefore = Report ? Report->blockCount() : 0;
+        const qint64 start = Clock->nsecsElapsed();
+        const bool handled = QApplication::notify(receiver, event);
+        const qint64 length = Clock->nsecsElapsed() - start;
+        --Depth;
+        const int lines = Report ? Report->blockCount() - linesBefore : 0;
+        // Only what could matter: the probe's own turns and tiny steps are left out.
+        if (length >= 1'000'000 || lines > 0)
+            Steps.push_back({start, length, KindOf(receiver, event), lines});
+        return handled;
+    }
+
+    const QElapsedTimer* Clock = nullptr;
+    const QPlainTextEdit* Report = nullptr;
+    std::vector<Step> Steps;
+
+  private:
+    static std::string KindOf(QObject* receiver, QEvent* event) {
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        QString kind = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty())
+            kind += QLatin1Char('(') + receiver->objectName() + QLatin1Char(')');
+        kind += QLatin1Char(':') + (type ? QString::fromLatin1(type)
+                                         : QString::number(static_cast<int>(event->type())));
+        return kind.toStdString();
+    }
+
+    int Depth = 0;
+};
 
 class NoFolder : public qolt::FolderChooser {
   public:
@@ -77,9 +137,12 @@ double CliSeconds(const QString& cli, const fs::path& folder) {
 struct WindowRound {
     double Seconds = 0;
     double LongestGapMs = 0;
+    qint64 GapStart = 0;
+    qint64 GapEnd = 0;
+    std::vector<Step> Steps;
 };
 
-WindowRound WindowSeconds(qolt::TForm1& form, const fs::path& folder) {
+WindowRound WindowSeconds(TimedApplication& app, qolt::TForm1& form, const fs::path& folder) {
     form.Edit1->setText(QString::fromStdString(folder.string()));
     bool ended = false;
     const QMetaObject::Connection endedConnection =
@@ -87,13 +150,20 @@ WindowRound WindowSeconds(qolt::TForm1& form, const fs::path& folder) {
     QElapsedTimer clock;
     QTimer probe;
     probe.setInterval(0);
+    probe.setObjectName(QStringLiteral("probe"));
     qint64 lastTurn = 0;
     qint64 longest = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTurn);
+    qint64 gapStart = 0;
+    const auto turned = [&](qint64 now) {
+        if (now - lastTurn > longest) {
+            longest = now - lastTurn;
+            gapStart = lastTurn;
+        }
         lastTurn = now;
-    });
+    };
+    QObject::connect(&probe, &QTimer::timeout, [&] { turned(clock.nsecsElapsed()); });
+    app.Steps.clear();
+    app.Clock = &clock;
     clock.start();
     probe.start();
     form.Button2Click();
@@ -104,9 +174,37 @@ WindowRound WindowSeconds(qolt::TForm1& form, const fs::path& folder) {
     while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(endedConnection);
     const qint64 total = clock.nsecsElapsed();
+    app.Clock = nullptr;
     probe.stop();
-    longest = std::max(longest, total - lastTurn);
-    return {static_cast<double>(total) / 1e9, static_cast<double>(longest) / 1e6};
+    turned(total);
+    return {static_cast<double>(total) / 1e9, static_cast<double>(longest) / 1e6, gapStart,
+            gapStart + longest, std::move(app.Steps)};
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t at = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+double Ms(qint64 nanoseconds) {
+    return static_cast<double>(nanoseconds) / 1e6;
+}
+
+// The longest gap of the rounds taken apart: its longest step, and the time in
+// it that no event accounts for (the loop itself, a wait for the thread).
+void PrintWorst(int entries, const WindowRound& round) {
+    const Step* longestStep = nullptr;
+    qint64 inEvents = 0;
+    for (const Step& step : round.Steps) {
+        if (step.Start < round.GapStart || step.Start >= round.GapEnd) continue;
+        inEvents += step.Length;
+        if (!longestStep || step.Length > longestStep->Length) longestStep = &step;
+    }
+    std::printf("worst %d gap %.1f at %.1f step %.1f %s untimed %.1f\n", entries,
+                round.LongestGapMs, Ms(round.GapStart), longestStep ? Ms(longestStep->Length) : 0.0,
+                longestStep ? longestStep->Kind.c_str() : "none",
+                Ms(round.GapEnd - round.GapStart - inEvents));
 }
 
 double Median(std::vector<double> values) {
@@ -117,7 +215,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench-report-fill WORK_DIR PHOTOPACK_CLI [ROUNDS]\n");
         return 2;
@@ -135,20 +233,42 @@ int main(int argc, char** argv) {
                       std::move(seams));
     form.show();
     QCoreApplication::processEvents();
+    app.Report = form.findChild<QPlainTextEdit*>();
 
     for (const int entries : {10000, 100000}) {
         const fs::path folder = MakeFolder(work, entries);
-        std::vector<double> cliTimes, windowTimes;
-        double gap = 0;
+        std::vector<double> cliTimes, windowTimes, gaps, sliceLines, sliceMs;
+        std::vector<Step> steps;
+        WindowRound worst;
         // Alternating, so that both see the same state of the caches.
         for (int round = 0; round < rounds; ++round) {
             cliTimes.push_back(CliSeconds(cli, folder));
-            const WindowRound w = WindowSeconds(form, folder);
+            WindowRound w = WindowSeconds(app, form, folder);
             windowTimes.push_back(w.Seconds);
-            gap = std::max(gap, w.LongestGapMs);
+            gaps.push_back(w.LongestGapMs);
+            for (const Step& step : w.Steps) {
+                if (step.Lines > 0) {
+                    sliceLines.push_back(step.Lines);
+                    sliceMs.push_back(Ms(step.Length));
+                }
+                steps.push_back(step);
+            }
+            if (w.LongestGapMs >= worst.LongestGapMs) worst = std::move(w);
         }
-        std::printf("fill %d cli %.3f window %.3f gap %.1f\n", entries + 1, Median(cliTimes),
-                    Median(windowTimes), gap);
+        std::printf("fill %d cli %.3f window %.3f gap %.1f p50 %.1f p90 %.1f slices %zu\n",
+                    entries + 1, Median(cliTimes), Median(windowTimes), worst.LongestGapMs,
+                    Percentile(gaps, 0.5), Percentile(gaps, 0.9), sliceMs.size() / rounds);
+        if (!sliceMs.empty())
+            std::printf("slice %d lines %.0f %.0f %.0f ms %.1f %.1f %.1f\n", entries + 1,
+                        Percentile(sliceLines, 0), Percentile(sliceLines, 0.5),
+                        Percentile(sliceLines, 1), Percentile(sliceMs, 0), Percentile(sliceMs, 0.5),
+                        Percentile(sliceMs, 1));
+        std::sort(steps.begin(), steps.end(),
+                  [](const Step& a, const Step& b) { return a.Length > b.Length; });
+        for (size_t i = 0; i < std::min<size_t>(5, steps.size()); ++i)
+            std::printf("step %d %.1f %s lines %d\n", entries + 1, Ms(steps[i].Length),
+                        steps[i].Kind.c_str(), steps[i].Lines);
+        PrintWorst(entries + 1, worst);
         std::fflush(stdout);
     }
     return 0;
