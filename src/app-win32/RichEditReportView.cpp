@@ -38,6 +38,22 @@ void Select(HWND edit, LONG from, LONG to) {
     SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
+// The control neither repaints nor scrolls while it is off; then all it shows is
+// painted once.
+class RedrawOff {
+  public:
+    explicit RedrawOff(HWND edit) : Edit(edit) { SendMessageW(Edit, WM_SETREDRAW, FALSE, 0); }
+    ~RedrawOff() {
+        SendMessageW(Edit, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(Edit, nullptr, TRUE);
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+
+  private:
+    HWND Edit;
+};
+
 }  // namespace
 
 RichEditReportView::RichEditReportView(HWND richEdit) : Edit(richEdit) {
@@ -59,30 +75,83 @@ void RichEditReportView::Clear() {
 }
 
 void RichEditReportView::AddLine(std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
+    const size_t origin = Content.size();
+    const LONG end = Positions.back();
+    const std::u16string piece = Append(text);
+    Select(Edit, end, end);
+    InsertAtCaret(piece, nullptr);
+    if (!HoldsAll(end)) {
+        TakeBack(origin);
+        throw std::runtime_error("RichEdit line insertion error");
+    }
+}
+
+void RichEditReportView::AddColouredLines(std::string_view text, std::span<const ColourRun> runs) {
+    const size_t origin = Content.size();
+    const LONG first = Positions.back();
+    const std::u16string piece = Append(text);
+    {
+        const RedrawOff quiet(Edit);
+        Select(Edit, first, first);
+        // Each selection costs the control a walk to its place; the caret
+        // stays at the end as it goes.
+        const auto insert = [&](LONG from, LONG to, const Rgb* colour) {
+            if (to > from)
+                InsertAtCaret(std::u16string_view(piece).substr(static_cast<size_t>(from - first),
+                                                                static_cast<size_t>(to - from)),
+                              colour);
+        };
+        LONG at = first;
+        for (const ColourRun& run : runs) {
+            const size_t start = std::clamp(run.Start, origin, Content.size());
+            const size_t end = start + std::min(run.Length, Content.size() - start);
+            const LONG from = std::max(ControlPosition(start), at);
+            const LONG to = std::max(ControlPosition(end), from);
+            insert(at, from, nullptr);
+            insert(from, to, &run.Colour);
+            at = to;
+        }
+        insert(at, Positions.back(), nullptr);
+        if (!HoldsAll(first)) {
+            TakeBack(origin);
+            throw std::runtime_error("RichEdit line insertion error");
+        }
+    }
+    SendMessageW(Edit, EM_SCROLLCARET, 0, 0);
+}
+
+void RichEditReportView::Reserve(size_t bytes) {
+    // Room for the whole report at once: growing by copies would make the slice
+    // that outgrows the room pay for a copy of all the view holds.
+    Content.reserve(Content.size() + bytes);
+    Positions.reserve(Positions.size() + bytes);
+}
+
+std::u16string RichEditReportView::Append(std::string_view text) {
+    const size_t from = Content.size();
+    Content.append(text).append("\r\n");
+    const std::string_view line = std::string_view(Content).substr(from);
 
     // Every piece becomes exactly the control characters counted here; any
     // line end (CR LF, lone CR, lone LF) becomes RichEdit's one CR.
     std::u16string piece;
     piece.reserve(line.size());
-    std::vector<LONG> added;
-    added.reserve(line.size() + 1);
     LONG pos = Positions.back();
+    Positions.pop_back();
     for (size_t i = 0; i < line.size();) {
         const char c = line[i];
         if (c == '\r' || c == '\n') {
             const bool pair = c == '\r' && i + 1 < line.size() && line[i + 1] == '\n';
             piece += u'\r';
-            added.push_back(pos);
-            if (pair) added.push_back(pos + 1);
+            Positions.push_back(pos);
+            if (pair) Positions.push_back(pos + 1);
             pos += 1;
             i += pair ? 2 : 1;
             continue;
         }
         size_t n = SequenceLength(line, i);
-        std::u16string units = Utf8ToUtf16(std::string_view(line).substr(i, n));
-        if (!IsOneCharacter(units, std::string_view(line).substr(i, n))) {
+        std::u16string units = Utf8ToUtf16(line.substr(i, n));
+        if (!IsOneCharacter(units, line.substr(i, n))) {
             n = 1;
             units.assign(1, u'\uFFFD');
         }
@@ -90,34 +159,45 @@ void RichEditReportView::AddLine(std::string_view text) {
         if (units.size() == 1 && IsBidiControl(units[0])) units.assign(1, u'?');
         piece += units;
         const auto width = static_cast<LONG>(units.size());
-        added.push_back(pos);
-        for (size_t k = 1; k < n; ++k) added.push_back(pos + width);
+        Positions.push_back(pos);
+        for (size_t k = 1; k < n; ++k) Positions.push_back(pos + width);
         pos += width;
         i += n;
     }
+    Positions.push_back(pos);
+    return piece;
+}
 
-    const LONG end = Positions.back();
-    Select(Edit, end, end);
-    // New text must not take on the colour of the character before it.
-    CHARFORMAT2W plain{};
-    plain.cbSize = sizeof plain;
-    plain.dwMask = CFM_COLOR;
-    plain.dwEffects = CFE_AUTOCOLOR;
-    SendMessageW(Edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&plain));
-    SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+void RichEditReportView::TakeBack(size_t length) {
+    const LONG end = Positions[length];
+    Content.resize(length);
+    Positions.resize(length);
+    Positions.push_back(end);
+}
+
+void RichEditReportView::InsertAtCaret(std::u16string_view piece, const Rgb* colour) {
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR;
+    // Without a colour, new text must not take on the colour of the character before it.
+    if (colour)
+        format.crTextColor = RGB(colour->R, colour->G, colour->B);
+    else
+        format.dwEffects = CFE_AUTOCOLOR;
+    SendMessageW(Edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    const std::u16string terminated(piece);
+    SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(terminated.c_str()));
+}
+
+bool RichEditReportView::HoldsAll(LONG from) {
     GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
     const auto now = static_cast<LONG>(
         SendMessageW(Edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
-    if (now != pos) {
-        // The control refused (part of) the line: it is full.
-        Select(Edit, end, now);
-        SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-        throw std::runtime_error("RichEdit line insertion error");
-    }
-    Positions.pop_back();
-    Positions.insert(Positions.end(), added.begin(), added.end());
-    Positions.push_back(pos);
-    Content += line;
+    if (now == Positions.back()) return true;
+    // The control refused (part of) the text: it is full.
+    Select(Edit, from, now);
+    SendMessageW(Edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    return false;
 }
 
 LONG RichEditReportView::ControlPosition(size_t offset) const {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class RichEditReportView : public ReportView {
     void AddLine(std::string_view text) override;
     std::string Text() const override { return Content; }
     void ColourRange(size_t start, size_t length, Rgb colour) override;
+    // With the control's redraw off, each run inserted at the caret in its
+    // colour, then the end scrolled into view; the selection is left empty.
+    void AddColouredLines(std::string_view text, std::span<const ColourRun> runs) override;
+    void Reserve(size_t bytes) override;
 
     // The control position byte offset maps to; offsets past the end map to the end.
     LONG ControlPosition(size_t offset) const;
@@ -31,6 +36,17 @@ class RichEditReportView : public ReportView {
     size_t ByteOffset(LONG position) const;
 
   private:
+    // Takes text and a CR LF into Content and Positions; returns the control
+    // characters they become.
+    std::u16string Append(std::string_view text);
+    // Takes back what Append took, from where Content was that long.
+    void TakeBack(size_t length);
+    // Inserts piece at the caret, in colour or in the default colour.
+    void InsertAtCaret(std::u16string_view piece, const Rgb* colour);
+    // Whether the control holds as many characters as Positions says; when it
+    // refused part of what came after from, that part is taken out again.
+    bool HoldsAll(LONG from);
+
     HWND Edit;
     std::string Content;
     // One entry per byte of Content plus one for its end.

@@ -42,6 +42,7 @@
 #include "platform/Text.h"
 #include "platform/WidePath_win.h"
 #include "run-front/FixOfferText.h"
+#include "run-front/ReportFill.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
 
@@ -862,6 +863,40 @@ TEST(RichEditReportViewTest, MapsLineEndsAndWideCharactersOntoTheControl) {
     view.AddLine("plain");
     Rgb colour;
     EXPECT_FALSE(RichEditColourAt(edit, view.ControlPosition(text.size()), colour));
+    DestroyWindow(edit);
+}
+
+// In slices as the window adds them, each slice's colour runs inserted with its
+// text, the control ends as WriteReport leaves it: every character, every colour,
+// no selection. The failure block's red crosses the slices.
+TEST(RichEditReportViewTest, AFillInSlicesEndsAsTheDirectWritingWould) {
+    CheckSession session;
+    for (int i = 0; i < 450; ++i)
+        RecordEntry(session, {"考生" + std::to_string(i) + ".txt",
+                              CheckVerdict::Failed,
+                              CheckReason::WrongType,
+                              {},
+                              0,
+                              0});
+    RecordEntry(session,
+                {"宽.jpg", CheckVerdict::Warned, CheckReason::OffProportion, {}, 480, 640});
+    HWND edit = CreateWindowExW(0, L"RICHEDIT50W", L"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0,
+                                300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    RichEditReportView view(edit);
+    MemoryReportView direct;
+    for (ReportView* v : std::initializer_list<ReportView*>{&view, &direct}) v->AddLine("之前");
+    WriteReport(session, PackOutcome{}, direct);
+    ReportFill fill(session, PackOutcome{});
+    size_t slices = 0;
+    for (; !fill.Done(); ++slices) fill.AddSome(view, 97);
+    EXPECT_GT(slices, 4u);
+    EXPECT_EQ(view.Text(), direct.Text());
+    EXPECT_EQ(RichEditText(edit), direct.Text());
+    ExpectSameColours(edit, direct);
+    CHARRANGE selection{};
+    SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    EXPECT_EQ(selection.cpMin, selection.cpMax);
     DestroyWindow(edit);
 }
 
