@@ -49,6 +49,9 @@ constexpr UINT ProgressTimerMilliseconds = 500;
 // A large report goes into the view in slices, the message queue turning in between
 // (a timer, not a posted message, so that painting and input are not starved).
 constexpr UINT_PTR FillTimer = 2;
+// Looks again for the end of the scan for photos the fix could correct.
+constexpr UINT_PTR FixableTimer = 3;
+constexpr UINT FixableTimerMilliseconds = 50;
 
 constexpr int FormFontPixels = 11;
 constexpr int ViewFontPixels = 13;
@@ -317,6 +320,11 @@ INT_PTR MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 FillSome();
                 return TRUE;
             }
+            if (wParam == FixableTimer) {
+                KillTimer(Form1, FixableTimer);
+                OfferFixWhenScanned();
+                return TRUE;
+            }
             if (wParam != ProgressTimer) return FALSE;
             RefreshProgress();
             return TRUE;
@@ -576,18 +584,37 @@ void MainWindow::FillSome() {
 
 void MainWindow::EndRun() {
     Filling = false;
-    LastRun.Fixable = FixableScan.valid() && FixableScan.get();
     ShowRunning(false);
     // The bar's room is kept before the outcome's lines scroll the report.
     ShowPacked(HasArchive());
     // Found on the worker in the same text, which the view now holds from its start.
     Photos->Take(LastRun.Folder, std::move(Entries));
     Guarded(&MainWindow::ShowOutcome);
-    if (Seams.RunEnded) Seams.RunEnded();
     if (CloseWhenEnded && Form1) {
+        if (Seams.RunEnded) Seams.RunEnded();
         DestroyWindow(Form1);
         return;
     }
+    OfferFixWhenScanned();
+}
+
+void MainWindow::OfferFixWhenScanned() {
+    // Another run has started; its own end asks.
+    if (IsRunning()) return;
+    // The scan of a large folder may still be reading, and a box or a menu may
+    // be open: the window is not held for either, it looks again a little later.
+    const bool scanning = FixableScan.valid() && FixableScan.wait_for(std::chrono::seconds(0)) !=
+                                                     std::future_status::ready;
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const bool inMenu = GetGUIThreadInfo(GetCurrentThreadId(), &thread) &&
+                        (thread.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
+    if (scanning || !IsWindowEnabled(Form1) || inMenu) {
+        SetTimer(Form1, FixableTimer, FixableTimerMilliseconds, nullptr);
+        return;
+    }
+    LastRun.Fixable = FixableScan.valid() && FixableScan.get();
+    if (Seams.RunEnded) Seams.RunEnded();
     // Once per run, after its report and any box about it, when there is
     // something the fix could correct (修正照片… in the menu stays).
     if (CanFix() && LastRun.Fixable) Guarded(&MainWindow::OfferFix);
@@ -690,6 +717,9 @@ void MainWindow::CopyArchivePath() {
 }
 
 void MainWindow::ShowPacked(bool shown) {
+    // The control lays out every line again for any new rectangle, even the one
+    // it has: with no bar before or after, it keeps its own.
+    const bool wasShown = Bar->IsShown();
     if (shown)
         Bar->ShowArchive(LastRun.Outcome.ArchivePath);
     else
@@ -700,7 +730,7 @@ void MainWindow::ShowPacked(bool shown) {
     if (shown) {
         area.bottom -= MulDiv(FootReserve, static_cast<int>(GetDpiForWindow(Form1)), 96);
         SendMessageW(RichEdit1, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&area));
-    } else {
+    } else if (wasShown) {
         SendMessageW(RichEdit1, EM_SETRECT, 0, 0);
     }
 }

@@ -39,7 +39,8 @@ class RichEditReportView;
 struct WindowSeams {
     RunOperation Operation;  // CheckAndPack
     std::string RunLogPath;  // named in the reason when a tool failed
-    // Called on the window's thread once a run's report is written.
+    // Called on the window's thread once a run's report is written and it is
+    // known whether the fix could correct something it lists.
     std::function<void()> RunEnded;
     FixOperation Fix;  // FixPhotos
     // Called on the window's thread once a fix's summary has been answered.
@@ -143,6 +144,8 @@ class MainWindow {
     // Adds the next part of the report; a timer brings the rest after the queue has turned.
     void FillSome();
     void EndRun();
+    // Once the scan for photos the fix could correct has ended: the offer to fix.
+    void OfferFixWhenScanned();
     void ShowOutcome();
     void OfferFix();
     void ShowFixResult();
