@@ -158,6 +158,8 @@ WindowRound WindowSeconds(qolt::MainWindow& window, const std::wstring& folder) 
             const double length = Now() - begun - start;
             if (length >= 0.001 || (message.message == WM_TIMER && message.wParam == FillTimerId))
                 round.Steps.push_back({start, length, message.message, message.wParam});
+            // Each message is a turn, as in the program's GetMessage loop.
+            turned(Now() - begun);
         }
         turned(Now() - begun);
     }

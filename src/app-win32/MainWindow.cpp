@@ -569,7 +569,11 @@ void MainWindow::Finished() {
     Filling = true;
     // Nothing is left to cancel: the run has ended.
     EnableWindow(CancelButton, FALSE);
-    FillSome();
+    // The first slice after a turn of the queue: taking the run over is a step of its own.
+    if (Fill.Done())
+        FillSome();
+    else
+        SetTimer(Form1, FillTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void MainWindow::TakeResult() {
