@@ -28,9 +28,10 @@ class ReportFill {
     // the last, selects the last colouring and scrolls to it.
     void AddSome(ReportView& view, size_t maxLines);
     // The part a window adds before its event loop turns again: as many lines
-    // as the slices so far say take about 12 ms, 200 to 2000 (the turn itself,
-    // a repaint, takes some milliseconds more); all that is left when the window
-    // is about to close, and is painted no more.
+    // as the slices so far say take about 12 ms, 50 to 2000 (the turn itself,
+    // a repaint, takes some milliseconds more; a slow view, such as a RichEdit
+    // under wine, gets slices that small); all that is left when the window is
+    // about to close, and is painted no more.
     void AddSlice(ReportView& view, bool rest = false);
     size_t LinesAdded() const { return Added; }
     size_t LineCount() const { return Lines; }
@@ -51,7 +52,7 @@ class ReportFill {
     size_t Next = 0;
     size_t NextRun = 0;
     size_t Added = 0;
-    FillPace Pace{std::chrono::milliseconds(12), 200, 2000};
+    FillPace Pace{std::chrono::milliseconds(12), 50, 2000};
 };
 
 }  // namespace qolt
