@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "EarlyReads.h"
 #include "EntryFacts.h"
 #include "OrderedWork.h"
 #include "PhotoChecks.h"
@@ -48,6 +49,8 @@ constexpr size_t MinWindow = 64;
 constexpr size_t WindowPerWorker = 512;
 
 constexpr size_t NoLinkTarget = static_cast<size_t>(-1);
+
+constexpr size_t MinLooksForThreads = 256;
 
 enum class Role : uint8_t {
     Refuse,           // a skipped name that is no plain file
@@ -113,24 +116,28 @@ class Scan {
         // and a copy of itself while it grows.
         std::string names;
         std::vector<size_t> nameEnds;
+        // The calling thread lists and sorts while the others read.
+        EarlyReads early(Dir.Get(), Workers - 1, Workers * WindowPerWorker, Options.BeforeRead);
         const bool complete = ForEachEntry(Dir.Get(), [&](const char* name, FileKind listed) {
             if (IsDotEntry(name)) return;
+            if (OpensAtOnce(name, listed)) early.Offer(nameEnds.size(), name);
             names += name;
             nameEnds.push_back(names.size());
             ListedKinds.push_back(listed);
         });
         if (!complete) return false;
+        early.ListingDone();
         Entries().reserve(nameEnds.size());
         for (size_t i = 0, begin = 0; i < nameEnds.size(); begin = nameEnds[i++])
             Entries().push_back({names.substr(begin, nameEnds[i] - begin), {}});
-        SortByName();
+        SortByName(early);
         return true;
     }
 
     // Listing orders differ between file systems (ext4's hash, NTFS's names, a
     // FAT stick's slots); the report, its numbering and the snapshot follow the
     // names, as NTFS orders them, so that they are the same everywhere.
-    void SortByName() {
+    void SortByName(EarlyReads& early) {
         // The keys end to end in one block: a string each would cost as much
         // again as the entries themselves.
         size_t nameBytes = 0;
@@ -161,7 +168,35 @@ class Scan {
         std::vector<size_t> order(keyed.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].Entry;
         keyed = {};
+        KeepEarlyReadings(early.Finish(), order);
         PermuteInPlace(order);
+    }
+
+    // Keeps the photos read while the folder was listed and sorted, in name
+    // order, each under its entry's place in it (order[k] is the listed place
+    // of entry k), and counts the sizes their opens saw.
+    void KeepEarlyReadings(std::vector<EarlyReading> readings, const std::vector<size_t>& order) {
+        if (readings.empty()) return;
+        // Readings come in listing order: a reading's place in them, by listed place.
+        constexpr size_t NotRead = static_cast<size_t>(-1);
+        std::vector<size_t> readingAt(order.size(), NotRead);
+        for (size_t r = 0; r < readings.size(); ++r) readingAt[readings[r].Place] = r;
+        std::vector<EarlyReading> byName;
+        byName.reserve(readings.size());
+        ReadEarly.assign(order.size(), false);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t r = readingAt[order[k]];
+            if (r == NotRead) continue;
+            byName.push_back({k, std::move(readings[r].Reading)});
+            ReadEarly[k] = true;
+        }
+        readings = std::move(byName);
+        for (const EarlyReading& reading : readings) {
+            if (!reading.Reading.Opened) continue;
+            OpenedBytes += reading.Reading.Status.Size;
+            ++OpenedFiles;
+        }
+        EarlyReadings = std::move(readings);
     }
 
     // Moves the entry at order[k] to k, one cycle of the permutation at a
@@ -187,10 +222,11 @@ class Scan {
     }
 
     // A photo listed as a regular file needs no look before its open.
+    static bool OpensAtOnce(const std::string& name, FileKind listed) {
+        return listed == FileKind::Regular && HasPhotoExtension(name) && !IsSkippedName(name);
+    }
     bool OpensAtOnce(size_t index) const {
-        const std::string& name = Entries()[index].Name;
-        return ListedKinds[index] == FileKind::Regular && HasPhotoExtension(name) &&
-               !IsSkippedName(name);
+        return OpensAtOnce(Entries()[index].Name, ListedKinds[index]);
     }
 
     // Learns what each entry the listing does not tell enough of is (a
@@ -212,7 +248,8 @@ class Scan {
                 ++UnsizedOpens;
             }
         };
-        const unsigned threads = ThreadsFor(looked.size());
+        // A few looks take less time than threads take to start.
+        const unsigned threads = looked.size() < MinLooksForThreads ? 0 : ThreadsFor(looked.size());
         std::vector<EntryFacts> facts(WindowFor(threads, looked.size()));
         const bool done = RunOrdered(
             looked.size(), threads, facts.size(),
@@ -301,6 +338,7 @@ class Scan {
             [&](size_t index, size_t slot) {
                 const Item& item = Items[index];
                 readings[slot] = {};
+                if (item.What == Role::Open && WasReadEarly(item.Entry)) return;
                 if (item.What == Role::Open) {
                     readings[slot] = ReadPhotoAt(Dir.Get(), Entries()[item.Entry].Name, false,
                                                  Options.BeforeRead);
@@ -324,16 +362,21 @@ class Scan {
                     Keep(item, digests[slot]);
                     return !Options.Control.Cancelled();
                 }
+                PhotoReading& reading = item.What == Role::Open && WasReadEarly(item.Entry)
+                                            ? EarlyReadings[NextEarly++].Reading
+                                            : readings[slot];
                 if (item.What == Role::Open) {
-                    if (!Opened(item, readings[slot])) return !Options.Control.Cancelled();
+                    if (!Opened(item, reading)) return !Options.Control.Cancelled();
                 }
-                Apply(item, readings[slot], path);
+                Apply(item, reading, path);
                 ++Progress.FilesDone;
                 Progress.BytesDone += item.Bytes;
                 Options.Control.Report(WithSizesSoFar());
                 return !Options.Control.Cancelled();
             });
     }
+
+    bool WasReadEarly(size_t entry) const { return !ReadEarly.empty() && ReadEarly[entry]; }
 
     // Turns an opened photo into a read one. One that did not open as a
     // regular file is looked at, as any entry is before it is read, and read
@@ -417,6 +460,9 @@ class Scan {
     uint64_t UnsizedOpens = 0;  // photos to be opened, less those that failed to
     std::atomic<uint64_t> OpenedBytes{0};
     std::atomic<uint64_t> OpenedFiles{0};
+    std::vector<bool> ReadEarly;              // by entry
+    std::vector<EarlyReading> EarlyReadings;  // in entry order, each under its entry
+    size_t NextEarly = 0;
 };
 
 }  // namespace

@@ -318,13 +318,18 @@ TEST(ScanFolderProgress, ArrivesInOrderOnTheCallingThreadAfterEveryFile) {
                 ASSERT_LE(p.FilesUnsized, reports[i - 1].FilesUnsized);
             }
         }
-        // Every photo listed as a regular file is sized only as it is opened.
+        // Every photo listed as a regular file is sized only as it is opened;
+        // with threads to spare, some are opened while the folder is sorted.
         const auto openedAtOnce = static_cast<uint64_t>(
             std::count_if(t.Opened.begin(), t.Opened.end(), [&](const std::string& name) {
                 return HasPhotoExtension(name) &&
                        fs::is_regular_file(fs::symlink_status(folder / name));
             }));
-        EXPECT_EQ(reports.front().FilesUnsized, openedAtOnce);
+        if (workers == 1) {
+            EXPECT_EQ(reports.front().FilesUnsized, openedAtOnce);
+        } else {
+            EXPECT_LE(reports.front().FilesUnsized, openedAtOnce);
+        }
         EXPECT_EQ(reports.back().BytesDone, t.BytesToRead);
         EXPECT_EQ(reports.back().FilesUnsized, 0u);
     }
