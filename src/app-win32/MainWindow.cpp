@@ -14,6 +14,7 @@
 #include "AfterFix.h"
 #include "BatchView.h"
 #include "EntryPhotos.h"
+#include "FolderOpening.h"
 #include "FolderPicker.h"
 #include "FormGeometry.h"
 #include "KeepEscapeFromClosing.h"
@@ -507,6 +508,9 @@ void MainWindow::RefreshProgress() {
         text = ReportFillText;
     else if (Runs->CancelRequested())
         text = CancellingText;
+    else if (Placing)
+        text = PutInPlaceLineText(WindowSafeName(ExtractFileName(Placing->HeldFolder)),
+                                  Estimate.PhaseElapsed(now));
     else if (BatchLine)
         text = BatchLine->Text(now);
     else
@@ -516,6 +520,12 @@ void MainWindow::RefreshProgress() {
 }
 
 void MainWindow::ShowProgress() {
+    if (Placing) {
+        if (std::optional<PutInPlaceProgress> progress = Runs->TakePutInPlaceProgress())
+            Placing = std::move(*progress);
+        RefreshProgress();
+        return;
+    }
     if (BatchLine) {
         if (const std::optional<BatchProgress> progress = Runs->TakeBatchProgress())
             BatchLine->Update(*progress, RunClock::now());
@@ -532,6 +542,10 @@ void MainWindow::Finished() {
     if (!Runs->Finish()) return;
     if (Runs->Job() == WindowJob::Batch || Runs->Job() == WindowJob::SiteFixes) {
         BatchFinished();
+        return;
+    }
+    if (Runs->Job() == WindowJob::PutInPlace) {
+        PutInPlaceFinished();
         return;
     }
     if (Runs->Job() == WindowJob::Fix) {
@@ -660,24 +674,32 @@ void MainWindow::FixPhotosClick() {
 
 void MainWindow::ShowFixResult() {
     const FixResult result = Runs->TakeFix();
+    AfterFixChoice choice;
     // The operator asked for the stop; the report stays as it was.
-    if (!CloseWhenEnded && !result.Cancelled) {
-        if (const std::optional<std::string> next =
-                AnswerFixSummary(Form1, Title, *Seams.Question, Box, result)) {
-            TakeFolder(*next);
-            if (Seams.FixEnded) Seams.FixEnded();
-            Button2Click();
-            return;
-        }
-    }
+    if (!CloseWhenEnded && !result.Cancelled)
+        choice = AnswerFixSummary(Form1, Title, *Seams.Question, Box, result);
     if (Seams.FixEnded) Seams.FixEnded();
+    switch (choice.Next) {
+        case AfterFixChoice::Step::Nothing:
+            break;
+        case AfterFixChoice::Step::PutInPlace:
+            StartPutInPlace(choice.Folder, choice.Corrected);
+            break;
+        case AfterFixChoice::Step::CheckCorrected:
+            TakeFolder(choice.Corrected);
+            Button2Click();
+            break;
+    }
 }
 
 void MainWindow::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const std::string folder = WithoutTrailingSlashes(ExtractFileDir(LastRun.Outcome.ArchivePath));
-    if (!Seams.OpenFolder(folder))
-        Box.Show(Form1, Title, FolderNotOpenedText(WindowSafeName(folder)));
+    if (const DWORD error = Seams.OpenFolder(folder); error != 0) {
+        const bool exists = GetFileAttributesW(WidePath(folder).c_str()) != INVALID_FILE_ATTRIBUTES;
+        Box.Show(Form1, Title,
+                 FolderNotOpenedText(WindowSafeName(folder), FolderNotOpenedOf(error, exists)));
+    }
 }
 
 void MainWindow::CopyArchivePath() {

@@ -13,6 +13,7 @@
 #include "packer/CheckAndPack.h"
 #include "run-front/BatchProgressState.h"
 #include "run-front/BatchRun.h"
+#include "run-front/PutInPlaceProgress.h"
 #include "run-front/ReportFill.h"
 #include "run-front/RunEstimate.h"
 #include "run-front/RunOutcomeText.h"
@@ -44,6 +45,9 @@ struct WindowSeams {
     FixOperation Fix;  // FixPhotos
     // Called on the window's thread once a fix's summary has been answered.
     std::function<void()> FixEnded;
+    // Called on the window's thread once putting the corrected photos in the
+    // original's place has ended, its refusal shown, before its check starts.
+    std::function<void()> PutInPlaceEnded;
     // Called on the window's thread once a batch's summary is shown, and once
     // the fixes of its sites have ended.
     std::function<void()> BatchEnded;
@@ -51,8 +55,8 @@ struct WindowSeams {
     // The save dialog: the path chosen for the report, none when cancelled.
     std::function<std::optional<std::string>(HWND owner, const std::string& suggested)>
         ChooseSavePath;
-    // Shows a folder in Explorer; false when it cannot.
-    std::function<bool(const std::string& folder)> OpenFolder;
+    // Shows a folder in Explorer: 0, or the system's error when it cannot.
+    std::function<DWORD(const std::string& folder)> OpenFolder;
     QuestionBox* Question = nullptr;  // MessageQuestionBox
     // Where the last chosen folder is kept, under HKEY_CURRENT_USER.
     std::wstring SettingsKey = L"Software\\photopack";
@@ -146,6 +150,10 @@ class MainWindow {
     void ShowOutcome();
     void OfferFix();
     void ShowFixResult();
+    // The corrected photos into folder's place on the worker, then the check.
+    void StartPutInPlace(const std::string& folder, const std::string& corrected);
+    void PutInPlaceFinished();
+    void ShowPutInPlaceResult();
     void ShowReportMenu(LPARAM at);
     void ShowPacked(bool shown);
     // A folder of exam sites, or several folders dropped at once: asked once,
@@ -197,6 +205,8 @@ class MainWindow {
 
     // A batch's progress line, while the worker runs one.
     std::optional<BatchProgressState> BatchLine;
+    // Where putting the corrected photos in place stands, while the worker does it.
+    std::optional<PutInPlaceProgress> Placing;
 
     // Made with the dialog, whose messages wake the window; last, so that a run
     // still going ends before anything it reports to is gone.

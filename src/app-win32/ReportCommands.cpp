@@ -1,6 +1,5 @@
 #include "ReportCommands.h"
 
-#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <cstring>
@@ -104,12 +103,6 @@ std::optional<std::string> ChooseReportSavePath(HWND owner, const std::string& s
     std::string chosen = FromWide(path);
     CoTaskMemFree(path);
     return chosen;
-}
-
-bool OpenFolderInExplorer(const std::string& folder) {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", ToWide(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    return result > 32;
 }
 
 bool CopyTextToClipboard(HWND owner, const std::string& text) {

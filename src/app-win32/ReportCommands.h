@@ -24,9 +24,6 @@ HMENU BuildReportMenu(const ReportMenuState& state);
 // path); none when the operator cancels.
 std::optional<std::string> ChooseReportSavePath(HWND owner, const std::string& suggested);
 
-// Explorer on folder; false when the shell refuses.
-bool OpenFolderInExplorer(const std::string& folder);
-
 // text (UTF-8) as the clipboard's Unicode text.
 bool CopyTextToClipboard(HWND owner, const std::string& text);
 

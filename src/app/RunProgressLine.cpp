@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run-front/ProgressText.h"
+#include "run-front/PutInPlaceProgress.h"
 
 namespace qolt {
 namespace {
@@ -66,6 +67,17 @@ void RunProgressLine::BeginBatch(RunClock::time_point now, const std::vector<Bat
     Begin(now);
 }
 
+void RunProgressLine::BeginPutInPlace(RunClock::time_point now) {
+    HeldFolder = QString();
+    Begin(now);
+}
+
+void RunProgressLine::ShowHeldFolder(const QString& shownName) {
+    if (!HeldFolder) return;
+    HeldFolder = shownName;
+    Refresh(RunClock::now());
+}
+
 void RunProgressLine::StartSite(size_t site, RunClock::time_point now) {
     if (!Batch) return;
     Batch->StartSite(site, now);
@@ -99,6 +111,11 @@ void RunProgressLine::Refresh(RunClock::time_point now) {
         Text->setText(FromUtf8(Batch->Text(now)));
         return;
     }
+    if (HeldFolder) {
+        Text->setText(FromUtf8(
+            PutInPlaceLineText(HeldFolder->toUtf8().toStdString(), Estimate.PhaseElapsed(now))));
+        return;
+    }
     Text->setText(FromUtf8(
         ProgressLineText(progress, Estimate.PhaseElapsed(now), Estimate.Remaining(now), Work)));
 }
@@ -122,6 +139,7 @@ void RunProgressLine::ShowFilling(size_t linesAdded, size_t lineCount) {
 
 void RunProgressLine::End() {
     Batch.reset();
+    HeldFolder.reset();
     Ticker->stop();
     hide();
 }

@@ -44,10 +44,15 @@ class RunProgressLine : public QFrame {
     // begun with StartSite, the time left the whole batch's.
     void BeginBatch(RunClock::time_point now, const std::vector<BatchSite>& sites);
     void StartSite(size_t site, RunClock::time_point now);
+    // Putting the corrected photos in place starts now: what it waits for, if
+    // anything, by the held folder's name as it may be shown.
+    void BeginPutInPlace(RunClock::time_point now);
+    void ShowHeldFolder(const QString& shownName);
 
   private:
     RunEstimate Estimate;
     std::optional<BatchProgressState> Batch;
+    std::optional<QString> HeldFolder;  // set while putting photos in place
     RunWork Work = RunWork::CheckAndPack;
     QTimer* Ticker = nullptr;
     bool Cancelling = false;

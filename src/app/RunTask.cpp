@@ -34,7 +34,16 @@ bool RunTask::StartSiteFixes(std::vector<std::string> folders) {
     return Runs.StartSiteFixes(std::move(folders));
 }
 
+bool RunTask::StartPutInPlace(std::string folder, std::string corrected) {
+    return Runs.StartPutInPlace(std::move(folder), std::move(corrected));
+}
+
 void RunTask::Deliver() {
+    if (Runs.Job() == WindowJob::PutInPlace) {
+        if (const std::optional<PutInPlaceProgress> progress = Runs.TakePutInPlaceProgress())
+            Q_EMIT PutInPlaceProgressed(*progress);
+        return;
+    }
     if (const std::optional<RunProgress> progress = Runs.TakeProgress())
         Q_EMIT Progressed(*progress);
 }
@@ -53,6 +62,9 @@ void RunTask::Ended() {
             break;
         case WindowJob::SiteFixes:
             Q_EMIT SiteFixesFinished();
+            break;
+        case WindowJob::PutInPlace:
+            Q_EMIT PutInPlaceFinished();
             break;
     }
 }

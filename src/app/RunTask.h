@@ -23,6 +23,7 @@ class RunTask : public QObject {
     [[nodiscard]] bool StartFix(FixRequest request);
     [[nodiscard]] bool StartBatch(BatchRequest request);
     [[nodiscard]] bool StartSiteFixes(std::vector<std::string> folders);
+    [[nodiscard]] bool StartPutInPlace(std::string folder, std::string corrected);
     bool IsRunning() const { return Runs.IsRunning(); }
     WindowJob Job() const { return Runs.Job(); }
     RunWork Work() const { return Runs.Work(); }
@@ -34,9 +35,11 @@ class RunTask : public QObject {
     [[nodiscard]] FixResult TakeFixResult() { return Runs.TakeFix(); }
     [[nodiscard]] BatchResult TakeBatch() { return Runs.TakeBatch(); }
     [[nodiscard]] std::vector<FixResult> TakeSiteFixes() { return Runs.TakeSiteFixes(); }
+    [[nodiscard]] PutInPlaceResult TakePutInPlace() { return Runs.TakePutInPlace(); }
 
   Q_SIGNALS:
     void Progressed(const qolt::RunProgress& progress);
+    void PutInPlaceProgressed(const qolt::PutInPlaceProgress& progress);
     // A batch's site (from 0) is about to start.
     void SiteStarting(size_t site);
     // A check-and-pack, a fix, a batch, the fixes of its sites have ended.
@@ -44,6 +47,7 @@ class RunTask : public QObject {
     void FixFinished();
     void BatchFinished();
     void SiteFixesFinished();
+    void PutInPlaceFinished();
 
   private:
     void Deliver();

@@ -43,7 +43,7 @@
 #include "fix/ReportFile.h"
 #include "packer/ArchivePassword.h"
 #include "platform/Files.h"
-#include "run-front/AfterFixQuestions.h"
+#include "run-front/AfterFixChoice.h"
 #include "run-front/BrowseStart.h"
 #include "run-front/FixOfferText.h"
 #include "run-front/FixableImages.h"
@@ -194,6 +194,12 @@ TForm1::TForm1(FolderChooser& chooser, ErrorBox& errorBox, std::string programDi
             [this](const RunProgress& progress) { Guarded([&] { Progressed(progress); }); });
     connect(Task.get(), &RunTask::Finished, this, [this] { Guarded(&TForm1::Finished); });
     connect(Task.get(), &RunTask::FixFinished, this, [this] { Guarded(&TForm1::FixFinished); });
+    connect(Task.get(), &RunTask::PutInPlaceProgressed, this,
+            [this](const PutInPlaceProgress& progress) {
+                Guarded([&] { ShowPutInPlaceProgress(progress); });
+            });
+    connect(Task.get(), &RunTask::PutInPlaceFinished, this,
+            [this] { Guarded(&TForm1::PutInPlaceFinished); });
 
     Sites = new BatchPanel(this);
     Sites->setGeometry(RichEdit1->geometry());
@@ -294,7 +300,10 @@ void TForm1::ShowRunning(bool running) {
         RichEdit1->setFocus();
         Photos->Hide();
         Packed->hide();
-        ProgressLine->Begin(RunClock::now(), Task->Work());
+        if (Task->Job() == WindowJob::PutInPlace)
+            ProgressLine->BeginPutInPlace(RunClock::now());
+        else
+            ProgressLine->Begin(RunClock::now(), Task->Work());
     } else {
         ProgressLine->End();
         // A fix leaves the report, and the archive it names, as they were.
@@ -308,8 +317,10 @@ void TForm1::ShowRunning(bool running) {
 
 void TForm1::UpdateFoot() {
     // A check starts from an empty view; a fix keeps the report under its line.
-    const bool overReport = !Packed->isHidden() || (!ProgressLine->isHidden() &&
-                                                    (Filling || Task->Job() == WindowJob::Fix));
+    const bool overReport =
+        !Packed->isHidden() ||
+        (!ProgressLine->isHidden() &&
+         (Filling || Task->Job() == WindowJob::Fix || Task->Job() == WindowJob::PutInPlace));
     RichEdit1->ReserveFoot(overReport ? FootReserve : 0);
 }
 
@@ -466,43 +477,63 @@ void TForm1::ShowFixResult() {
     const FixResult result = Task->TakeFixResult();
     // The operator asked for the stop; the report stays as it was.
     if (Closing || result.Cancelled) return;
-    const std::string summary = WithoutFinalLineBreak(FixSummaryText(result));
-    if (result.OutputFolder.empty()) {
-        Box.Show(Title, FromUtf8(summary));
-        return;
+    const AfterFixChoice choice = ChooseAfterFix(
+        result, [](std::string_view path) { return FromFileName(std::string(path)).toStdString(); },
+        [this](const std::string& text) { return Question->Ask(this, Title, FromUtf8(text)); },
+        [this](const std::string& text) { Box.Show(Title, FromUtf8(text)); });
+    switch (choice.Next) {
+        case AfterFixChoice::Step::Nothing:
+            break;
+        case AfterFixChoice::Step::PutInPlace:
+            // On the worker: a rename may wait for another program that holds a folder open.
+            if (!Task->StartPutInPlace(choice.Folder, choice.Corrected)) return;
+            ShowRunning(true);
+            break;
+        case AfterFixChoice::Step::CheckCorrected:
+            TakeFolder(FromFileName(choice.Corrected));
+            Button2Click();
+            break;
     }
-    // The exam system expects the archive named after the site's own folder.
-    const QString name = QFileInfo(FromFileName(result.Folder)).fileName();
-    const QString kept = QFileInfo(FromFileName(OriginalFolderName(result.Folder))).fileName();
-    const QString replace = FromUtf8(summary) + QStringLiteral("\n\n") +
-                            FromUtf8(PutInPlaceQuestion(name.toStdString(), kept.toStdString()));
-    if (Question->Ask(this, Title, replace)) {
-        const PutInPlaceResult placed = PutCorrectedInPlace(result.Folder, result.OutputFolder);
-        if (!placed.Done) {
-            Box.Show(Title, FromUtf8(PutInPlaceReason(placed, [](std::string_view path) {
-                         return FromFileName(std::string(path)).toStdString();
-                     })));
-            return;
-        }
-        TakeFolder(FromFileName(result.Folder));
-        Button2Click();
-        return;
-    }
-    if (!Question->Ask(
-            this, Title,
-            FromUtf8(summary) + QStringLiteral("\n\n") + FromUtf8(CheckCorrectedQuestion())))
-        return;
-    TakeFolder(FromFileName(result.OutputFolder));
-    Button2Click();
+}
+
+void TForm1::ShowPutInPlaceProgress(const PutInPlaceProgress& progress) {
+    const QString held = progress.HeldFolder.empty()
+                             ? QString()
+                             : QFileInfo(FromFileName(progress.HeldFolder)).fileName();
+    ProgressLine->ShowHeldFolder(held);
+}
+
+void TForm1::PutInPlaceFinished() {
+    ShowRunning(false);
+    Closing = std::exchange(CloseWhenEnded, false);
+    Guarded(&TForm1::ShowPutInPlaceResult);
+    if (Closing) close();
+    Q_EMIT PutInPlaceEnded();
+}
+
+void TForm1::ShowPutInPlaceResult() {
+    const PutInPlaceResult placed = Task->TakePutInPlace();
+    // Asked to stop: a refusal is not worth a box then, but photos left half
+    // renamed always are.
+    const bool stopped = Closing || Task->CancelRequested();
+    if (!placed.Done && (!placed.Undone || (!stopped && placed.Stop != PutInPlaceStop::Cancelled)))
+        Box.Show(Title, FromUtf8(PutInPlaceReason(placed, [](std::string_view path) {
+                     return FromFileName(std::string(path)).toStdString();
+                 })));
+    if (!placed.Done) return;
+    // The report shown was of the photos now kept aside.
+    TakeFolder(FromFileName(placed.Folder));
+    if (!stopped) Button2Click();
 }
 
 void TForm1::OpenArchiveFolder() {
     if (!HasArchive()) return;
     const QString folder = QFileInfo(FromFileName(LastRun.Outcome.ArchivePath)).absolutePath();
-    if (!Opener->OpenUrl(QUrl::fromLocalFile(folder)))
-        Box.Show(Title, FromUtf8(FolderNotOpenedText(folder.toUtf8().toStdString())) +
-                            QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
-                                           "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
+    if (Opener->OpenUrl(QUrl::fromLocalFile(folder))) return;
+    // The desktop tells no reason; a folder gone since the pack is one we can tell.
+    const FolderOpenFailure why =
+        QFileInfo(folder).isDir() ? FolderOpenFailure::NoProgram : FolderOpenFailure::FolderGone;
+    Box.Show(Title, FromUtf8(FolderNotOpenedText(folder.toUtf8().toStdString(), {why})));
 }
 
 void TForm1::CopyArchivePath() {

@@ -132,6 +132,9 @@ class TForm1 : public QWidget {
     void RunEnded();
     // A fix has ended and its summary has been shown.
     void FixEnded();
+    // Putting the corrected photos in the original's place has ended, its
+    // refusal shown or the check of the folder started.
+    void PutInPlaceEnded();
     // A batch has ended and its summary is shown; likewise the fixes of its sites.
     void BatchEnded();
     void BatchFixEnded();
@@ -164,6 +167,9 @@ class TForm1 : public QWidget {
     void OfferFix();
     void FixFinished();
     void ShowFixResult();
+    void ShowPutInPlaceProgress(const PutInPlaceProgress& progress);
+    void PutInPlaceFinished();
+    void ShowPutInPlaceResult();
     // The report no longer stands for a run (a new one starts, a folder is chosen).
     void ForgetRun();
     void UpdateFoot();

@@ -46,14 +46,24 @@ std::string OriginalFolderName(const std::string& folder) {
 }
 
 PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::string& corrected,
-                                     FolderRenames renames) {
+                                     FolderRenames renames, PutInPlaceWatch watch) {
+    const auto cancelled = [&] { return watch.Cancel && watch.Cancel->IsRequested(); };
     if (!renames.Exchange)
         renames.Exchange = [](const std::string& a, const std::string& b) {
             return ExchangePaths(a, b);
         };
+    // The way back waits as long as it must, cancelled or not.
+    const std::function<int(const std::string&, const std::string&)> renameBack =
+        renames.RenameNoReplace ? renames.RenameNoReplace
+                                : [](const std::string& from, const std::string& to) {
+                                      return RenameNoReplace(from, to);
+                                  };
     if (!renames.RenameNoReplace)
-        renames.RenameNoReplace = [](const std::string& from, const std::string& to) {
-            return RenameNoReplace(from, to);
+        renames.RenameNoReplace = [&](const std::string& from, const std::string& to) {
+            return RenameNoReplace(from, to, [&] {
+                if (watch.Waiting) watch.Waiting(from);
+                return !cancelled();
+            });
         };
     const auto& exchange = renames.Exchange;
     const auto& rename = renames.RenameNoReplace;
@@ -75,6 +85,7 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
         result.CorrectedAt = correctedAt;
         return stop(where, error);
     };
+    if (cancelled()) return stop(PutInPlaceStop::Cancelled);
     if (!IsDirectory(folder)) return stop(PutInPlaceStop::FolderGone);
     if (!IsDirectory(corrected)) return stop(PutInPlaceStop::CorrectedGone);
     if (Exists(kept)) return stop(PutInPlaceStop::NameTaken);
@@ -95,15 +106,17 @@ PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::strin
 
     // No swap here: two renames, folder missing in between.
     const int first = rename(folder, kept);
-    if (first != 0) return stop(PutInPlaceStop::KeepOriginal, first);
+    if (first != 0)
+        return stop(cancelled() ? PutInPlaceStop::Cancelled : PutInPlaceStop::KeepOriginal, first);
     const int second = rename(corrected, folder);
     if (second == 0) {
         result.Done = true;
         return result;
     }
-    if (rename(kept, folder) != 0)
+    const bool stopped = cancelled();
+    if (renameBack(kept, folder) != 0)
         return stranded(PutInPlaceStop::PlaceCorrected, second, kept, corrected);
-    return stop(PutInPlaceStop::PlaceCorrected, second);
+    return stop(stopped ? PutInPlaceStop::Cancelled : PutInPlaceStop::PlaceCorrected, second);
 }
 
 std::string PutInPlaceReason(const PutInPlaceResult& result, const ShowName& showName) {
@@ -133,6 +146,9 @@ std::string PutInPlaceReason(const PutInPlaceResult& result, const ShowName& sho
             break;
         case PutInPlaceStop::PlaceCorrected:
             failed = "无法把修正后的文件夹改名为 " + folder + because;
+            break;
+        case PutInPlaceStop::Cancelled:
+            failed = "已取消替换";
             break;
     }
     if (result.Undone) return failed + "。原来的文件夹和修正后的文件夹都没有改动。";

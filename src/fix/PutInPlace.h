@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FixSummary.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 
@@ -16,6 +17,7 @@ enum class PutInPlaceStop {
     Exchange,        // the swap of the two names failed
     KeepOriginal,    // renaming the original to <folder>_原始 failed
     PlaceCorrected,  // renaming the corrected folder to <folder> failed
+    Cancelled,       // asked to stop before it was done; nothing moved
 };
 
 struct PutInPlaceResult {
@@ -42,14 +44,25 @@ struct FolderRenames {
     std::function<int(const std::string& from, const std::string& to)> RenameNoReplace;
 };
 
+// What a put-in-place on a worker reports and heeds.
+struct PutInPlaceWatch {
+    // Looked at before the first rename and while a rename waits; a folder
+    // half renamed is put back even then.
+    const CancelFlag* Cancel = nullptr;
+    // Called on the working thread each time a rename waits for another program
+    // that holds heldFolder open.
+    std::function<void(const std::string& heldFolder)> Waiting;
+};
+
 // Puts the corrected copies in the original's place, so that checking folder
 // packs <folder>.uif: the original becomes <folder>_原始 (kept, never deleted)
 // and corrected becomes folder. In one step where the file system can swap two
 // names (folder always exists), else by two renames, undone when the second
 // fails. Nothing is ever overwritten: a taken <folder>_原始 is refused. folder
-// is a normal absolute path without a final delimiter.
+// is a normal absolute path without a final delimiter. The system's renames
+// report their waits to watch and stop waiting once it is cancelled.
 PutInPlaceResult PutCorrectedInPlace(const std::string& folder, const std::string& corrected,
-                                     FolderRenames renames = {});
+                                     FolderRenames renames = {}, PutInPlaceWatch watch = {});
 
 // Why it was not done, in Chinese, each path through showName: what failed and
 // that nothing moved, or where each folder's photos are when the way back failed.

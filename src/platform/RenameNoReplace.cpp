@@ -40,4 +40,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return RenameNoReplaceAt(AT_FDCWD, from, to);
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to, const std::function<bool()>&) {
+    return RenameNoReplace(from, to);
+}
+
 }  // namespace qolt

@@ -22,14 +22,15 @@ void SetSharingRetryBudget(std::chrono::milliseconds budget) {
     BudgetMs = budget.count();
 }
 
-bool RetryWhileShared(const std::function<BOOL()>& attempt) {
+bool RetryWhileShared(const std::function<BOOL()>& attempt,
+                      const std::function<bool()>& keepWaiting) {
     const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(BudgetMs.load());
     DWORD pause = 20;
     for (;;) {
         if (attempt()) return true;
         const DWORD error = GetLastError();
         const ULONGLONG now = GetTickCount64();
-        if (!IsSharingError(error) || now >= until) {
+        if (!IsSharingError(error) || now >= until || (keepWaiting && !keepWaiting())) {
             SetLastError(error);
             return false;
         }

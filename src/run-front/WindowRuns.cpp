@@ -34,7 +34,9 @@ bool WindowRuns::Launch(WindowJob job, std::function<void(const RunControl&)> wo
     Fixed.reset();
     Batch.reset();
     SiteFixed.reset();
+    Placed.reset();
     BatchNewest.Reset();
+    PlacingNewest.Reset();
     return Worker.Start(std::move(work));
 }
 
@@ -86,11 +88,32 @@ bool WindowRuns::StartSiteFixes(std::vector<std::string> folders) {
                   });
 }
 
+bool WindowRuns::StartPutInPlace(std::string folder, std::string corrected) {
+    return Launch(WindowJob::PutInPlace,
+                  [this, folder = std::move(folder),
+                   corrected = std::move(corrected)](const RunControl& control) {
+                      PutInPlaceWatch watch;
+                      watch.Cancel = control.Cancel;
+                      watch.Waiting = [this, control](const std::string& held) {
+                          // The run's progress wakes the window for it.
+                          static_cast<void>(PlacingNewest.Post({held}));
+                          control.Report({});
+                      };
+                      Placed = PutCorrectedInPlace(folder, corrected, {}, std::move(watch));
+                  });
+}
+
 std::optional<BatchProgress> WindowRuns::TakeBatchProgress() {
     // First the run's, whose post wakes: a batch's progress posted meanwhile
     // is taken below, or wakes again.
     static_cast<void>(Worker.TakeProgress());
     return BatchNewest.Take();
+}
+
+std::optional<PutInPlaceProgress> WindowRuns::TakePutInPlaceProgress() {
+    // As for a batch: the run's post first, which wakes.
+    static_cast<void>(Worker.TakeProgress());
+    return PlacingNewest.Take();
 }
 
 bool WindowRuns::Finish() {
@@ -121,6 +144,11 @@ BatchResult WindowRuns::TakeBatch() {
 std::vector<FixResult> WindowRuns::TakeSiteFixes() {
     RethrowWhatWasThrown();
     return Taken(SiteFixed, "fix of sites");
+}
+
+PutInPlaceResult WindowRuns::TakePutInPlace() {
+    RethrowWhatWasThrown();
+    return Taken(Placed, "put-in-place");
 }
 
 }  // namespace qolt

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "BatchRun.h"
+#include "PutInPlaceProgress.h"
 #include "ReportFill.h"
 #include "RunWork.h"
 #include "RunWorker.h"
 #include "fix/FixPhotos.h"
+#include "fix/PutInPlace.h"
 #include "packer/CheckAndPack.h"
 #include "run-model/ReportEntries.h"
 
@@ -44,6 +46,9 @@ class WindowRuns {
     // The request's SiteStarting and SiteEnded stay as given (on the worker's thread).
     [[nodiscard]] bool StartBatch(BatchRequest request);
     [[nodiscard]] bool StartSiteFixes(std::vector<std::string> folders);
+    // The corrected photos in folder's place (PutCorrectedInPlace), which may
+    // wait for another program that holds a folder open; cancelling stops the wait.
+    [[nodiscard]] bool StartPutInPlace(std::string folder, std::string corrected);
 
     bool IsRunning() const { return Worker.IsRunning(); }
     // The job going, or the last one.
@@ -56,6 +61,8 @@ class WindowRuns {
     // A batch's newest progress with its site, instead of TakeProgress: it
     // takes the run's progress too, so that the next post wakes again.
     [[nodiscard]] std::optional<BatchProgress> TakeBatchProgress();
+    // The same for putting the corrected photos in place.
+    [[nodiscard]] std::optional<PutInPlaceProgress> TakePutInPlaceProgress();
     // After the Ended wake: waits for the worker; false when no job was going
     // (a wake that came late).
     [[nodiscard]] bool Finish();
@@ -67,6 +74,7 @@ class WindowRuns {
     [[nodiscard]] FixResult TakeFix();
     [[nodiscard]] BatchResult TakeBatch();
     [[nodiscard]] std::vector<FixResult> TakeSiteFixes();
+    [[nodiscard]] PutInPlaceResult TakePutInPlace();
 
   private:
     bool Launch(WindowJob job, std::function<void(const RunControl&)> work);
@@ -81,7 +89,9 @@ class WindowRuns {
     std::optional<FixResult> Fixed;
     std::optional<BatchResult> Batch;
     std::optional<std::vector<FixResult>> SiteFixed;
+    std::optional<PutInPlaceResult> Placed;
     LatestOf<BatchProgress> BatchNewest;
+    LatestOf<PutInPlaceProgress> PlacingNewest;
     // Last, so that it is joined before the results it writes are gone.
     RunWorker Worker;
 };

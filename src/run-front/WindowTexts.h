@@ -26,8 +26,22 @@ inline constexpr const char* ReportInPhotoFolderRefusal =
 // path copied by 复制路径.
 inline constexpr const char* ArchiveNameLead = "压缩包：";
 inline constexpr const char* CopiedPathLead = "已复制：";
-// 打开所在文件夹 could not open the folder, named as it may be shown.
-[[nodiscard]] std::string FolderNotOpenedText(std::string_view shownFolder);
+// Why 打开所在文件夹 could not open the folder, as the system told it.
+enum class FolderOpenFailure {
+    NoProgram,     // no file manager, or none the folder is associated with
+    AccessDenied,  // the folder may not be opened by this user
+    FolderGone,    // moved, renamed or deleted since the pack
+    Unreachable,   // on a network location that cannot be reached
+    Other,         // anything else, by the system's number
+};
+struct FolderNotOpened {
+    FolderOpenFailure Why = FolderOpenFailure::Other;
+    unsigned long Code = 0;  // the system's error number, named for Other
+};
+// 打开所在文件夹 could not open the folder, named as it may be shown: why, and
+// that 复制路径 gives the archive's path to use elsewhere.
+[[nodiscard]] std::string FolderNotOpenedText(std::string_view shownFolder,
+                                              const FolderNotOpened& failure);
 
 // The photo of a report entry is no longer where the report found it.
 inline constexpr const char* PhotoGoneText = "文件已不在文件夹中";

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +173,7 @@ class PutInPlaceWindow : public Win32Window {
         seams.Home = [this] { return Program.Path(); };
         seams.RunEnded = [this] { ++Runs; };
         seams.FixEnded = [this] { ++Fixes; };
+        seams.PutInPlaceEnded = [this] { ++Placements; };
         auto window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), Picker, RealBox,
                                                    ProgramDir, L"Photopack", std::move(seams));
         Picker.Answer = folder;
@@ -182,6 +186,50 @@ class PutInPlaceWindow : public Win32Window {
     MessageErrorBox RealBox;
     int Runs = 0;
     int Fixes = 0;
+    int Placements = 0;
+};
+
+// Keeps the sharing-retry budget for the test, and gives the old one back.
+class RetryBudget {
+  public:
+    explicit RetryBudget(std::chrono::milliseconds budget) : Old(SharingRetryBudget()) {
+        SetSharingRetryBudget(budget);
+    }
+    ~RetryBudget() { SetSharingRetryBudget(Old); }
+    RetryBudget(const RetryBudget&) = delete;
+    RetryBudget& operator=(const RetryBudget&) = delete;
+
+  private:
+    std::chrono::milliseconds Old;
+};
+
+// Another thread that, as the desktop would, asks the window for a control's
+// text after a while, and gives it a bound to answer in: whether it answered,
+// and the text it gave then.
+class Probe {
+  public:
+    void Start(HWND control, std::chrono::milliseconds after, UINT boundMs) {
+        Asking = std::thread([=, this] {
+            std::this_thread::sleep_for(after);
+            wchar_t text[256] = {};
+            DWORD_PTR copied = 0;
+            Answered = SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text),
+                                           SMTO_NORMAL, boundMs, &copied) != 0;
+            if (Answered) Text = FromWide(std::wstring(text, copied));
+            Done = true;
+        });
+    }
+    ~Probe() {
+        if (Asking.joinable()) Asking.join();
+    }
+
+    std::atomic<bool> Done{false};
+    // Read once Done.
+    bool Answered = false;
+    std::string Text;
+
+  private:
+    std::thread Asking;
 };
 
 const std::string Offer =
@@ -298,6 +346,104 @@ TEST_F(PutInPlaceWindow, ATakenNameOrAFolderAnotherProgramHoldsIsRefusedAndNothi
         EXPECT_FALSE(Exists(site.Corrected + ".uif"));
     }
     SetSharingRetryBudget(budget);
+}
+
+// While another program holds the original open, the renames wait on the
+// worker: the window answers another thread at once, its line says what it
+// waits for, and the refusal comes with its reason once the wait is spent.
+TEST_F(PutInPlaceWindow, WhileARenameWaitsForAHeldFolderTheWindowAnswersThenRefuses) {
+    const RetryBudget budget(std::chrono::milliseconds(4000));
+    Site site;
+    std::unique_ptr<FolderHolder> holder;
+    Probe probe;
+    std::unique_ptr<MainWindow> window;
+    ClickingBoxes boxes({IDYES, IDYES, IDOK});
+    boxes.BeforeAnswer = [&](size_t index) {
+        if (index != 1) return;
+        holder = std::make_unique<FolderHolder>(site.Folder);
+        // Asked once the yes has been clicked and the rename waits, well before the wait ends.
+        probe.Start(window->ProgressLine, std::chrono::milliseconds(1000), 1000);
+    };
+    window = OpenWithRealBoxes(site.Folder);
+    ASSERT_TRUE(PumpUntil([&] { return Placements == 1 && boxes.Texts.size() == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return probe.Done.load(); }));
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->Holding);
+
+    EXPECT_TRUE(probe.Answered) << "the window did not answer within a second";
+    EXPECT_TRUE(probe.Text.starts_with("正在等待别的程序关闭文件夹 第一批：已用 ")) << probe.Text;
+    EXPECT_FALSE(boxes.Missed);
+    EXPECT_EQ(boxes.Texts[2], "无法把原来的文件夹改名为 " + site.Kept +
+                                  "（文件夹正被使用）。原来的文件夹和修正后的文件夹都没有改动。");
+    holder.reset();
+    EXPECT_EQ(ReadWholeFile(site.Folder + "\\张三.jpg"), site.Large);
+    EXPECT_EQ(test::WinListedNames(site.Corrected),
+              (std::vector<std::string>{"good.jpg", "张三.jpg"}));
+    EXPECT_FALSE(Exists(site.Kept));
+    EXPECT_EQ(Runs, 1);
+    EXPECT_FALSE(window->IsRunning());
+}
+
+// 取消, or closing the window and agreeing to cancel, while a rename waits for a
+// held folder: the wait stops there (long before its budget, which would end
+// in a refusal's box), nothing has moved, and no check follows.
+TEST_F(PutInPlaceWindow, ACancelOrACloseDuringTheWaitStopsItAndNothingMoves) {
+    enum class Stop { CancelButton, CloseWindow };
+    struct Case {
+        const char* Name;
+        Stop How;
+        std::vector<int> Buttons;  // the fix's offer, the put-in-place offer, then any question
+    };
+    const std::vector<Case> cases = {
+        {"取消 clicked", Stop::CancelButton, {IDYES, IDYES}},
+        {"the window closed, yes to cancelling", Stop::CloseWindow, {IDYES, IDYES, IDYES}},
+    };
+    const RetryBudget budget(std::chrono::milliseconds(20000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Site site;
+        Runs = Fixes = Placements = 0;
+        std::unique_ptr<FolderHolder> holder;
+        ClickingBoxes boxes(c.Buttons);
+        boxes.BeforeAnswer = [&](size_t index) {
+            if (index == 1) holder = std::make_unique<FolderHolder>(site.Corrected);
+        };
+        auto window = OpenWithRealBoxes(site.Folder);
+        // Kept aside, the original waits for the corrected folder to take its place.
+        ASSERT_TRUE(PumpUntil([&] {
+            return WindowTextUtf8(window->ProgressLine)
+                .starts_with("正在等待别的程序关闭文件夹 第一批_修正：已用 ");
+        }));
+        ASSERT_TRUE(holder && holder->Holding);
+        const auto asked = std::chrono::steady_clock::now();
+        if (c.How == Stop::CancelButton) {
+            EXPECT_EQ(ClickAt(window->Form1, CentreInDialog(window->Form1, window->CancelButton)),
+                      window->CancelButton);
+        } else {
+            PostMessageW(window->Form1, WM_CLOSE, 0, 0);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Placements == 1; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15))
+            << "the wait ran out its budget instead of stopping";
+
+        EXPECT_FALSE(boxes.Missed);
+        ASSERT_EQ(boxes.Texts.size(), c.Buttons.size()) << "no refusal after a cancel";
+        if (c.How == Stop::CloseWindow) {
+            EXPECT_EQ(boxes.Texts[2],
+                      "正在用修正后的照片替换原来的文件夹。要取消替换并关闭窗口吗？");
+            EXPECT_EQ(window->Form1, nullptr);
+        } else {
+            EXPECT_FALSE(window->IsRunning());
+            EXPECT_EQ(WindowTextUtf8(window->Edit1), site.Folder);
+        }
+        holder.reset();
+        EXPECT_EQ(ReadWholeFile(site.Folder + "\\张三.jpg"), site.Large);
+        EXPECT_EQ(test::WinListedNames(site.Corrected),
+                  (std::vector<std::string>{"good.jpg", "张三.jpg"}));
+        EXPECT_FALSE(Exists(site.Kept));
+        EXPECT_EQ(Runs, 1);
+        EXPECT_FALSE(Exists(site.Folder + ".uif"));
+    }
 }
 
 }  // namespace

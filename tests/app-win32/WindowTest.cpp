@@ -28,6 +28,7 @@
 #include "JpegFixtures.h"
 #include "WinTempDir.h"
 #include "WindowTestSupport.h"
+#include "app-win32/FolderOpening.h"
 #include "app-win32/FolderPicker.h"
 #include "app-win32/LastFolder.h"
 #include "app-win32/MainWindow.h"
@@ -514,23 +515,6 @@ TEST_F(Win32Window, BrowseOpensBesideTheLastChosenFolderAndHomeTheFirstTime) {
     EXPECT_EQ(Picker.Starts[2], Photos.Path());
 }
 
-// An HDROP as the shell hands one over: DROPFILES, then the wide paths, each
-// ending with a NUL, and one more NUL.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-    std::wstring list;
-    for (const std::string& path : paths) list += ToWide(path) + L'\0';
-    list += L'\0';
-    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
-           list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return memory;
-}
-
 TEST_F(Win32Window, ADroppedFolderIsTakenAndAnythingElseIsRefusedWithItsReason) {
     const std::string folder = Photos / "考生 照片";
     MakeWinDirectory(folder);
@@ -1000,9 +984,9 @@ TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
     std::vector<std::string> opened, suggested;
     std::optional<std::string> savePath;
     WindowSeams seams;
-    seams.OpenFolder = [&opened](const std::string& folder) {
+    seams.OpenFolder = [&opened](const std::string& folder) -> DWORD {
         opened.push_back(folder);
-        return true;
+        return ERROR_SUCCESS;
     };
     seams.ChooseSavePath = [&](HWND, const std::string& start) {
         suggested.push_back(start);
@@ -1060,6 +1044,55 @@ TEST_F(Win32Window, AfterAPackThePathIsCopiedTheFolderOpenedAndTheReportSaved) {
     Click(*window, IDC_BUTTON1);
     EXPECT_FALSE(Shown(bar.CopyPathButton));
     RemoveBeside(Photos.Path());
+}
+
+// 打开所在文件夹 that the shell refuses says why in Chinese, and points to 复制路径:
+// each refusal through the shell's seam, the last with the shell itself on a
+// folder that has gone since the pack.
+TEST_F(Win32Window, AFolderTheShellCannotOpenIsSaidWithItsReason) {
+    const std::string site = Photos / "考点";
+    const std::string folder = site + "\\第一批";
+    MakeWinDirectory(site);
+    MakeWinDirectory(folder);
+    WriteWinFile(folder + "\\good.jpg", MakeJpeg({.Width = 390, .Height = 567}));
+    std::optional<DWORD> refusal;  // none: the shell's own answer
+    WindowSeams seams;
+    seams.OpenFolder = [&refusal](const std::string& shown) {
+        return refusal ? *refusal : OpenFolderInExplorer(shown);
+    };
+    bool ended = false;
+    const auto window = StartRun(std::move(seams), ended, folder);
+    ASSERT_TRUE(PumpUntil(ended));
+    ASSERT_TRUE(window->HasArchive());
+
+    struct Case {
+        const char* Name;
+        std::optional<DWORD> Error;
+        bool Gone;
+        std::string Why;
+    };
+    const std::string noProgram = "没有找到能打开文件夹的程序（文件管理器）";
+    const std::string gone = "这个文件夹已不在（可能已被移动、改名或删除）";
+    const std::vector<Case> cases = {
+        {"no program is associated", ERROR_NO_ASSOCIATION, false, noProgram},
+        {"the program that would show it is missing", ERROR_FILE_NOT_FOUND, false, noProgram},
+        {"access denied", ERROR_ACCESS_DENIED, false, "没有权限打开这个文件夹"},
+        {"a network location out of reach", ERROR_BAD_NETPATH, false,
+         "无法连接这个文件夹所在的网络位置"},
+        {"anything else, by its number", ERROR_NOT_ENOUGH_MEMORY, false, "系统错误代码 8"},
+        {"gone, as the seam says it", ERROR_PATH_NOT_FOUND, true, gone},
+        {"gone, as the shell finds it", std::nullopt, true, gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Gone) std::filesystem::remove_all(std::filesystem::path(ToWide(site)));
+        refusal = c.Error;
+        Box.Shown.clear();
+        Click(*window, IDC_OPENFOLDER);
+        ASSERT_EQ(Box.Shown.size(), 1u);
+        EXPECT_EQ(Box.Shown[0].second, "无法打开文件夹 " + site + "：" + c.Why +
+                                           "。可以点“复制路径”，把压缩包的路径粘贴到别的程序中。");
+    }
 }
 
 // A point over the report's text at byte offset, in the control's client coordinates.

@@ -188,9 +188,10 @@ TEST_F(FormFix, ATakenNameIsRefusedAndNothingMoves) {
     WriteFile(kept / "旧.txt", "earlier");
     question.Answers = {true, true};
     Start();
-    QSignalSpy fixEnded(form.get(), &TForm1::FixEnded);
+    QSignalSpy placed(form.get(), &TForm1::PutInPlaceEnded);
     ASSERT_TRUE(test::RunToTheEnd(*form));
-    ASSERT_TRUE(fixEnded.count() > 0 || fixEnded.wait(WaitMs));
+    // On the worker, as the fix was.
+    ASSERT_TRUE(placed.count() > 0 || placed.wait(WaitMs));
     ASSERT_EQ(box.Boxes.size(), 1u);
     EXPECT_EQ(box.Boxes[0].Text,
               QStringLiteral("无法替换：") + QString::fromUtf8(kept.string()) +

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "JpegFixtures.h"
@@ -103,13 +104,28 @@ TEST_F(FormResult, AFolderTheDesktopCannotOpenIsSaidInTheBox) {
     opener.Succeeds = false;
     Start();
     ASSERT_TRUE(test::RunToTheEnd(*form));
-    form->Packed->OpenFolderButton->click();
-    ASSERT_EQ(box.Boxes.size(), 1u);
-    // Why, and what to do instead.
-    EXPECT_EQ(box.Boxes[0].Text,
-              QStringLiteral("无法打开文件夹 ") + Q(photos.Path()) +
-                  QStringLiteral("：没有找到能打开文件夹的程序（文件管理器）。"
-                                 "可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
+    // Why, and what to do instead: the desktop has no program for it, or the
+    // folder has gone since the pack.
+    struct Case {
+        const char* Name;
+        bool Gone;
+        QString Why;
+    };
+    const std::vector<Case> cases = {
+        {"no file manager", false, QStringLiteral("没有找到能打开文件夹的程序（文件管理器）")},
+        {"the folder gone", true, QStringLiteral("这个文件夹已不在（可能已被移动、改名或删除）")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Gone) fs::remove_all(photos.Path());
+        box.Boxes.clear();
+        form->Packed->OpenFolderButton->click();
+        ASSERT_EQ(box.Boxes.size(), 1u);
+        EXPECT_EQ(box.Boxes[0].Text,
+                  QStringLiteral("无法打开文件夹 ") + Q(photos.Path()) + QStringLiteral("：") +
+                      c.Why +
+                      QStringLiteral("。可以点“复制路径”，把压缩包的路径粘贴到别的程序中。"));
+    }
 }
 
 // Shift+F10 opens the report's menu with the entries of its run, as the Menu key

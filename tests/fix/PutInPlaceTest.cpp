@@ -120,6 +120,48 @@ TEST(PutInPlace, TheOriginalIsKeptBesideAndTheCorrectedTakesItsName) {
     }
 }
 
+// Cancelled before it starts, or while a rename waits for another program (the
+// rename then gives up as a held folder's does): nothing moved, a half done
+// step put back whatever the cancel.
+TEST(PutInPlace, ACancelStopsItAndLeavesBothFoldersAsTheyWere) {
+    struct Case {
+        const char* Name;
+        int CancelAtRename;  // the rename (from 1) that waits and is cancelled; 0: before any
+        size_t Renames;      // renames asked for, the way back among them
+    };
+    const std::vector<Case> cases = {
+        {"before it starts", 0, 0},
+        {"while the original waits to be kept aside", 1, 1},
+        {"while the corrected folder waits to take its place", 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Folders fresh;
+        CancelFlag cancel;
+        if (c.CancelAtRename == 0) cancel.Request();
+        size_t renames = 0;
+        FolderRenames seams;
+        seams.Exchange = [](const std::string&, const std::string&) { return ENOSYS; };
+        seams.RenameNoReplace = [&](const std::string& from, const std::string& to) {
+            if (static_cast<int>(++renames) != c.CancelAtRename) return RenameNoReplace(from, to);
+            cancel.Request();
+            return EBUSY;
+        };
+        PutInPlaceWatch watch;
+        watch.Cancel = &cancel;
+        const PutInPlaceResult result =
+            PutCorrectedInPlace(fresh.Folder, fresh.Corrected, std::move(seams), watch);
+        EXPECT_FALSE(result.Done);
+        EXPECT_EQ(result.Stop, PutInPlaceStop::Cancelled);
+        EXPECT_TRUE(result.Undone);
+        EXPECT_EQ(renames, c.Renames);
+        EXPECT_EQ(PutInPlaceReason(result), "已取消替换。原来的文件夹和修正后的文件夹都没有改动。");
+        EXPECT_EQ(Holds(fresh.Folder), "original");
+        EXPECT_EQ(Holds(fresh.Corrected), "corrected");
+        EXPECT_EQ(Holds(fresh.Kept), "nothing");
+    }
+}
+
 TEST(PutInPlace, ATakenNameIsRefusedBeforeAnythingMoves) {
     for (const bool swap : {true, false}) {
         SCOPED_TRACE(swap ? "with the swap" : "by two renames");

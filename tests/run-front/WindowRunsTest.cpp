@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "TempDir.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/WriteReport.h"
 
@@ -231,6 +232,43 @@ TEST(WindowRuns, WhatAJobThrowsComesBackOnceAndNoResultOfAnotherJobIsThere) {
     EXPECT_THROW((void)runs.TakeCheck(), std::logic_error) << "there was no check";
     EXPECT_THROW((void)runs.TakeBatch(), std::logic_error) << "there was no batch";
     EXPECT_EQ(runs.TakeFix().Folder, "/照片");
+}
+
+// The corrected photos in the original's place on the worker, the real folders
+// renamed; a taken name refused there, nothing moved.
+TEST(WindowRuns, PuttingTheCorrectedPhotosInPlaceRunsAsAJobOfItsOwn) {
+    test::TempDir dir;
+    const std::string folder = dir.Str() + "第一批";
+    const std::string corrected = folder + "_修正";
+    const std::string kept = folder + "_原始";
+    const auto reset = [&](bool keptTaken) {
+        for (const std::string& path : {folder, corrected, kept})
+            std::filesystem::remove_all(test::Utf8Path(path));
+        std::filesystem::create_directory(test::Utf8Path(folder));
+        std::filesystem::create_directory(test::Utf8Path(corrected));
+        test::WriteFile(folder + "/原来.jpg", "original");
+        test::WriteFile(corrected + "/修正.jpg", "corrected");
+        if (keptTaken) std::filesystem::create_directory(test::Utf8Path(kept));
+    };
+    Window window;
+    WindowRuns runs({}, {}, window.Wakes());
+    for (const bool keptTaken : {false, true}) {
+        SCOPED_TRACE(keptTaken ? "the kept name taken" : "the names free");
+        reset(keptTaken);
+        ASSERT_TRUE(runs.StartPutInPlace(folder, corrected));
+        EXPECT_EQ(runs.Job(), WindowJob::PutInPlace);
+        EXPECT_FALSE(runs.StartFix({})) << "one job at a time";
+        ASSERT_TRUE(window.FollowToTheEnd(runs));
+        EXPECT_THROW((void)runs.TakeFix(), std::logic_error) << "there was no fix";
+        const PutInPlaceResult placed = runs.TakePutInPlace();
+        EXPECT_EQ(placed.Done, !keptTaken);
+        EXPECT_EQ(placed.Stop, keptTaken ? PutInPlaceStop::NameTaken : PutInPlaceStop::None);
+        EXPECT_EQ(test::ReadFile(folder + (keptTaken ? "/原来.jpg" : "/修正.jpg")),
+                  keptTaken ? "original" : "corrected");
+        EXPECT_EQ(std::filesystem::exists(test::Utf8Path(kept + "/原来.jpg")), !keptTaken);
+        EXPECT_EQ(std::filesystem::exists(test::Utf8Path(corrected)), keptTaken);
+        EXPECT_THROW((void)runs.TakePutInPlace(), std::logic_error) << "taken once only";
+    }
 }
 
 TEST(WindowRuns, ABatchRunsItsSitesAndTheFixesOfSitesStopAtTheCancel) {
