@@ -9,11 +9,13 @@ constexpr size_t BatchSize = 16;
 
 }  // namespace
 
-EarlyReads::EarlyReads(int dirFd, unsigned threads, size_t capacity, BeforeReadHook beforeRead)
+EarlyReads::EarlyReads(int dirFd, unsigned threads, size_t capacity, BeforeReadHook beforeRead,
+                       const CancelFlag* cancel)
     : DirFd(dirFd),
       Threads(threads),
       Capacity(threads > 0 ? capacity : 0),
-      BeforeRead(std::move(beforeRead)) {}
+      BeforeRead(std::move(beforeRead)),
+      Cancel(cancel) {}
 
 EarlyReads::~EarlyReads() {
     StopAndJoin();
@@ -21,7 +23,7 @@ EarlyReads::~EarlyReads() {
 
 void EarlyReads::Offer(size_t listed, std::string_view name) {
     const size_t slot = Pending.FirstSlot + Pending.NameEnds.size();
-    if (slot >= Capacity) return;
+    if (slot >= Capacity || (Cancel && Cancel->IsRequested())) return;
     // Made at the first offer: a folder without photos costs nothing.
     if (Slots.empty()) {
         Slots.resize(Capacity);
@@ -65,7 +67,8 @@ void EarlyReads::Work() {
         Queue.pop_front();
         lock.unlock();
         for (size_t i = 0, begin = 0; i < batch.NameEnds.size(); begin = batch.NameEnds[i++]) {
-            if (Stopping.load(std::memory_order_relaxed)) break;
+            if (Stopping.load(std::memory_order_relaxed) || (Cancel && Cancel->IsRequested()))
+                break;
             name.assign(batch.Names, begin, batch.NameEnds[i] - begin);
             const size_t slot = batch.FirstSlot + i;
             // A reading that cannot be made here is left to the check's own turn.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PhotoChecks.h"
+#include "run-model/RunControl.h"
 
 namespace qolt {
 
@@ -24,10 +25,11 @@ struct EarlyReading {
 // of its own, so that the cores are not idle until the sort is done. Photos
 // come in the order of the listing, not of the names: their readings are
 // kept, at most capacity of them, until the check's turn comes to each.
-// Nothing is read without threads.
+// Nothing is read without threads, and nothing more once cancel is requested.
 class EarlyReads {
   public:
-    EarlyReads(int dirFd, unsigned threads, size_t capacity, BeforeReadHook beforeRead);
+    EarlyReads(int dirFd, unsigned threads, size_t capacity, BeforeReadHook beforeRead,
+               const CancelFlag* cancel);
     ~EarlyReads();
     EarlyReads(const EarlyReads&) = delete;
     EarlyReads& operator=(const EarlyReads&) = delete;
@@ -61,6 +63,7 @@ class EarlyReads {
     const unsigned Threads;
     const size_t Capacity;
     const BeforeReadHook BeforeRead;
+    const CancelFlag* const Cancel;
     Batch Pending;
 
     // Written by the thread that reads the slot's photo, read after the join.

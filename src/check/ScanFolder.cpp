@@ -117,7 +117,8 @@ class Scan {
         std::string names;
         std::vector<size_t> nameEnds;
         // The calling thread lists and sorts while the others read.
-        EarlyReads early(Dir.Get(), Workers - 1, Workers * WindowPerWorker, Options.BeforeRead);
+        EarlyReads early(Dir.Get(), Workers - 1, Workers * WindowPerWorker, Options.BeforeRead,
+                         Options.Control.Cancel);
         const bool complete = ForEachEntry(Dir.Get(), [&](const char* name, FileKind listed) {
             if (IsDotEntry(name)) return;
             if (OpensAtOnce(name, listed)) early.Offer(nameEnds.size(), name);

@@ -26,8 +26,8 @@ struct ScanOptions {
     // Test and benchmark seam, empty in production: called with the entry's
     // name for every photo after it has been opened and before its header is
     // read, on the thread that reads it (with several workers, on several
-    // threads at once, some while the folder is still being listed). Lets a test change a file in mid-check and a benchmark
-    // stand in for a slow file system.
+    // threads at once, some while the folder is still being listed). Lets a test change a file in
+    // mid-check and a benchmark stand in for a slow file system.
     std::function<void(std::string_view name)> BeforeRead;
 };
 
