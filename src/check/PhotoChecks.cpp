@@ -112,11 +112,12 @@ uint8_t* ReadBuffer() {
     return start;
 }
 
-// One byte beyond the size at the open, so that a file that grew is seen to.
+// One byte beyond the size at the open, so that a file that grew is seen to;
+// one that grows once its bytes are in changes its status, which is looked at after.
 void ReadWhole(int fd, PhotoReading& reading) {
     const auto size = static_cast<size_t>(reading.Status.Size);
     uint8_t* bytes = ReadBuffer();
-    const std::optional<size_t> got = ReadUpTo(fd, bytes, size + 1);
+    const std::optional<size_t> got = ReadAtLeast(fd, bytes, size, size + 1);
     if (!got) return;
     if (*got != size) {
         reading.Changed = true;

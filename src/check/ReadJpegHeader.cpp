@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -26,13 +25,6 @@ struct FileSource {
     JOCTET Buffer[ChunkSize];
 };
 
-ssize_t ReadSome(int fd, void* buffer, size_t size) {
-    for (;;) {
-        const ssize_t n = read(fd, buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 struct ErrorTrap {
     jpeg_error_mgr Public;
     std::jmp_buf Jump;
@@ -49,7 +41,7 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<FileSource*>(cinfo->src);
-    const ssize_t n = ReadSome(src->Fd, src->Buffer, ChunkSize);
+    const long n = ReadSome(src->Fd, src->Buffer, ChunkSize);
     // The end of the data before the first scan, or a read error, ends the read:
     // there is no use in libjpeg's fake end-of-image here.
     if (n <= 0) ERREXIT(cinfo, JERR_INPUT_EOF);

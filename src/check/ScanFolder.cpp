@@ -1,8 +1,11 @@
 #include "ScanFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <vector>
 
+#include "EarlyReads.h"
 #include "EntryFacts.h"
 #include "OrderedWork.h"
 #include "PhotoChecks.h"
@@ -47,12 +50,18 @@ constexpr size_t WindowPerWorker = 512;
 
 constexpr size_t NoLinkTarget = static_cast<size_t>(-1);
 
+constexpr size_t MinLooksForThreads = 256;
+
 enum class Role : uint8_t {
     Refuse,           // a skipped name that is no plain file
     JudgeUnread,      // a wrong extension, or nothing regular to read
     Read,             // a regular file, opened without following links
     ReadThroughLink,  // a link that led to a regular file when listed
     Digest,           // a skipped name packed unchecked: only its bytes are summed
+    // A photo the listing called a regular file: opened and read without a
+    // look at it first, since the open's own status tells all a look would.
+    // Looked at only when that open fails, and then classified as any entry is.
+    Open,
 };
 
 // One entry to classify, in listing order.
@@ -60,7 +69,7 @@ struct Item {
     size_t Entry;
     size_t LinkTarget;
     Role What;
-    uint64_t Bytes;  // as listed, of a file to be read
+    uint64_t Bytes;  // as looked at, of a file to be read; an opened one's from its open
 };
 
 class Scan {
@@ -76,13 +85,14 @@ class Scan {
             DropVanished();
             return;
         }
-        Options.Control.Report(Progress);
+        Options.Control.Report(WithSizesSoFar());
         if (Options.Control.Cancelled() || !ClassifyItems()) Result.Cancelled = true;
         DropVanished();
     }
 
   private:
     std::vector<SnapshotEntry>& Entries() { return Result.Snapshot.Entries; }
+    const std::vector<SnapshotEntry>& Entries() const { return Result.Snapshot.Entries; }
 
     // Pool threads besides the calling thread, which reads as well.
     unsigned ThreadsFor(size_t jobs) const {
@@ -106,24 +116,29 @@ class Scan {
         // and a copy of itself while it grows.
         std::string names;
         std::vector<size_t> nameEnds;
+        // The calling thread lists and sorts while the others read.
+        EarlyReads early(Dir.Get(), Workers - 1, Workers * WindowPerWorker, Options.BeforeRead,
+                         Options.Control.Cancel);
         const bool complete = ForEachEntry(Dir.Get(), [&](const char* name, FileKind listed) {
             if (IsDotEntry(name)) return;
+            if (OpensAtOnce(name, listed)) early.Offer(nameEnds.size(), name);
             names += name;
             nameEnds.push_back(names.size());
             ListedKinds.push_back(listed);
         });
         if (!complete) return false;
+        early.ListingDone();
         Entries().reserve(nameEnds.size());
         for (size_t i = 0, begin = 0; i < nameEnds.size(); begin = nameEnds[i++])
             Entries().push_back({names.substr(begin, nameEnds[i] - begin), {}});
-        SortByName();
+        SortByName(early);
         return true;
     }
 
     // Listing orders differ between file systems (ext4's hash, NTFS's names, a
     // FAT stick's slots); the report, its numbering and the snapshot follow the
     // names, as NTFS orders them, so that they are the same everywhere.
-    void SortByName() {
+    void SortByName(EarlyReads& early) {
         // The keys end to end in one block: a string each would cost as much
         // again as the entries themselves.
         size_t nameBytes = 0;
@@ -154,7 +169,35 @@ class Scan {
         std::vector<size_t> order(keyed.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].Entry;
         keyed = {};
+        KeepEarlyReadings(early.Finish(), order);
         PermuteInPlace(order);
+    }
+
+    // Keeps the photos read while the folder was listed and sorted, in name
+    // order, each under its entry's place in it (order[k] is the listed place
+    // of entry k), and counts the sizes their opens saw.
+    void KeepEarlyReadings(std::vector<EarlyReading> readings, const std::vector<size_t>& order) {
+        if (readings.empty()) return;
+        // Readings come in listing order: a reading's place in them, by listed place.
+        constexpr size_t NotRead = static_cast<size_t>(-1);
+        std::vector<size_t> readingAt(order.size(), NotRead);
+        for (size_t r = 0; r < readings.size(); ++r) readingAt[readings[r].Place] = r;
+        std::vector<EarlyReading> byName;
+        byName.reserve(readings.size());
+        ReadEarly.assign(order.size(), false);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t r = readingAt[order[k]];
+            if (r == NotRead) continue;
+            byName.push_back({k, std::move(readings[r].Reading)});
+            ReadEarly[k] = true;
+        }
+        readings = std::move(byName);
+        for (const EarlyReading& reading : readings) {
+            if (!reading.Reading.Opened) continue;
+            OpenedBytes += reading.Reading.Status.Size;
+            ++OpenedFiles;
+        }
+        EarlyReadings = std::move(readings);
     }
 
     // Moves the entry at order[k] to k, one cycle of the permutation at a
@@ -179,29 +222,55 @@ class Scan {
         }
     }
 
-    // Learns what each entry is, builds the snapshot of the entries that are
-    // not read, and decides in listing order which entries are classified.
+    // A photo listed as a regular file needs no look before its open.
+    static bool OpensAtOnce(const std::string& name, FileKind listed) {
+        return listed == FileKind::Regular && HasPhotoExtension(name) && !IsSkippedName(name);
+    }
+    bool OpensAtOnce(size_t index) const {
+        return OpensAtOnce(Entries()[index].Name, ListedKinds[index]);
+    }
+
+    // Learns what each entry the listing does not tell enough of is (a
+    // folder, a link, a skipped name, anything that is no photo), builds the
+    // snapshot of the entries that are not read, and decides in listing order
+    // which entries are classified. The photos themselves are only counted.
     bool LookAtEntries() {
         const size_t count = Entries().size();
-        const unsigned threads = ThreadsFor(count);
-        std::vector<EntryFacts> facts(WindowFor(threads, count));
         Vanished.assign(count, false);
+        std::vector<size_t> looked;
+        for (size_t i = 0; i < count; ++i)
+            if (!OpensAtOnce(i)) looked.push_back(i);
         // Sized once: growing by doubling would hold two copies at its peak.
         Items.reserve(count);
+        size_t planned = 0;
+        const auto openUpTo = [&](size_t end) {
+            for (; planned < end; ++planned) {
+                Add({planned, NoLinkTarget, Role::Open, 0});
+                ++UnsizedOpens;
+            }
+        };
+        // A few looks take less time than threads take to start.
+        const unsigned threads = looked.size() < MinLooksForThreads ? 0 : ThreadsFor(looked.size());
+        std::vector<EntryFacts> facts(WindowFor(threads, looked.size()));
         const bool done = RunOrdered(
-            count, threads, facts.size(),
-            [&](size_t index, size_t slot) {
-                facts[slot] = LookAtEntry(Dir.Get(), Entries()[index].Name);
+            looked.size(), threads, facts.size(),
+            [&](size_t k, size_t slot) {
+                facts[slot] = LookAtEntry(Dir.Get(), Entries()[looked[k]].Name);
             },
-            [&](size_t index, size_t slot) {
-                Plan(index, facts[slot]);
+            [&](size_t k, size_t slot) {
+                openUpTo(looked[k]);
+                if (const auto item = Planned(looked[k], facts[slot])) Plan(*item);
+                planned = looked[k] + 1;
                 return !Options.Control.Cancelled();
             });
-        ListedKinds = {};
+        if (done) openUpTo(count);
         return done;
     }
 
-    void Plan(size_t index, const EntryFacts& facts) {
+    // What is done with the entry at index, from a look at it; none for a
+    // folder or a link to one, which is not classified. Keeps in the snapshot
+    // what the look saw.
+    std::optional<Item> Planned(size_t index, const EntryFacts& facts) {
         SnapshotEntry& entry = Entries()[index];
         bool directory;
         size_t linkTarget = NoLinkTarget;
@@ -219,30 +288,42 @@ class Scan {
                      IdentityOf(*facts.Target, facts.Target->Kind == FileKind::Directory)});
             }
         }
-        if (directory) return;
+        if (directory) return std::nullopt;
         if (IsSkippedName(entry.Name)) {
             // Packed unchecked, so only a plain file; one that is gone is not packed either.
-            if (facts.Own && !PackableAsIs(*facts.Own)) {
-                Add({index, linkTarget, Role::Refuse, 0});
-            } else if (facts.Own) {
-                // Not classified, so neither counted nor shown in the progress.
-                Items.push_back({index, linkTarget, Role::Digest, 0});
-            }
-            return;
+            if (!facts.Own) return std::nullopt;
+            return Item{index, linkTarget, PackableAsIs(*facts.Own) ? Role::Digest : Role::Refuse,
+                        0};
         }
         const auto& end = EndOf(facts);
-        if (!HasPhotoExtension(entry.Name) || !end || end->Kind != FileKind::Regular) {
-            Add({index, linkTarget, Role::JudgeUnread, 0});
+        if (!HasPhotoExtension(entry.Name) || !end || end->Kind != FileKind::Regular)
+            return Item{index, linkTarget, Role::JudgeUnread, 0};
+        const bool link = facts.Own->Kind == FileKind::SymbolicLink;
+        return Item{index, linkTarget, link ? Role::ReadThroughLink : Role::Read, end->Size};
+    }
+
+    void Plan(const Item& item) {
+        if (item.What == Role::Digest) {
+            // Not classified, so neither counted nor shown in the progress.
+            Items.push_back(item);
             return;
         }
-        const bool link = facts.Own->Kind == FileKind::SymbolicLink;
-        Add({index, linkTarget, link ? Role::ReadThroughLink : Role::Read, end->Size});
+        Add(item);
     }
 
     void Add(const Item& item) {
         Items.push_back(item);
         ++Progress.FilesTotal;
-        Progress.BytesTotal += item.Bytes;
+        KnownBytes += item.Bytes;
+    }
+
+    // The progress with every size learnt so far, by the reading threads too:
+    // the byte total grows as photos are opened, and never exceeds the bytes
+    // of the files the check holds in the end.
+    const RunProgress& WithSizesSoFar() {
+        Progress.BytesTotal = KnownBytes + OpenedBytes.load(std::memory_order_relaxed);
+        Progress.FilesUnsized = UnsizedOpens - OpenedFiles.load(std::memory_order_relaxed);
+        return Progress;
     }
 
     bool ClassifyItems() {
@@ -258,6 +339,17 @@ class Scan {
             [&](size_t index, size_t slot) {
                 const Item& item = Items[index];
                 readings[slot] = {};
+                if (item.What == Role::Open && WasReadEarly(item.Entry)) return;
+                if (item.What == Role::Open) {
+                    readings[slot] = ReadPhotoAt(Dir.Get(), Entries()[item.Entry].Name, false,
+                                                 Options.BeforeRead);
+                    if (readings[slot].Opened) {
+                        // Before the result is handed over, so its consumer sees it counted.
+                        OpenedBytes.fetch_add(readings[slot].Status.Size,
+                                              std::memory_order_relaxed);
+                        OpenedFiles.fetch_add(1, std::memory_order_relaxed);
+                    }
+                }
                 if (item.What == Role::Read || item.What == Role::ReadThroughLink)
                     readings[slot] =
                         ReadPhotoAt(Dir.Get(), Entries()[item.Entry].Name,
@@ -266,16 +358,50 @@ class Scan {
                     digests[slot] = DigestFileAt(Dir.Get(), Entries()[item.Entry].Name, false);
             },
             [&](size_t index, size_t slot) {
-                if (Items[index].What == Role::Digest) {
-                    Keep(Items[index], digests[slot]);
+                Item& item = Items[index];
+                if (item.What == Role::Digest) {
+                    Keep(item, digests[slot]);
                     return !Options.Control.Cancelled();
                 }
-                Apply(Items[index], readings[slot], path);
+                PhotoReading& reading = item.What == Role::Open && WasReadEarly(item.Entry)
+                                            ? EarlyReadings[NextEarly++].Reading
+                                            : readings[slot];
+                if (item.What == Role::Open) {
+                    if (!Opened(item, reading)) return !Options.Control.Cancelled();
+                }
+                Apply(item, reading, path);
                 ++Progress.FilesDone;
-                Progress.BytesDone += Items[index].Bytes;
-                Options.Control.Report(Progress);
+                Progress.BytesDone += item.Bytes;
+                Options.Control.Report(WithSizesSoFar());
                 return !Options.Control.Cancelled();
             });
+    }
+
+    bool WasReadEarly(size_t entry) const { return !ReadEarly.empty() && ReadEarly[entry]; }
+
+    // Turns an opened photo into a read one. One that did not open as a
+    // regular file is looked at, as any entry is before it is read, and read
+    // again if it is still to be; false when it is no longer classified (a
+    // folder now).
+    bool Opened(Item& item, PhotoReading& reading) {
+        if (reading.Opened) {
+            item.What = Role::Read;
+            item.Bytes = reading.Status.Size;
+            return true;
+        }
+        --UnsizedOpens;
+        const EntryFacts facts = LookAtEntry(Dir.Get(), Entries()[item.Entry].Name);
+        const std::optional<Item> planned = Planned(item.Entry, facts);
+        if (!planned) {
+            --Progress.FilesTotal;
+            return false;
+        }
+        item = *planned;
+        KnownBytes += item.Bytes;
+        if (item.What == Role::Read || item.What == Role::ReadThroughLink)
+            reading = ReadPhotoAt(Dir.Get(), Entries()[item.Entry].Name,
+                                  item.What == Role::ReadThroughLink, Options.BeforeRead);
+        return true;
     }
 
     void Apply(const Item& item, const PhotoReading& reading, std::string& path) {
@@ -331,6 +457,13 @@ class Scan {
     std::vector<bool> Vanished;
     std::vector<Item> Items;
     RunProgress Progress;
+    uint64_t KnownBytes = 0;    // of the files classified so far that were looked at
+    uint64_t UnsizedOpens = 0;  // photos to be opened, less those that failed to
+    std::atomic<uint64_t> OpenedBytes{0};
+    std::atomic<uint64_t> OpenedFiles{0};
+    std::vector<bool> ReadEarly;              // by entry
+    std::vector<EarlyReading> EarlyReadings;  // in entry order, each under its entry
+    size_t NextEarly = 0;
 };
 
 }  // namespace

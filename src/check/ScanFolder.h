@@ -26,8 +26,8 @@ struct ScanOptions {
     // Test and benchmark seam, empty in production: called with the entry's
     // name for every photo after it has been opened and before its header is
     // read, on the thread that reads it (with several workers, on several
-    // threads at once). Lets a test change a file in mid-check and a benchmark
-    // stand in for a slow file system.
+    // threads at once, some while the folder is still being listed). Lets a test change a file in
+    // mid-check and a benchmark stand in for a slow file system.
     std::function<void(std::string_view name)> BeforeRead;
 };
 
@@ -47,9 +47,10 @@ struct ScanResult {
 };
 
 // The same scan with progress and a cancel request. Progress arrives on the
-// calling thread once the entries are known (files to classify and the bytes
-// of those to be read) and again after each file has been classified, in
-// name order. A cancel request is honoured between files.
+// calling thread once the entries are known (the files to classify, and the
+// bytes of those sized so far: a photo is sized as it is opened, so the byte
+// total grows while FilesUnsized falls to 0) and again after each file has
+// been classified, in name order. A cancel request is honoured between files.
 [[nodiscard]] ScanResult ScanFolder(CheckSession& session, std::string_view folder,
                                     const ScanOptions& options);
 

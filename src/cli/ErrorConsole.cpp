@@ -71,9 +71,11 @@ void ErrorConsole::Progress(const RunProgress& progress) {
     Estimate.Update(progress, now);
     if (Batch) Batch->Update(progress, now);
     // A phase's start and end are always drawn, whatever came just before.
-    const bool phaseDone = progress.BytesTotal > 0 ? progress.BytesDone == progress.BytesTotal
-                                                   : progress.FilesTotal > 0 &&
-                                                         progress.FilesDone == progress.FilesTotal;
+    // A byte total still growing is met by the bytes done at times before the end.
+    const bool phaseDone =
+        progress.BytesTotal > 0 && progress.FilesUnsized == 0
+            ? progress.BytesDone == progress.BytesTotal
+            : progress.FilesTotal > 0 && progress.FilesDone == progress.FilesTotal;
     Last = progress;
     AnyProgress = true;
     if (newPhase || phaseDone || now - LastDrawn >= RedrawAtMost) DrawLocked();

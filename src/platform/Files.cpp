@@ -76,10 +76,12 @@ std::optional<OpenedFile> OpenRegularThroughLinks(int dirFd, const std::string& 
     return OpenedFile{std::move(fd), *status};
 }
 
+enum class NonBlocking { Clear, Keep };
+
 // O_NONBLOCK keeps a FIFO without a writer from stalling the open; the
 // regular-file test then refuses it.
 std::optional<OpenedFile> OpenWithoutBlocking(int dirFd, const std::string& name, int moreFlags,
-                                              OpenFailure* failure) {
+                                              OpenFailure* failure, NonBlocking afterwards) {
     OwnedFd fd(
         openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | moreFlags));
     const auto status = fd.IsOpen() ? StatusOf(fd.Get()) : std::nullopt;
@@ -88,7 +90,7 @@ std::optional<OpenedFile> OpenWithoutBlocking(int dirFd, const std::string& name
         return std::nullopt;
     }
     // Of the flags F_SETFL can change, O_NONBLOCK is the only one set at the open.
-    fcntl(fd.Get(), F_SETFL, 0);
+    if (afterwards == NonBlocking::Clear) fcntl(fd.Get(), F_SETFL, 0);
     return OpenedFile{std::move(fd), *status};
 }
 
@@ -100,30 +102,42 @@ std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name, 
     if (obstacle) *obstacle = OpenObstacle::None;
     if (followLinks) return OpenRegularThroughLinks(dirFd, name);
     // Without links, what is no regular file here is a FIFO, a socket or a
-    // device node, which only root can make.
-    return OpenWithoutBlocking(dirFd, name, O_NOFOLLOW, nullptr);
+    // device node, which only root can make. The descriptor stays non-blocking,
+    // which a regular file's reads ignore: ReadSome clears the flag should one
+    // ever answer EAGAIN, which spares a system call on every photo.
+    return OpenWithoutBlocking(dirFd, name, O_NOFOLLOW, nullptr, NonBlocking::Keep);
 }
 
 std::optional<OpenedFile> OpenReadOnly(const std::string& path, OpenFailure* failure) {
-    return OpenWithoutBlocking(AT_FDCWD, path, 0, failure);
+    return OpenWithoutBlocking(AT_FDCWD, path, 0, failure, NonBlocking::Clear);
 }
 
 std::optional<OpenedFile> OpenRegularFile(const std::string& path) {
     return OpenRegularFileAt(AT_FDCWD, path, true);
 }
 
-std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
+long ReadSome(int fd, void* buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return -1;
+    }
+}
+
+std::optional<size_t> ReadAtLeast(int fd, uint8_t* buffer, size_t enough, size_t size) {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, buffer + done, size - done);
+    while (done < enough) {
+        const long n = ReadSome(fd, buffer + done, size - done);
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
+    return ReadAtLeast(fd, buffer, size, size);
 }
 
 OwnedFd OpenDirectory(const std::string& path) {

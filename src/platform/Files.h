@@ -73,7 +73,8 @@ enum class OpenObstacle : uint8_t { None, HeldByAnotherProgram, NotOnThisCompute
 // a listing is never followed; with followLinks true what a link leads to is
 // looked at first, without opening it, so a link to a device never opens the
 // device. None when it cannot be opened or is no regular file, with obstacle
-// (when given) saying whether the operator can put that right.
+// (when given) saying whether the operator can put that right. The descriptor
+// may be left non-blocking: read it with ReadUpTo, ReadAtLeast or ReadSome.
 [[nodiscard]] std::optional<OpenedFile> OpenRegularFileAt(int dirFd, const std::string& name,
                                                           bool followLinks,
                                                           OpenObstacle* obstacle = nullptr);
@@ -84,6 +85,17 @@ enum class OpenObstacle : uint8_t { None, HeldByAnotherProgram, NotOnThisCompute
 // Reads from fd's position until buffer holds size bytes or the file ends:
 // the count read, or none on a read error.
 [[nodiscard]] std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size);
+
+// The same, but done once at least enough (at most size) bytes are in: a
+// file expected to hold n bytes, read with enough n and size n + 1, shows
+// that it grew without a last read that only finds its end.
+[[nodiscard]] std::optional<size_t> ReadAtLeast(int fd, uint8_t* buffer, size_t enough,
+                                                size_t size);
+
+// One read of up to size bytes from fd's position, made again when a signal
+// interrupts it or when a descriptor left non-blocking has nothing yet (the
+// flag is then cleared): the count, 0 at the end, -1 on an error.
+[[nodiscard]] long ReadSome(int fd, void* buffer, size_t size);
 
 // Opens a directory (following links) for listing and for opening names in
 // it; not open when path is no directory or cannot be opened.

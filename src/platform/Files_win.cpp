@@ -170,21 +170,31 @@ OwnedFd OpenDirectory(const std::string& path) {
     return OwnedFd(fd);
 }
 
-std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
-    const HANDLE file = OsHandle(fd);
+long ReadSome(int fd, void* buffer, size_t size) {
+    // ReadFile takes a DWORD count, and the result must fit a long (32 bits here).
     constexpr size_t kMaxRead = size_t{1} << 30;
+    DWORD got = 0;
+    if (!ReadFile(OsHandle(fd), buffer, static_cast<DWORD>(size < kMaxRead ? size : kMaxRead), &got,
+                  nullptr)) {
+        SetErrnoFromLastError();
+        return -1;
+    }
+    return static_cast<long>(got);
+}
+
+std::optional<size_t> ReadAtLeast(int fd, uint8_t* buffer, size_t enough, size_t size) {
     size_t done = 0;
-    while (done < size) {
-        const size_t want = size - done < kMaxRead ? size - done : kMaxRead;
-        DWORD got = 0;
-        if (!ReadFile(file, buffer + done, static_cast<DWORD>(want), &got, nullptr)) {
-            SetErrnoFromLastError();
-            return std::nullopt;
-        }
+    while (done < enough) {
+        const long got = ReadSome(fd, buffer + done, size - done);
+        if (got < 0) return std::nullopt;
         if (got == 0) break;
-        done += got;
+        done += static_cast<size_t>(got);
     }
     return done;
+}
+
+std::optional<size_t> ReadUpTo(int fd, uint8_t* buffer, size_t size) {
+    return ReadAtLeast(fd, buffer, size, size);
 }
 
 }  // namespace qolt

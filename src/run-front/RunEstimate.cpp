@@ -42,9 +42,16 @@ RunClock::duration RunEstimate::PhaseElapsed(RunClock::time_point now) const {
 std::optional<double> RunEstimate::ShareDone() const {
     const RunProgress& p = Last;
     // A fix and a check without sizes count files; the check counts the bytes it has read.
-    if (Work == RunWork::CheckAndPack && p.BytesTotal > 0)
-        return static_cast<double>(std::min(p.BytesDone, p.BytesTotal)) /
-               static_cast<double>(p.BytesTotal);
+    if (Work == RunWork::CheckAndPack && p.BytesTotal > 0 &&
+        (p.FilesUnsized == 0 || p.FilesUnsized < p.FilesTotal)) {
+        // A byte total that is still growing holds the files sized so far; the
+        // others are taken at their mean.
+        const auto sized = static_cast<double>(p.FilesTotal - p.FilesUnsized);
+        const double total = p.FilesUnsized == 0 ? static_cast<double>(p.BytesTotal)
+                                                 : static_cast<double>(p.BytesTotal) *
+                                                       static_cast<double>(p.FilesTotal) / sized;
+        return std::min(static_cast<double>(p.BytesDone), total) / total;
+    }
     if (p.Phase == RunPhase::Checking && p.FilesTotal > 0)
         return static_cast<double>(std::min(p.FilesDone, p.FilesTotal)) /
                static_cast<double>(p.FilesTotal);

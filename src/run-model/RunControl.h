@@ -16,6 +16,10 @@ struct RunProgress {
     uint64_t FilesTotal = 0;
     uint64_t BytesDone = 0;
     uint64_t BytesTotal = 0;
+    // Of FilesTotal, those whose bytes BytesTotal does not hold yet: the check
+    // learns a photo's size as it opens it, so its byte total grows (and never
+    // shrinks) until this is 0.
+    uint64_t FilesUnsized = 0;
 };
 
 // Set from any thread; a run looks at it between files and while a tool runs.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "JpegFixtures.h"
 #include "TempDir.h"
+#include "check/PhotoChecks.h"
 #include "check/ScanFolder.h"
 #include "run-model/MemoryReportView.h"
 #include "run-model/ReportBlocks.h"
@@ -297,18 +299,39 @@ TEST(ScanFolderProgress, ArrivesInOrderOnTheCallingThreadAfterEveryFile) {
         const uint64_t files = static_cast<uint64_t>(t.Fail + t.Warn + t.Pass);
         ASSERT_EQ(reports.size(), files + 1);
         EXPECT_TRUE(onCaller);
+        // The byte total grows as photos are opened, to the bytes read in the
+        // end, and is that once every file is sized.
         for (size_t i = 0; i < reports.size(); ++i) {
             const RunProgress& p = reports[i];
             ASSERT_EQ(p.Phase, RunPhase::Checking);
             ASSERT_EQ(p.FilesDone, i);
             ASSERT_EQ(p.FilesTotal, files);
-            ASSERT_EQ(p.BytesTotal, t.BytesToRead);
             ASSERT_LE(p.BytesDone, p.BytesTotal);
+            ASSERT_LE(p.BytesTotal, t.BytesToRead);
+            ASSERT_LE(p.FilesUnsized, p.FilesTotal - p.FilesDone);
+            if (p.FilesUnsized == 0) {
+                ASSERT_EQ(p.BytesTotal, t.BytesToRead);
+            }
             if (i > 0) {
                 ASSERT_GE(p.BytesDone, reports[i - 1].BytesDone);
+                ASSERT_GE(p.BytesTotal, reports[i - 1].BytesTotal);
+                ASSERT_LE(p.FilesUnsized, reports[i - 1].FilesUnsized);
             }
         }
+        // Every photo listed as a regular file is sized only as it is opened;
+        // with threads to spare, some are opened while the folder is sorted.
+        const auto openedAtOnce = static_cast<uint64_t>(
+            std::count_if(t.Opened.begin(), t.Opened.end(), [&](const std::string& name) {
+                return HasPhotoExtension(name) &&
+                       fs::is_regular_file(fs::symlink_status(folder / name));
+            }));
+        if (workers == 1) {
+            EXPECT_EQ(reports.front().FilesUnsized, openedAtOnce);
+        } else {
+            EXPECT_LE(reports.front().FilesUnsized, openedAtOnce);
+        }
         EXPECT_EQ(reports.back().BytesDone, t.BytesToRead);
+        EXPECT_EQ(reports.back().FilesUnsized, 0u);
     }
 }
 

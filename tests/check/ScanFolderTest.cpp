@@ -168,12 +168,15 @@ TEST(ScanFolderCancel, StopsBetweenFilesWithCountsThatAddUp) {
         EXPECT_TRUE(r.Listed);
         EXPECT_TRUE(r.Cancelled);
         const int classified = s.FailCount + s.WarnCount + s.PassCount;
-        // One thread reads only what it classifies; a pool reads ahead, so
-        // the request may come while the first file is still being applied.
-        EXPECT_GE(classified, workers == 1 ? 50 : 1);
+        // One thread reads only what it classifies; a pool reads ahead, from
+        // while the folder is still listed, so the request may come before the
+        // first file is classified, or even counted.
+        EXPECT_GE(classified, workers == 1 ? 50 : 0);
         EXPECT_LT(classified, 400);
         EXPECT_EQ(static_cast<uint64_t>(classified), last.FilesDone);
-        EXPECT_EQ(last.FilesTotal, 400u);
+        if (workers == 1 || classified > 0) {
+            EXPECT_EQ(last.FilesTotal, 400u);
+        }
         // Every count has its entries, numbered without a gap.
         const std::string failures = BlockText(s, CheckVerdict::Failed);
         const std::string warnings = BlockText(s, CheckVerdict::Warned);

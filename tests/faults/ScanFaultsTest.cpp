@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -579,6 +580,110 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).Name) + "_" +
                std::to_string(std::get<1>(info.param)) + "Workers";
     });
+
+// Bytes this process has had from read and pread so far; none where the
+// kernel keeps no such count.
+std::optional<uint64_t> BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        uint64_t value = 0;
+        if (!(io >> value)) break;
+        if (key == "rchar:") return value;
+    }
+    return std::nullopt;
+}
+
+// What happens to b.jpg after the listing and before its open: the photos are
+// opened without a look at them first, so the open must find out what a look
+// would have, through the seam of the photo before it (one worker, name order).
+struct BeforeOpen {
+    const char* Name;
+    std::function<void(CheckedFolder&)> Apply;
+    const char* Failure;  // b.jpg's text in the report, or "" when it is not listed
+    int Passed;
+};
+
+void PrintTo(const BeforeOpen& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class ChangedBeforeItsOpen : public ::testing::TestWithParam<BeforeOpen> {};
+
+TEST_P(ChangedBeforeItsOpen, IsJudgedAsItIsWhenOpened) {
+    const BeforeOpen& change = GetParam();
+    CheckedFolder f;
+    test::Watchdog watchdog(60);
+    CheckSession s;
+    ScanOptions options;
+    options.Workers = 1;
+    std::optional<uint64_t> readBefore;
+    options.BeforeRead = [&](std::string_view name) {
+        if (name != "a.jpg") return;
+        change.Apply(f);
+        readBefore = BytesReadSoFar();
+    };
+    std::vector<RunProgress> reports;
+    options.Control.Progress = [&](const RunProgress& p) { reports.push_back(p); };
+    const ScanResult scan = ScanFolder(s, f.Folder.string(), options);
+    const std::optional<uint64_t> readAfter = BytesReadSoFar();
+    ASSERT_TRUE(readBefore.has_value());
+
+    EXPECT_EQ(s.PassCount, change.Passed);
+    EXPECT_EQ(s.WarnCount, 0);
+    const std::string failures = BlockText(s, CheckVerdict::Failed);
+    if (*change.Failure) {
+        EXPECT_EQ(s.FailCount, 1);
+        EXPECT_NE(failures.find(") b.jpg" + std::string(change.Failure)), std::string::npos)
+            << failures;
+    } else {
+        EXPECT_EQ(s.FailCount, 0) << failures;
+    }
+    // Counted as classified, whatever the listing had made of it.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().FilesDone, reports.back().FilesTotal);
+    EXPECT_EQ(reports.back().FilesDone, static_cast<uint64_t>(s.PassCount + s.FailCount));
+    EXPECT_EQ(reports.back().FilesUnsized, 0u);
+    // The snapshot holds the folder as it is now, for the pack step to confirm.
+    const auto fresh = SnapshotFolder(scan.Folder);
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_TRUE(SameFolderContents(scan.Snapshot, *fresh));
+    // A file over the limit is judged by its header alone, however small it was listed.
+    if (readAfter) {
+        EXPECT_LT(*readAfter - *readBefore, uint64_t{256} << 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChangedBeforeItsOpen,
+    ::testing::Values(
+        BeforeOpen{"NothingChanges", [](CheckedFolder&) {}, "", 4},
+        BeforeOpen{"GrowsPastTheLimit",
+                   [](CheckedFolder& f) {
+                       std::ofstream(f.Folder / "b.jpg", std::ios::app | std::ios::binary)
+                           << std::string(1048576, 'x');
+                   },
+                   "   文件大小", 3},
+        BeforeOpen{"BecomesALinkToAPhoto",
+                   [](CheckedFolder& f) {
+                       fs::remove(f.Folder / "b.jpg");
+                       fs::create_symlink(f.Outside / "copy.jpg", f.Folder / "b.jpg");
+                   },
+                   "", 4},
+        BeforeOpen{"BecomesAFolder",
+                   [](CheckedFolder& f) {
+                       fs::remove(f.Folder / "b.jpg");
+                       fs::create_directory(f.Folder / "b.jpg");
+                   },
+                   "", 3},
+        BeforeOpen{"BecomesAFifo",
+                   [](CheckedFolder& f) {
+                       fs::remove(f.Folder / "b.jpg");
+                       ASSERT_EQ(mkfifo((f.Folder / "b.jpg").c_str(), 0644), 0);
+                   },
+                   Unrecognised.c_str(), 3},
+        BeforeOpen{"Vanishes", [](CheckedFolder& f) { fs::remove(f.Folder / "b.jpg"); },
+                   Unrecognised.c_str(), 3}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Bytes the heap holds for the program (not the sanitizer's quarantine).
 size_t HeapInUse() {

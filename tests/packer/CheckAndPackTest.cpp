@@ -63,7 +63,14 @@ TEST_F(CheckAndPackTest, ProgressArrivesInOrderWithSaneCounts) {
         EXPECT_LE(p.BytesDone, p.BytesTotal);
         if (p.Phase == RunPhase::Checking) {
             EXPECT_EQ(p.FilesTotal, 3u);
-            EXPECT_EQ(p.BytesTotal, PhotoBytes);
+            // Photos are sized as they are opened: the total grows to their bytes.
+            EXPECT_LE(p.BytesTotal, PhotoBytes);
+            if (p.FilesUnsized == 0) {
+                EXPECT_EQ(p.BytesTotal, PhotoBytes);
+            }
+            if (previous.Phase == RunPhase::Checking) {
+                EXPECT_GE(p.BytesTotal, previous.BytesTotal);
+            }
         } else {
             EXPECT_EQ(p.FilesTotal, 0u);
             EXPECT_TRUE(p.BytesTotal == 0 || p.BytesTotal == PhotoBytes);
@@ -80,6 +87,7 @@ TEST_F(CheckAndPackTest, ProgressArrivesInOrderWithSaneCounts) {
     });
     EXPECT_EQ(lastCheck->FilesDone, 3u);
     EXPECT_EQ(lastCheck->BytesDone, PhotoBytes);
+    EXPECT_EQ(lastCheck->BytesTotal, PhotoBytes);
     const auto halfway = std::find_if(reports.begin(), reports.end(), [](const RunProgress& p) {
         return p.Phase == RunPhase::Testing && p.BytesDone > 0;
     });

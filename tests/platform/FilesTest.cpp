@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -204,6 +205,51 @@ TEST_F(EntryKinds, ForEachEntryListsEveryNameOnceAndLeavesTheFolderUsable) {
     EXPECT_TRUE(OpenRegularFileAt(Folder.Get(), "file", false).has_value());
     EXPECT_FALSE(ForEachEntry(-1, [](const char*, FileKind) {}));
     EXPECT_EQ(errno, EBADF);
+}
+
+// A descriptor left non-blocking that has nothing yet is made blocking and
+// read again, never reported as a failed read. The writer writes only once the
+// flag is gone, so the first read always finds nothing.
+TEST(ReadSome, WaitsOnADescriptorLeftNonBlocking) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const OwnedFd reader(ends[0]), writer(ends[1]);
+    std::thread late([&] {
+        while (fcntl(reader.Get(), F_GETFL) & O_NONBLOCK) std::this_thread::yield();
+        EXPECT_EQ(write(writer.Get(), "late", 4), 4);
+    });
+    char buffer[8] = {};
+    const long got = ReadSome(reader.Get(), buffer, sizeof buffer);
+    late.join();
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(std::string(buffer, 4), "late");
+}
+
+// Enough bytes in, the read stops: a file of the size expected is not read
+// again only to find its end, and one byte more is seen when there is one. A
+// pipe that stays open stands for that end: a read beyond the bytes written
+// would wait for ever.
+TEST(ReadAtLeast, StopsOnceEnoughAreInAndSeesMoreWhenThereIsMore) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const OwnedFd reader(ends[0]);
+    OwnedFd writer(ends[1]);
+    uint8_t buffer[8] = {};
+    const auto readWithin = [&](size_t enough, size_t size) {
+        auto read = std::async(std::launch::async,
+                               [&] { return ReadAtLeast(reader.Get(), buffer, enough, size); });
+        if (read.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            static_cast<void>(writer.Close());
+            ADD_FAILURE() << "the read waited for bytes beyond those it needed";
+        }
+        return read.get();
+    };
+    ASSERT_EQ(write(writer.Get(), "abcdef", 6), 6);
+    EXPECT_EQ(readWithin(6, 7), std::optional<size_t>(6));
+    ASSERT_EQ(write(writer.Get(), "xyz", 3), 3);
+    EXPECT_EQ(readWithin(2, 3), std::optional<size_t>(3));
+    static_cast<void>(writer.Close());
+    EXPECT_EQ(ReadAtLeast(reader.Get(), buffer, 8, 8), std::optional<size_t>(0));
 }
 
 TEST(FileStatus, ASparseFileOccupiesFarLessThanItsSize) {

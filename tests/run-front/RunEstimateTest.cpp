@@ -32,8 +32,9 @@ struct EstimateCase {
     std::string ConsoleTail;  // how the console's line ends
 };
 
-RunProgress Check(uint64_t files, uint64_t filesTotal, uint64_t bytes, uint64_t bytesTotal) {
-    return {RunPhase::Checking, files, filesTotal, bytes, bytesTotal};
+RunProgress Check(uint64_t files, uint64_t filesTotal, uint64_t bytes, uint64_t bytesTotal,
+                  uint64_t unsized = 0) {
+    return {RunPhase::Checking, files, filesTotal, bytes, bytesTotal, unsized};
 }
 RunProgress Pack(uint64_t bytes, uint64_t total) {
     return {RunPhase::Packing, 100, 100, bytes, total};
@@ -57,6 +58,13 @@ const std::vector<EstimateCase> Cases = {
      24s,
      "正在检查照片：300 / 3000 个文件，剩余约 24 秒",
      "剩余约 24 秒"},
+    {"a byte total that still grows: the files not yet sized at the mean of those that are",
+     RunWork::CheckAndPack,
+     {{0ms, Check(0, 100, 0, 0, 100)}, {10s, Check(10, 100, 10 * MiB, 40 * MiB, 60)}},
+     10s,
+     290s,
+     "正在检查照片：10 / 100 个文件，剩余约 4 分 50 秒",
+     "剩余约 4 分 50 秒"},
     {"a check without sizes counts files",
      RunWork::CheckAndPack,
      {{0ms, Check(0, 40, 0, 0)}, {5s, Check(10, 40, 0, 0)}},
