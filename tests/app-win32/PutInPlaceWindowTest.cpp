@@ -160,6 +160,15 @@ struct Site {
     const std::string Kept = Folder + "_原始";
     const std::string Good = MakeJpeg({.Width = 390, .Height = 567});
     const std::string Large = test::PadToSize(Good, 1100 * 1024);
+
+    // Both folders as the fix left them: the original under its own name, the
+    // corrected copy beside it, nothing kept aside.
+    void ExpectAsTheFixLeftThem() const {
+        EXPECT_EQ(ReadWholeFile(Folder + "\\张三.jpg"), Large);
+        EXPECT_EQ(test::WinListedNames(Corrected),
+                  (std::vector<std::string>{"good.jpg", "张三.jpg"}));
+        EXPECT_FALSE(Exists(Kept));
+    }
 };
 
 class PutInPlaceWindow : public Win32Window {
@@ -376,10 +385,7 @@ TEST_F(PutInPlaceWindow, WhileARenameWaitsForAHeldFolderTheWindowAnswersThenRefu
     EXPECT_EQ(boxes.Texts[2], "无法把原来的文件夹改名为 " + site.Kept +
                                   "（文件夹正被使用）。原来的文件夹和修正后的文件夹都没有改动。");
     holder.reset();
-    EXPECT_EQ(ReadWholeFile(site.Folder + "\\张三.jpg"), site.Large);
-    EXPECT_EQ(test::WinListedNames(site.Corrected),
-              (std::vector<std::string>{"good.jpg", "张三.jpg"}));
-    EXPECT_FALSE(Exists(site.Kept));
+    site.ExpectAsTheFixLeftThem();
     EXPECT_EQ(Runs, 1);
     EXPECT_FALSE(window->IsRunning());
 }
@@ -437,10 +443,7 @@ TEST_F(PutInPlaceWindow, ACancelOrACloseDuringTheWaitStopsItAndNothingMoves) {
             EXPECT_EQ(WindowTextUtf8(window->Edit1), site.Folder);
         }
         holder.reset();
-        EXPECT_EQ(ReadWholeFile(site.Folder + "\\张三.jpg"), site.Large);
-        EXPECT_EQ(test::WinListedNames(site.Corrected),
-                  (std::vector<std::string>{"good.jpg", "张三.jpg"}));
-        EXPECT_FALSE(Exists(site.Kept));
+        site.ExpectAsTheFixLeftThem();
         EXPECT_EQ(Runs, 1);
         EXPECT_FALSE(Exists(site.Folder + ".uif"));
     }
