@@ -581,10 +581,17 @@ void MainWindow::TakeResult() {
     const CheckAndPackResult& result = run.Result;
     Fill = std::move(run.Report);
     Entries = std::move(run.Entries);
-    // Beside the fill: it reads a few bytes of each failing file.
-    FixableScan = std::async(std::launch::async, [folder = result.Folder, entries = Entries] {
-        return AnyFixableImage(folder, entries);
+    // A future of std::async waits for its scan when dropped: an earlier run's
+    // is set aside instead, so that a new run never waits for it.
+    std::erase_if(EarlierScans, [](const std::future<bool>& scan) {
+        return scan.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    if (FixableScan.valid()) EarlierScans.push_back(std::move(FixableScan));
+    // Beside the fill: it reads a few bytes of each failing file.
+    FixableScan = std::async(
+        std::launch::async, [fixable = Seams.Fixable, folder = result.Folder, entries = Entries] {
+            return fixable ? fixable(folder, entries) : AnyFixableImage(folder, entries);
+        });
     Check = std::move(run.Result.Session);
     LastRun = ShownRunOf(result);
     Outcome = DescribeOutcome(result, Seams.RunLogPath);

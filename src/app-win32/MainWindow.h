@@ -56,6 +56,8 @@ struct WindowSeams {
     // The save dialog: the path chosen for the report, none when cancelled.
     std::function<std::optional<std::string>(HWND owner, const std::string& suggested)>
         ChooseSavePath;
+    // Whether a report lists something the fix could correct; AnyFixableImage.
+    std::function<bool(const std::string& folder, const std::vector<ReportEntry>& entries)> Fixable;
     // Shows a folder in Explorer: 0, or the system's error when it cannot.
     std::function<DWORD(const std::string& folder)> OpenFolder;
     QuestionBox* Question = nullptr;  // MessageQuestionBox
@@ -197,6 +199,8 @@ class MainWindow {
     bool Filling = false;
     // Whether the report lists anything the fix could correct, found beside the fill.
     std::future<bool> FixableScan;
+    // Scans of earlier runs still reading: kept, not waited for, until they end.
+    std::vector<std::future<bool>> EarlierScans;
     RunOutcomeText Outcome;
     bool CloseWhenEnded = false;
     bool AskingToClose = false;

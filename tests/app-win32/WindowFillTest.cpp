@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "WindowTestSupport.h"
 #include "check/PhotoChecks.h"
@@ -85,6 +88,43 @@ TEST_F(Win32Window, ALargeReportIsAddedWhileTheMessageLoopTurns) {
     EXPECT_EQ(RichEditText(window->RichEdit1).substr(0, direct.Text().size()), direct.Text());
     EXPECT_FALSE(Shown(window->ProgressLine));
     EXPECT_TRUE(IsWindowEnabled(window->Button2));
+}
+
+// The scan for fixable photos reads beside the fill and may outlast it; a new run
+// started meanwhile neither waits for it nor is answered by it.
+TEST_F(Win32Window, ANewRunDoesNotWaitForTheEarlierRunsScanForFixablePhotos) {
+    WindowSeams seams;
+    seams.Operation = [](const CheckAndPackRequest& request) {
+        CheckAndPackResult result;
+        ClassifyPhoto(result.Session, request.Folder + "\\备注.txt");
+        result.Folder = request.Folder + "\\";
+        return result;
+    };
+    std::atomic<int> scans{0};
+    std::atomic<bool> released{false};
+    std::atomic<bool> firstSawTheRelease{false};
+    seams.Fixable = [&](const std::string&, const std::vector<ReportEntry>&) {
+        if (++scans > 1) return false;
+        // A slow folder: the scan ends when the test lets it, or gives up.
+        for (int i = 0; i < 1000 && !released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        firstSawTheRelease = released.load();
+        return true;
+    };
+    int ended = 0;
+    seams.RunEnded = [&ended] { ++ended; };
+    const auto window = Open(std::move(seams));
+    Picker.Answer = Photos.Path();
+    Click(*window, IDC_BUTTON1);
+    Click(*window, IDC_BUTTON2);
+    ASSERT_TRUE(PumpUntil([&] { return scans == 1 && IsWindowEnabled(window->Button2); }));
+
+    Click(*window, IDC_BUTTON2);
+    ASSERT_TRUE(PumpUntil([&] { return scans == 2; }));
+    released = true;
+    ASSERT_TRUE(PumpUntil([&] { return ended == 1 && !window->IsRunning(); }));
+    EXPECT_TRUE(firstSawTheRelease) << "the second run waited for the first one's scan";
+    EXPECT_TRUE(Question.Asked.empty()) << "the earlier run's answer offered a fix";
 }
 
 }  // namespace
