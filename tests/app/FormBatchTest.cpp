@@ -80,6 +80,13 @@ class FormBatchTest : public test::FormOverFolder {
         form->Button1->click();
     }
 
+    // Two of the parent's sites, as a file manager drops them.
+    QList<QUrl> TwoSites() const {
+        return {
+            QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
+            QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))};
+    }
+
     fs::path parent = photos.Path() / test::Utf8Path("2026年秋季");
 };
 
@@ -160,9 +167,7 @@ TEST_F(FormBatchTest, SeveralDroppedFoldersAreSitesAfterTheQuestion) {
     Start();
     question.Answers.push_back(true);
     QMimeData data;
-    data.setUrls(
-        {QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
-         QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))});
+    data.setUrls(TwoSites());
     QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -182,9 +187,7 @@ TEST_F(FormBatchTest, AnErrorWhileADropIsTakenGoesToTheBox) {
     Start();
     question.OnAsk = [] { throw std::runtime_error("无法显示问题"); };
     QMimeData data;
-    data.setUrls(
-        {QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第02考点")))),
-         QUrl::fromLocalFile(QString::fromStdString(Utf8(parent / test::Utf8Path("第01考点"))))});
+    data.setUrls(TwoSites());
     QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form.get(), &enter);
     ASSERT_TRUE(enter.isAccepted());

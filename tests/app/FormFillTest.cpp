@@ -68,16 +68,21 @@ CheckSession ManyFailures(int entries) {
     return session;
 }
 
-TEST_F(FormFill, ALargeReportIsAddedWhileTheEventLoopTurns) {
-    constexpr int Entries = 100000;
-    const CheckSession session = ManyFailures(Entries);
-    FormSeams seams;
-    seams.Operation = [&session](const CheckAndPackRequest& request) {
+// A run whose check found session in the folder chosen.
+RunOperation Yielding(const CheckSession& session) {
+    return [&session](const CheckAndPackRequest& request) {
         CheckAndPackResult result;
         result.Session = session;
         result.Folder = request.Folder + "/";
         return result;
     };
+}
+
+TEST_F(FormFill, ALargeReportIsAddedWhileTheEventLoopTurns) {
+    constexpr int Entries = 100000;
+    const CheckSession session = ManyFailures(Entries);
+    FormSeams seams;
+    seams.Operation = Yielding(session);
     Start(std::move(seams));
     form->show();
 
@@ -105,12 +110,7 @@ TEST_F(FormFill, ALargeReportIsAddedWhileTheEventLoopTurns) {
 TEST_F(FormFill, ClosingWhileTheReportIsAddedAsksNothing) {
     const CheckSession session = ManyFailures(20000);
     FormSeams seams;
-    seams.Operation = [&session](const CheckAndPackRequest& request) {
-        CheckAndPackResult result;
-        result.Session = session;
-        result.Folder = request.Folder + "/";
-        return result;
-    };
+    seams.Operation = Yielding(session);
     Start(std::move(seams));
     form->show();
     QSignalSpy ended(form.get(), &TForm1::RunEnded);
@@ -149,12 +149,7 @@ TEST_F(FormFill, AScanThatOutlastsTheReportOffersTheFixAfterTheRunHasEnded) {
                                          : "report still shown");
         Gate gate;
         FormSeams seams;
-        seams.Operation = [&session](const CheckAndPackRequest& request) {
-            CheckAndPackResult result;
-            result.Session = session;
-            result.Folder = request.Folder + "/";
-            return result;
-        };
+        seams.Operation = Yielding(session);
         seams.Fixable = [opened = gate.Opened](const std::string&,
                                                const std::vector<ReportEntry>& entries) {
             opened.wait();
